@@ -1,0 +1,39 @@
+// What the session needs from the platform, as narrow interfaces. The real
+// ones live in platform/; the session never sees Qt or CUPS.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "print/canvas.h"
+#include "print/raw_spooler.h"
+
+namespace pm {
+
+class DesktopShortcut {
+ public:
+  virtual ~DesktopShortcut() = default;
+  // Writes the desktop launcher; a failure leaves none and is not reported.
+  virtual void Make(const std::filesystem::path& target, const std::string& title) noexcept = 0;
+};
+
+// The system's printers and the current one, shared by both renderers and
+// the spooler.
+class Printers {
+ public:
+  virtual ~Printers() = default;
+  virtual std::vector<std::string> Names() = 0;
+  virtual int CurrentIndex() = 0;  // -1 when there is no printer at all
+  virtual void SetCurrent(int index) = 0;
+  virtual std::string CurrentName() = 0;  // "" when there is no printer
+  // The driver printer's canvas for the current printer.
+  virtual Canvas& DriverCanvas() = 0;
+};
+
+struct PlatformServices {
+  DesktopShortcut* shortcut = nullptr;
+  Printers* printers = nullptr;
+  RawSpooler* spooler = nullptr;
+};
+
+}  // namespace pm

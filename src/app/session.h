@@ -1,0 +1,155 @@
+// The session: what the main window holds and the commands that work on it.
+// The Qt window and pacemark-cli both drive this one object, so every
+// behaviour is reachable without a window. Commands throw FileError,
+// PrinterError or SpoolError; the caller shows the text and goes on.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/platform_services.h"
+#include "print/print_job.h"
+#include "schedule/schedule_print.h"
+#include "store/catalogue.h"
+#include "store/report_split.h"
+#include "store/settings.h"
+
+namespace pm {
+
+struct SessionEnv {
+  std::filesystem::path profile;       // the user's profile folder
+  std::filesystem::path program_path;  // the running executable
+  std::string user_id = "0000";        // exactly 4 characters
+  PlatformServices services;
+  // Overrides the working folder (CLI --workdir, tests); empty: profile's.
+  std::filesystem::path working_folder;
+};
+
+inline constexpr const char* kBuildNumber = "1468363032";
+inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
+inline constexpr const char* kRulerLine =
+    "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
+
+// The report-type options and track rows as the options dialog shows them.
+struct OptionsView {
+  bool types[4];                   // A, X, E, B
+  std::vector<bool> track_checked; // one per track-group row
+  int limit;
+};
+
+class Session {
+ public:
+  explicit Session(SessionEnv env);
+
+  // ---- life cycle
+  // Runs the start-up sequence. Returns the messages to show, in order: a
+  // warning that does not stop it (a short data file), then the error of a
+  // failing step, which ends the sequence there.
+  std::vector<std::string> DirtyUp();
+  // Re-joins the reports, then writes the settings; each failure is
+  // reported and the other step still runs.
+  std::vector<std::string> CleanUp();
+
+  // ---- what the window shows
+  const std::filesystem::path& working_folder() const { return folder_; }
+  std::string Caption() const;  // program path, 8 spaces, "Build :  ", build number
+  const std::string& race_date() const { return race_date_; }
+  std::string IdLabel() const { return "  " + user_id_ + "  "; }
+  const std::vector<ListItem>& items() const { return items_; }
+  int selected() const { return selected_; }
+  // The lines on view, CP437 bytes (the ruler line before anything is shown).
+  const std::vector<std::string>& view_lines() const { return view_lines_; }
+  const std::filesystem::path& current_view_file() const { return view_file_; }
+  const std::string& print_status() const { return print_status_; }
+  bool print_enabled() const { return print_enabled_; }
+  bool archive_buttons_enabled() const { return archive_buttons_enabled_; }
+  const ReportStore& store() const { return store_; }
+  Settings& settings() { return settings_; }
+  const Settings& settings() const { return settings_; }
+
+  // ---- list and viewing
+  void SelectItem(int index);  // selection by click or keys: select and show
+  void SetSelection(int index) { selected_ = index; }  // no show
+  void SetChecked(int index, bool on);
+  void ToggleCheck(int index);
+  void CheckAll();
+  void ClearAll();
+  void Backspace();
+  // Shows a regular file; returns false (and changes nothing) when none.
+  bool ShowFile(const std::filesystem::path& path);
+  bool ShowReport(int position);
+  // The shortcut gesture on ListBox1 (press) and its release.
+  void RemakeShortcut();
+  void ClearPrintStatus() { print_status_ = "    "; }
+
+  // ---- options dialog
+  OptionsView OptionsOpen() const;
+  // Applies OK: the new selections and limit; `opening_limit` is the limit
+  // when the dialog opened. Rebuilds keeping marks and selection, shows.
+  void OptionsApply(const OptionsView& chosen, int opening_limit);
+  // An arrow click stores the limit at once.
+  void SetLimit(int limit) { settings_.limit = static_cast<std::uint16_t>(limit); }
+
+  // ---- archive
+  void ArchiveSave(const std::string& name);
+  void ArchiveLoad(const std::string& name);  // silently nothing without such a file
+
+  // ---- scratch editor
+  // The bytes of the selected report file; FileError when none or missing.
+  std::string ScratchLoad(std::filesystem::path& file_out) const;
+  // Writes the edited bytes back, re-prices, reloads the view (the current
+  // view file stays).
+  void ScratchCommit(const std::filesystem::path& file, const std::string& bytes);
+
+  // ---- help
+  void HelpOpened();  // "?" opened: Help/@-Report.HLP
+  void HelpA();
+  void HelpE();
+
+  // ---- print modes
+  int print_mode() const { return print_mode_; }
+  bool legal_flag() const { return legal_flag_; }
+  bool duplex_flag() const { return duplex_flag_; }
+  int FontSelectPosition() const { return 7 - print_mode_; }
+  // A print-mode change to FontSelect position `position` (0..7).
+  void FontSelectClick(int position, bool legal_box, bool duplex_box);
+
+  // ---- printing
+  // PRINT: the checked reports, stamped. `stamp` fixes the job stamp.
+  void PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp);
+  void Quickie();  // PRINT Current View  Only
+  // Schedule print; `two_up` is the x2 check box as it stands.
+  void PrintDuzaClick(bool two_up);
+  ScheduleOptions& schedule_options() { return schedule_options_; }
+
+  // Where the PCL stream goes when not spooled (CLI --output).
+  void SetPclOutput(const std::filesystem::path& p) { pcl_output_ = p; }
+
+ private:
+  void ApplyPrintWord();
+  void RebuildList();
+  void DispatchJob();
+  std::filesystem::path Path(std::string_view relative) const;
+
+  SessionEnv env_;
+  std::filesystem::path folder_;
+  std::string user_id_;
+  std::string race_date_ = "Race Date";
+  Settings settings_;
+  ReportStore store_;
+  bool refresh_e_ = false;
+  std::vector<ListItem> items_;
+  int selected_ = -1;
+  std::vector<std::string> view_lines_{kRulerLine};
+  std::filesystem::path view_file_;
+  int bs_earlier_ = -1, bs_later_ = -1;
+  int print_mode_ = 2;
+  bool legal_flag_ = false, duplex_flag_ = false;
+  bool print_enabled_ = true;
+  bool archive_buttons_enabled_ = false;
+  std::string print_status_;
+  ScheduleOptions schedule_options_;
+  std::filesystem::path pcl_output_;
+};
+
+}  // namespace pm

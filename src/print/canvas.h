@@ -1,0 +1,37 @@
+// What the renderers need of a printer: the driver printer in the program,
+// a trace in the CLI and the tests.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pm {
+
+enum class Orientation { Portrait, Landscape };
+
+// A printer failure (no printer, a document that cannot begin); its text is
+// shown to the user.
+class PrinterError : public std::runtime_error {
+ public:
+  explicit PrinterError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual void SetOrientation(Orientation o) = 0;  // before BeginDoc
+  // Printable area in device pixels, as the current orientation gives it.
+  virtual int PrintableWidth() = 0;
+  virtual int PrintableHeight() = 0;
+  virtual int Resolution() = 0;  // device pixels per inch
+  virtual void BeginDoc() = 0;
+  virtual void SetFont(const std::string& name, int points, bool bold) = 0;
+  // Draws CP437 `text` with its top-left corner at device (x, y).
+  virtual void TextOut(int x, int y, std::string_view text) = 0;
+  virtual void NewPage() = 0;
+  virtual void EndDoc() = 0;
+  // Ends a begun document after a failure, printing nothing more.
+  virtual void Abort() {}
+};
+
+}  // namespace pm

@@ -1,0 +1,25 @@
+// Archives of report texts.
+#pragma once
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "store/catalogue.h"
+
+namespace pm {
+
+// The archive name rule: 1..12 characters above 32, none of "*+,/:;<=>?\|
+// and the quotation mark, at most one "." that is not first and has at most
+// three characters after it.
+bool ArchiveNameOk(std::string_view name);
+
+// Writes the checked items' report files, in list order, to `archive`
+// through a temporary file and a rename. Throws FileError.
+void SaveArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                 const std::vector<ListItem>& items);
+
+// Replaces `to` by a line-by-line copy of `from` (CR LF line ends), through a
+// temporary file and a rename. Throws FileError.
+void CopyTextFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace pm

@@ -1,0 +1,36 @@
+// The catalogue build: report names to the two-column list layout.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/settings.h"
+
+namespace pm {
+
+struct ListItem {
+  std::string name;  // CP437 report name, "" for a spacer
+  bool checked = false;
+};
+
+struct Catalogue {
+  std::vector<ListItem> items;
+  int selected = -1;
+};
+
+constexpr int kRowsPerColumn = 15;
+
+// Checked when the name is not empty and does not begin with "X".
+void ApplyStandardCheckState(std::vector<ListItem>& items);
+
+// Selects and lays out the registry's names by s.types, s.groups; trims every
+// listed E report to s.limit when `refresh_e` is set. Throws FileError.
+Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector<std::string>& registry,
+                          const Settings& s, bool refresh_e);
+
+// Rewrites the report file of E report `name` from its twin file, keeping at
+// most `limit` (brought into 1..14) performance lines per graph box.
+void LimitPerformances(const std::filesystem::path& folder, std::string_view name, int limit);
+
+}  // namespace pm

@@ -1,0 +1,35 @@
+#include "store/file_error.h"
+
+#include <cerrno>
+
+namespace pm {
+
+std::string FileErrorText(int errnum) {
+  switch (errnum) {
+    case ENOENT:
+    case ENOTDIR:
+      return "File not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(errnum);
+  }
+}
+
+void ThrowFileError(int errnum) { throw FileError(FileErrorText(errnum)); }
+
+void ThrowCreateError(const std::filesystem::path& path, int errnum) {
+  throw FileError("Cannot create file \"" + path.string() + "\". " + FileErrorText(errnum));
+}
+
+void ThrowReadBeyondEnd() { throw FileError("Read beyond end of file"); }
+
+}  // namespace pm

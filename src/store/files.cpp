@@ -1,0 +1,259 @@
+#include "store/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "store/file_error.h"
+
+namespace pm {
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::size_t kChunk = 64 * 1024;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+// ------------------------------------------------------------------ InFile
+InFile::InFile(const fs::path& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowFileError(errno);
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    ThrowFileError(EACCES);
+  }
+}
+
+InFile::~InFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t InFile::Read(void* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) ThrowFileError(errno);
+  }
+}
+
+void InFile::ReadExactly(void* buffer, std::size_t n) {
+  auto* p = static_cast<char*>(buffer);
+  while (n > 0) {
+    std::size_t got = Read(p, n);
+    if (got == 0) ThrowReadBeyondEnd();
+    p += got;
+    n -= got;
+  }
+}
+
+// ------------------------------------------------------------------ OutFile
+OutFile::OutFile(const fs::path& path) : OutFile(path, path) {}
+
+OutFile::OutFile(const fs::path& open_path, const fs::path& shown_path) : path_(shown_path) {
+  fd_ = ::open(open_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) ThrowCreateError(shown_path, errno);
+  buffer_.reserve(kChunk);
+}
+
+OutFile::~OutFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutFile::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      buffer_.clear();
+      ThrowFileError(errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  buffer_.clear();
+}
+
+void OutFile::Write(std::string_view bytes) {
+  if (fd_ < 0) ThrowFileError(EBADF);
+  if (buffer_.size() + bytes.size() > kChunk) {
+    Flush();
+    if (bytes.size() >= kChunk) {
+      buffer_.assign(bytes);
+      Flush();
+      return;
+    }
+  }
+  buffer_.append(bytes);
+}
+
+void OutFile::WriteLine(std::string_view line) {
+  Write(line);
+  Write(std::string_view("\r\n", 2));
+}
+
+void OutFile::Close() {
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0 && errno != EINTR) ThrowFileError(errno);
+}
+
+// ------------------------------------------------------------------ ReplaceFile
+namespace {
+fs::path TempBeside(const fs::path& target) {
+  static std::mt19937 rng(std::random_device{}());
+  char tag[16];
+  std::snprintf(tag, sizeof tag, ".%06x~", static_cast<unsigned>(rng() & 0xFFFFFF));
+  fs::path p = target;
+  p += tag;
+  return p;
+}
+}  // namespace
+
+ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBeside(target)) {}
+
+ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp)
+    : OutFile(temp, target), target_(target), temp_(temp) {}
+
+ReplaceFile::~ReplaceFile() {
+  if (!committed_) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    ::unlink(temp_.c_str());
+  }
+}
+
+void ReplaceFile::Commit() {
+  try {
+    Flush();
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileError(errno);
+    Close();
+  } catch (...) {
+    ::unlink(temp_.c_str());
+    committed_ = true;
+    throw;
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    int e = errno;
+    ::unlink(temp_.c_str());
+    committed_ = true;
+    ThrowFileError(e);
+  }
+  committed_ = true;
+}
+
+// ------------------------------------------------------------------ LineReader
+LineReader::LineReader(const fs::path& path) : file_(path) {}
+
+bool LineReader::Fill() {
+  if (eof_) return false;
+  if (pos_ > 0) {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+  }
+  std::size_t old = buffer_.size();
+  buffer_.resize(old + kChunk);
+  std::size_t got = file_.Read(buffer_.data() + old, kChunk);
+  buffer_.resize(old + got);
+  if (got == 0) eof_ = true;
+  return got > 0;
+}
+
+bool LineReader::Next(std::string& line) {
+  line.clear();
+  if (ended_) return false;
+  bool any = false;     // something of this line was read (a byte or its end)
+  bool skipping = false;  // after 0x1A: drop the rest of the line
+  for (;;) {
+    if (pos_ >= buffer_.size() && !Fill()) {
+      if (!any) {
+        ended_ = true;
+        return false;
+      }
+      ended_ = true;
+      return true;
+    }
+    char c = buffer_[pos_++];
+    if (c == '\n') return true;
+    if (c == 0x1A && !skipping) {
+      if (!any) {
+        ended_ = true;
+        return false;
+      }
+      skipping = true;
+      continue;
+    }
+    any = true;
+    if (skipping || c == '\r') continue;  // CR LF ends at the LF; a lone CR is dropped
+    line.push_back(c);
+  }
+}
+
+// ------------------------------------------------------------------ helpers
+bool FileExists(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void DeleteIfExists(const fs::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
+}
+
+void RenameFile(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowFileError(errno);
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+fs::path ResolveName(const fs::path& dir, std::string_view relative) {
+  fs::path result = dir;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t slash = relative.find('/', start);
+    std::string_view part = relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    start = slash == std::string_view::npos ? relative.size() + 1 : slash + 1;
+    if (part.empty()) continue;
+    fs::path exact = result / std::string(part);
+    std::error_code ec;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
+      result = exact;
+      continue;
+    }
+    fs::path found;
+    for (fs::directory_iterator it(result, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (SameNameIgnoringCase(name, part)) {
+        found = it->path();
+        break;
+      }
+    }
+    result = found.empty() ? exact : found;
+  }
+  return result;
+}
+
+}  // namespace pm

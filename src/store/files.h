@@ -1,0 +1,106 @@
+// Files with RAII and the user's error texts. Every failure throws FileError;
+// every file is closed on every path (destructors close without throwing).
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pm {
+
+// A file opened for reading bytes.
+class InFile {
+ public:
+  explicit InFile(const std::filesystem::path& path);  // FileError when it cannot be opened
+  ~InFile();
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+
+  // Reads up to n bytes; returns the count, 0 only at the end of the file.
+  std::size_t Read(void* buffer, std::size_t n);
+  // Reads exactly n bytes or throws "Read beyond end of file".
+  void ReadExactly(void* buffer, std::size_t n);
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// A file created (or truncated) for writing bytes, buffered.
+class OutFile {
+ public:
+  explicit OutFile(const std::filesystem::path& path);  // "Cannot create file ..." on failure
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Write(const void* data, std::size_t n) { Write(std::string_view(static_cast<const char*>(data), n)); }
+  // Text-file convention: the bytes unchanged, then CR LF.
+  void WriteLine(std::string_view line);
+  // Flushes and closes; throws when the data did not reach the file.
+  void Close();
+  const std::filesystem::path& path() const { return path_; }
+
+ protected:
+  OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path);
+  void Flush();
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// Replaces a file that holds user data without ever leaving it half written:
+// the bytes go to a temporary file beside the target, which Commit() syncs and
+// renames over the target. Destroyed without Commit(), it removes the
+// temporary file and leaves the target as it was.
+class ReplaceFile : public OutFile {
+ public:
+  explicit ReplaceFile(const std::filesystem::path& target);
+  ~ReplaceFile();
+  void Commit();
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp);
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  bool committed_ = false;
+};
+
+// Reads a text file line by line after the house conventions: a line ends at
+// LF or CR LF, a CR not followed by LF is dropped, 0x1A ends its line (the rest
+// up to LF is skipped) and a 0x1A at the start of a line ends the file. Lines
+// have no length limit; the reader streams in fixed chunks.
+class LineReader {
+ public:
+  explicit LineReader(const std::filesystem::path& path);
+  // Next line into `line` (without its end); false at the end of the text.
+  bool Next(std::string& line);
+
+ private:
+  bool Fill();
+  InFile file_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+  bool ended_ = false;
+};
+
+bool FileExists(const std::filesystem::path& path);  // a regular file (or a link to one)
+// Deletes the file if it exists; FileError when it exists but cannot be removed.
+void DeleteIfExists(const std::filesystem::path& path);
+// Renames, replacing the target; FileError on failure.
+void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// File names of the working folder are compared without regard to case. The
+// path of `relative` (components separated by '/') under `dir`: for each
+// component the exact name when it exists, else an existing entry whose name
+// matches ignoring ASCII case, else the name as given.
+std::filesystem::path ResolveName(const std::filesystem::path& dir, std::string_view relative);
+
+// ASCII case-insensitive equality, as the file names are compared.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace pm
