@@ -1,5 +1,6 @@
 # Writes OUT: one byte array per input file, keyed by the file's name.
 file(WRITE ${OUT} "// Generated from resources/: do not edit.\n#include \"app/resources.h\"\nnamespace pm {\n")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(table "")
 set(i 0)
 foreach(in ${INPUTS})

@@ -1,1 +1,395 @@
-// placeholder, replaced by the real implementation
+#include "app/session.h"
+
+#include <unordered_map>
+
+#include "app/resources.h"
+#include "app/working_folder.h"
+#include "print/pcl_writer.h"
+#include "print/page_renderer.h"
+#include "print/print_mode.h"
+#include "schedule/schedule_layout.h"
+#include "store/archive.h"
+#include "store/cp437.h"
+#include "store/data_file.h"
+#include "store/file_error.h"
+#include "store/files.h"
+#include "store/reprice.h"
+#include "store/track_groups.h"
+
+namespace pm {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+  std::vector<std::string> lines;
+  LineReader reader(file);
+  std::string line;
+  while (reader.Next(line)) lines.push_back(line);
+  return lines;
+}
+
+void CopyBytes(const fs::path& from, const fs::path& to) {
+  InFile in(from);
+  ReplaceFile out(to);
+  char buffer[16384];
+  for (std::size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) out.Write(buffer, n);
+  out.Commit();
+}
+
+constexpr const char* kTypeLetters = "AXEB";
+
+}  // namespace
+
+Session::Session(SessionEnv env) : env_(std::move(env)) {
+  folder_ = env_.working_folder.empty() ? WorkingFolderOf(env_.profile) : env_.working_folder;
+  user_id_ = env_.user_id;
+  user_id_.resize(4, '0');
+}
+
+fs::path Session::Path(std::string_view relative) const { return InFolder(folder_, relative); }
+
+std::string Session::Caption() const {
+  return env_.program_path.string() + "        Build :  " + kBuildNumber;
+}
+
+// ------------------------------------------------------------------ life cycle
+
+std::vector<std::string> Session::DirtyUp() {
+  std::vector<std::string> messages;
+  try {
+    // Where no installer runs, the program makes its own folders.
+    EnsureWorkingFolder(folder_);
+    // Without a profile (a working folder given outright) there is nothing to clean.
+    if (!env_.profile.empty()) DeleteLeftovers(env_.profile);
+
+    fs::path opt = Path("Exec/Pacemark.OPT");
+    if (FileExists(opt))
+      ReadSettings(opt, settings_);
+    else
+      WriteSettings(opt, settings_);
+
+    if (env_.services.shortcut) env_.services.shortcut->Make(Path("Exec/pacemark"), kShortcutTitle);
+
+    ApplyPrintWord();
+    archive_buttons_enabled_ = FileExists(Path("Pacemark.TXT"));
+
+    ExtractResource('A', Path("Help/A-Report.HLP"));
+    ExtractResource('X', Path("Help/X-Report.HLP"));
+    ExtractResource('E', Path("Help/E-Report.HLP"));
+    ExtractResource('B', Path("Help/B-Report.HLP"));
+    ExtractResource('Z', Path("DuzaDump.LST"));
+
+    fs::path dat = Path("Data/Pacemark.DAT");
+    if (FileExists(dat)) {
+      DecodeResult r = DecodeDataFile(dat, Path("Pacemark.TXT"), user_id_,
+                                      [this](const std::string& label) { race_date_ = label; });
+      std::string warning = ShortDataFileMessage(r);
+      if (!warning.empty()) messages.push_back(warning);
+    }
+
+    if (FileExists(Path("Pacemark.TXT"))) {
+      split_done_ = false;
+      SplitReportText(folder_, store_);
+      split_done_ = true;
+      refresh_e_ = true;
+      RebuildList();
+    }
+    ApplyStandardCheckState(items_);
+    if (!items_.empty()) ShowReport(0);
+  } catch (const std::exception& e) {
+    messages.push_back(e.what());
+  }
+  return messages;
+}
+
+std::vector<std::string> Session::CleanUp() {
+  std::vector<std::string> messages;
+  try {
+    // Only a completed split has report files to fold back; joining after a
+    // failed one would replace the whole report text with part of it.
+    if (split_done_) {
+      JoinReportText(folder_, store_);
+      split_done_ = false;
+    }
+  } catch (const std::exception& e) {
+    messages.push_back(e.what());
+  }
+  try {
+    WriteSettings(Path("Exec/Pacemark.OPT"), settings_);
+  } catch (const std::exception& e) {
+    messages.push_back(e.what());
+  }
+  return messages;
+}
+
+void Session::RebuildList() {
+  // A failing build leaves the list empty, as the build clears it first.
+  items_.clear();
+  selected_ = -1;
+  Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_);
+  items_ = std::move(c.items);
+  selected_ = c.selected;
+}
+
+// ------------------------------------------------------------------ list and viewing
+
+bool Session::ShowFile(const fs::path& path) {
+  if (!FileExists(path)) return false;
+  view_file_ = path;
+  std::vector<std::string> lines = ReadLines(path);
+  view_lines_ = std::move(lines);
+  return true;
+}
+
+bool Session::ShowReport(int position) {
+  if (position < 0 || position >= static_cast<int>(items_.size())) return false;
+  const std::string& name = items_[static_cast<std::size_t>(position)].name;
+  if (name.empty()) return false;
+  return ShowFile(ReportPath(folder_, name));
+}
+
+void Session::SelectItem(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  selected_ = index;
+  ShowReport(index);
+}
+
+void Session::SetChecked(int index, bool on) {
+  if (index >= 0 && index < static_cast<int>(items_.size())) items_[static_cast<std::size_t>(index)].checked = on;
+}
+
+void Session::ToggleCheck(int index) {
+  if (index >= 0 && index < static_cast<int>(items_.size()))
+    items_[static_cast<std::size_t>(index)].checked = !items_[static_cast<std::size_t>(index)].checked;
+}
+
+void Session::CheckAll() {
+  for (auto& item : items_) item.checked = !item.name.empty();
+}
+
+void Session::ClearAll() {
+  for (auto& item : items_) item.checked = false;
+}
+
+void Session::Backspace() {
+  bs_earlier_ = bs_later_;
+  bs_later_ = selected_;
+  // A remembered position beyond a list rebuilt shorter names no item:
+  // the selection and the view stay as they are.
+  if (bs_earlier_ >= 0 && bs_earlier_ < static_cast<int>(items_.size())) {
+    selected_ = bs_earlier_;
+    ShowReport(selected_);
+  }
+}
+
+void Session::RemakeShortcut() {
+  if (env_.services.shortcut) env_.services.shortcut->Make(env_.program_path, kShortcutTitle);
+}
+
+// ------------------------------------------------------------------ options
+
+OptionsView Session::OptionsOpen() const {
+  OptionsView v{};
+  for (int i = 0; i < 4; ++i) v.types[i] = settings_.types.find(kTypeLetters[i]) != std::string::npos;
+  for (const std::string& row : TrackGroupRows())
+    v.track_checked.push_back(settings_.groups.find(GroupLetter(row)) != std::string::npos);
+  v.limit = settings_.limit;
+  return v;
+}
+
+void Session::OptionsApply(const OptionsView& chosen, int opening_limit) {
+  std::string selected_text = selected_ >= 0 && selected_ < static_cast<int>(items_.size())
+                                  ? items_[static_cast<std::size_t>(selected_)].name
+                                  : std::string();
+  std::string types;
+  for (int i = 0; i < 4; ++i)
+    if (chosen.types[i]) types.push_back(kTypeLetters[i]);
+  settings_.types = types;
+  std::string groups;
+  const auto& rows = TrackGroupRows();
+  for (std::size_t i = 0; i < rows.size() && i < chosen.track_checked.size(); ++i)
+    if (chosen.track_checked[i]) groups.push_back(GroupLetter(rows[i]));
+  if (groups.size() > 31) groups.resize(31);
+  settings_.groups = groups;
+  settings_.limit = static_cast<std::uint16_t>(chosen.limit);
+  refresh_e_ = chosen.limit != opening_limit;
+
+  // Every item's mark is remembered; the last occurrence of a text wins.
+  std::unordered_map<std::string, bool> marks;
+  for (const auto& item : items_) marks[item.name] = item.checked;
+
+  RebuildList();
+
+  for (auto& item : items_) {
+    auto it = marks.find(item.name);
+    if (it != marks.end()) item.checked = it->second;
+  }
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].name == selected_text) selected_ = static_cast<int>(i);
+  if (selected_ >= 0) ShowReport(selected_);
+}
+
+// ------------------------------------------------------------------ archive
+
+void Session::ArchiveSave(const std::string& name) {
+  fs::path dir = Path("Archive");
+  EnsureWorkingFolder(folder_);
+  SaveArchive(ResolveName(dir, Cp437ToUtf8(name)), folder_, items_);
+}
+
+void Session::ArchiveLoad(const std::string& name) {
+  fs::path archive = ResolveName(Path("Archive"), Cp437ToUtf8(name));
+  if (!FileExists(archive)) return;
+  if (split_done_) {
+    JoinReportText(folder_, store_);
+    split_done_ = false;
+  }
+  CopyTextFile(archive, Path("Pacemark.TXT"));
+  if (FileExists(Path("Pacemark.TXT"))) {
+    SplitReportText(folder_, store_);
+    split_done_ = true;
+    refresh_e_ = true;
+    RebuildList();
+  }
+  ApplyStandardCheckState(items_);
+  archive_buttons_enabled_ = true;
+  if (!items_.empty()) ShowReport(0);
+}
+
+// ------------------------------------------------------------------ scratch editor
+
+std::string Session::ScratchLoad(fs::path& file_out) const {
+  if (selected_ < 0 || selected_ >= static_cast<int>(items_.size()) ||
+      items_[static_cast<std::size_t>(selected_)].name.empty())
+    throw FileError("Select a report in the list first.");
+  file_out = ReportPath(folder_, items_[static_cast<std::size_t>(selected_)].name);
+  InFile in(file_out);
+  std::string bytes;
+  char buffer[16384];
+  for (std::size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  return bytes;
+}
+
+void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
+  {
+    ReplaceFile out(file);
+    out.Write(bytes);
+    out.Commit();
+  }
+  RepriceReportFile(file, Path("Pacemark.TMP"));
+  view_lines_ = ReadLines(file);
+}
+
+// ------------------------------------------------------------------ help
+
+void Session::HelpOpened() { ShowFile(Path("Help/@-Report.HLP")); }
+void Session::HelpA() { ShowFile(Path("Help/A-Report.HLP")); }
+void Session::HelpE() { ShowFile(Path("Help/E-Report.HLP")); }
+
+// ------------------------------------------------------------------ print modes
+
+void Session::ApplyPrintWord() {
+  print_mode_ = settings_.print_word & 7;
+  legal_flag_ = (settings_.print_word & 8) != 0;
+  duplex_flag_ = (settings_.print_word & 16) != 0;
+  print_enabled_ = true;
+}
+
+void Session::FontSelectClick(int position, bool legal_box, bool duplex_box) {
+  print_mode_ = 7 - (position & 7);
+  print_enabled_ = true;
+  settings_.print_word = static_cast<std::uint16_t>(print_mode_ | (legal_box ? 8 : 0) | (duplex_box ? 16 : 0));
+  legal_flag_ = legal_box;
+  duplex_flag_ = duplex_box;
+}
+
+// ------------------------------------------------------------------ printing
+
+void Session::DispatchJob() {
+  char letter = LayoutLetter(print_mode_);
+  fs::path prn = Path("Pacemark.PRN");
+  if (!IsPclMode(print_mode_)) {
+    if (!env_.services.printers) throw PrinterError("No printer is available.");
+    WinPrintFile(prn, letter, env_.services.printers->DriverCanvas(), legal_flag_);
+    return;
+  }
+  fs::path pcl = Path("Pacemark.PCL");
+  PclPrintFile(prn, pcl, letter, legal_flag_, duplex_flag_);
+  if (!pcl_output_.empty()) {
+    CopyBytes(pcl, pcl_output_);
+    return;
+  }
+  if (!env_.services.spooler) throw SpoolError("No raw print queue is available.");
+  std::string printer = env_.services.printers ? env_.services.printers->CurrentName() : std::string();
+  env_.services.spooler->SpoolRawFile(printer, pcl);
+}
+
+void Session::RemoveJobFiles() {
+  DeleteIfExists(Path("Pacemark.PRN"));
+  DeleteIfExists(Path("Pacemark.PCL"));
+}
+
+void Session::PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp) {
+  print_enabled_ = false;
+  bool any = false;
+  for (const auto& item : items_) any = any || item.checked;
+  if (!any) {
+    print_enabled_ = true;
+    return;
+  }
+  try {
+    WriteStampedPrintFile(Path("Pacemark.PRN"), folder_, items_, stamp);
+    print_status_ = "----";
+    legal_flag_ = legal_box;
+    duplex_flag_ = duplex_box;
+    DispatchJob();
+    RemoveJobFiles();
+  } catch (...) {
+    // A failed job leaves PRINT usable and no temporary file behind.
+    print_enabled_ = true;
+    try {
+      RemoveJobFiles();
+    } catch (...) {
+    }
+    throw;
+  }
+  print_status_ = "-OK-";
+  print_enabled_ = true;
+}
+
+void Session::Quickie() {
+  print_enabled_ = false;
+  try {
+    WriteViewPrintFile(Path("Pacemark.PRN"), view_file_);
+    DispatchJob();
+    RemoveJobFiles();
+  } catch (...) {
+    print_enabled_ = true;
+    try {
+      RemoveJobFiles();
+    } catch (...) {
+    }
+    throw;
+  }
+  print_enabled_ = true;
+}
+
+void Session::PrintDuzaClick(bool two_up) {
+  std::vector<std::string> lines = FilterSchedule(store_.schedule, items_);
+  {
+    ReplaceFile out(Path("DuzaDump.LST"));
+    for (const auto& line : lines) out.WriteLine(line);
+    out.Commit();
+  }
+  if (!lines.empty()) {
+    if (!env_.services.printers) throw PrinterError("No printer is available.");
+    ScheduleLayout layout = ChooseScheduleLayout(schedule_options_.optimum, schedule_options_.maximum,
+                                                 static_cast<int>(lines.size()));
+    PrintSchedule(lines, layout, race_date_, two_up, env_.services.printers->DriverCanvas());
+  }
+  // The view shows the current view file again, as it was before.
+  if (!view_file_.empty() && FileExists(view_file_)) view_lines_ = ReadLines(view_file_);
+}
+
+}  // namespace pm

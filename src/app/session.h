@@ -111,6 +111,8 @@ class Session {
   bool legal_flag() const { return legal_flag_; }
   bool duplex_flag() const { return duplex_flag_; }
   int FontSelectPosition() const { return 7 - print_mode_; }
+  // The mode of one job only (CLI --mode): the saved settings word stays.
+  void SetJobPrintMode(int mode) { print_mode_ = mode & 7; }
   // A print-mode change to FontSelect position `position` (0..7).
   void FontSelectClick(int position, bool legal_box, bool duplex_box);
 
@@ -129,6 +131,7 @@ class Session {
   void ApplyPrintWord();
   void RebuildList();
   void DispatchJob();
+  void RemoveJobFiles();
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;
@@ -138,6 +141,7 @@ class Session {
   Settings settings_;
   ReportStore store_;
   bool refresh_e_ = false;
+  bool split_done_ = false;  // report files of the last split are in the folder
   std::vector<ListItem> items_;
   int selected_ = -1;
   std::vector<std::string> view_lines_{kRulerLine};

@@ -55,10 +55,11 @@ void InFile::ReadExactly(void* buffer, std::size_t n) {
 }
 
 // ------------------------------------------------------------------ OutFile
-OutFile::OutFile(const fs::path& path) : OutFile(path, path) {}
+OutFile::OutFile(const fs::path& path, Mode mode) : OutFile(path, path, mode) {}
 
-OutFile::OutFile(const fs::path& open_path, const fs::path& shown_path) : path_(shown_path) {
-  fd_ = ::open(open_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+OutFile::OutFile(const fs::path& open_path, const fs::path& shown_path, Mode mode) : path_(shown_path) {
+  int how = mode == Mode::kAppend ? O_APPEND : O_TRUNC;
+  fd_ = ::open(open_path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0644);
   if (fd_ < 0) ThrowCreateError(shown_path, errno);
   buffer_.reserve(kChunk);
 }

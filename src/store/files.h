@@ -30,7 +30,9 @@ class InFile {
 // A file created (or truncated) for writing bytes, buffered.
 class OutFile {
  public:
-  explicit OutFile(const std::filesystem::path& path);  // "Cannot create file ..." on failure
+  enum class Mode { kReplace, kAppend };  // kAppend keeps what the file holds
+  // "Cannot create file ..." on failure.
+  explicit OutFile(const std::filesystem::path& path, Mode mode = Mode::kReplace);
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
@@ -44,7 +46,8 @@ class OutFile {
   const std::filesystem::path& path() const { return path_; }
 
  protected:
-  OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path);
+  OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path,
+          Mode mode = Mode::kReplace);
   void Flush();
   std::filesystem::path path_;
   int fd_ = -1;

@@ -11,7 +11,7 @@ namespace pm {
 // and the lines of the schedule list (positions 1.. of the table are
 // schedule[0..]).
 struct ReportStore {
-  std::vector<std::string> registry;  // CP437 names, at most 15 characters each
+  std::vector<std::string> registry;  // CP437 names, at most 15 characters each, no two alike
   std::vector<std::string> schedule;  // CP437 lines, at most 63 characters each
 };
 
@@ -20,18 +20,26 @@ std::string TwinName(std::string_view name);
 // The file of a report name in the working folder (the CP437 name written as
 // UTF-8, matched ignoring case).
 std::filesystem::path ReportPath(const std::filesystem::path& folder, std::string_view name);
-// The name of the report a line starts, or "" when it is no marker line
-// (or names a report that must not become a file).
+// The name of the report a line starts, cut to 15 characters, or "" when it
+// is no marker line or names a report that must not become a file.
 std::string MarkerName(std::string_view line);
 
 // Reads folder/"DuzaDump.LST" into store.schedule. Throws FileError.
 void ReadScheduleTable(const std::filesystem::path& folder, ReportStore& store);
-// Reads the schedule list, then cuts folder/"Pacemark.TXT" into report and
-// twin files, filling store.registry. Throws FileError.
+// Cuts the report text `text` into report and twin files in `folder`,
+// filling `registry`. A later report of a name already seen is appended to
+// its files; a name whose twin would be another report's twin stays an
+// ordinary line. Throws FileError, having removed the files it wrote and
+// emptied the registry.
+void SplitReportFile(const std::filesystem::path& text, const std::filesystem::path& folder,
+                     std::vector<std::string>& registry);
+// Reads the schedule list, then splits folder/"Pacemark.TXT" as above.
 void SplitReportText(const std::filesystem::path& folder, ReportStore& store);
 // Rebuilds folder/"Pacemark.TXT" from the report files in registry order
 // (E reports from their twins) through a temporary file, then deletes the
-// report and twin files. Does nothing when "Pacemark.TXT" is missing.
+// report and twin files. Does nothing when "Pacemark.TXT" is missing. A
+// failure before the rename changes no file. Run it only after a split that
+// ran to its end: it writes what the registry names, nothing else.
 void JoinReportText(const std::filesystem::path& folder, const ReportStore& store);
 
 }  // namespace pm

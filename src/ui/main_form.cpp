@@ -1,1 +1,591 @@
-// placeholder, replaced by the real implementation
+#include "ui/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <exception>
+
+#include "print/print_job.h"
+#include "print/print_mode.h"
+#include "store/archive.h"
+#include "store/cp437.h"
+#include "store/file_error.h"
+#include "ui/duza_opts.h"
+#include "ui/edit_form.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/options_form.h"
+#include "ui/printerx_form.h"
+#include "ui/up_down.h"
+
+namespace {
+
+constexpr int kClientWidth = 984;
+constexpr int kClientHeight = 542;
+constexpr int kListRowHeight = 18;
+
+const QColor kNavy(0, 0, 128);
+const QColor kGrey(128, 128, 128);
+const QColor kMenuColour(240, 240, 240);
+
+// The window was designed with fonts this system does not have. "Courier New"
+// has a metric twin in fontconfig; for the others the style hint picks the
+// nearest kind (fixed or proportional) from what is installed.
+QFont DesignFont(const char* family, int pixels, bool bold, QFont::StyleHint hint) {
+  QFont f(QString::fromLatin1(family));
+  f.setStyleHint(hint);
+  f.setPixelSize(pixels);
+  f.setBold(bold);
+  return f;
+}
+QFont CourierNew(int pixels, bool bold) { return DesignFont("Courier New", pixels, bold, QFont::TypeWriter); }
+QFont LucidaConsole(int pixels, bool bold) { return DesignFont("Lucida Console", pixels, bold, QFont::TypeWriter); }
+QFont LucidaSans(int pixels, bool bold) { return DesignFont("Lucida Sans", pixels, bold, QFont::SansSerif); }
+QFont SmallFonts(int pixels, bool bold) { return DesignFont("Small Fonts", pixels, bold, QFont::SansSerif); }
+QFont SansSerifDefault(int pixels) { return DesignFont("MS Sans Serif", pixels, false, QFont::SansSerif); }
+
+// The text view shows the reports' box characters; these fixed fonts have
+// the whole U+2500..U+259F block, so the boxes join into lines.
+QFont BoxGlyphFont(int pixels) {
+  QFont f;
+  f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
+  f.setStyleHint(QFont::TypeWriter);
+  f.setFixedPitch(true);
+  f.setPixelSize(pixels);
+  return f;
+}
+
+QString FromCp437(const std::string& bytes) { return QString::fromStdU16String(pm::Cp437ToUtf16(bytes)); }
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+void SetTextColour(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::Text, c);
+  p.setColor(QPalette::ButtonText, c);
+  w->setPalette(p);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place, const QFont& font,
+                  Qt::Alignment align) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(place);
+  label->setFont(font);
+  label->setAlignment(align);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(place);
+  button->setAutoDefault(false);
+  return button;
+}
+
+// A top-level menu-bar entry with no drop-down; its click is the command.
+QAction* MenuBarCommand(QMenuBar* bar, const char* name, const QString& caption) {
+  QAction* action = bar->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  return action;
+}
+
+// Entries with empty captions that only space the menu bar out.
+void MenuBarSpacing(QMenuBar* bar, int count) {
+  for (int i = 0; i < count; ++i) bar->addAction(QString())->setObjectName(QStringLiteral("spacing"));
+}
+
+}  // namespace
+
+TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer)
+    : session_(session), printers_(printers), driverPrinter_(std::move(driver_printer)) {
+  setObjectName(QStringLiteral("MainForm"));
+  createControls();
+  createMenu();
+  setTabOrder();
+  refresh();
+  centreOnScreen();
+  DirtyUp();
+}
+
+TMainForm::~TMainForm() = default;
+
+// ---------------------------------------------------------------- layout
+
+void TMainForm::createControls() {
+  // Fixed size with a minimise box and no maximise box.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  client->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(client);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  client->setFont(LucidaConsole(12, false));
+  // Grey text for the labels; buttons keep the system's button text.
+  QPalette grey = client->palette();
+  grey.setColor(QPalette::WindowText, kGrey);
+  client->setPalette(grey);
+
+  createListAndView();
+  createPrintControls();
+  createScheduleControls();
+  createHiddenButtons();
+}
+
+void TMainForm::createListAndView() {
+  QWidget* client = centralWidget();
+  RaceDate = MakeLabel(client, "RaceDate", QStringLiteral("Race Date"), QRect(0, 0, 270, 30),
+                       LucidaConsole(21, true), Qt::AlignCenter);
+  SetTextColour(RaceDate, Qt::black);
+
+  // Two columns of 15 rows, filled top to bottom, scrolled sideways a whole
+  // column at a time.
+  ReportListBox = new QListWidget(client);
+  ReportListBox->setObjectName(QStringLiteral("ReportListBox"));
+  ReportListBox->setGeometry(0, 30, 270, 300);
+  ReportListBox->setFont(CourierNew(16, true));
+  SetTextColour(ReportListBox, kNavy);
+  ReportListBox->setViewMode(QListView::ListMode);
+  ReportListBox->setFlow(QListView::TopToBottom);
+  ReportListBox->setWrapping(true);
+  ReportListBox->setResizeMode(QListView::Fixed);
+  ReportListBox->setMovement(QListView::Static);
+  ReportListBox->setUniformItemSizes(true);
+  ReportListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+  ReportListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ReportListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ReportListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ReportListBox->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  const int column_width = (ReportListBox->width() - 2 * ReportListBox->frameWidth()) / 2;
+  ReportListBox->setGridSize(QSize(column_width, kListRowHeight));
+  // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
+  // one pixel more than the rows it holds.
+  Q_ASSERT(ReportListBox->height() - 2 * ReportListBox->frameWidth() -
+               ReportListBox->horizontalScrollBar()->sizeHint().height() >=
+           pm::kRowsPerColumn * kListRowHeight + 1);
+  ReportListBox->installEventFilter(this);
+  connect(ReportListBox, &QListWidget::currentRowChanged, this, &TMainForm::ReportBoxClick);
+  // A click on the item already selected shows its report again (after a
+  // help text, say), which a change of the current row does not signal.
+  connect(ReportListBox, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { ReportBoxClick(ReportListBox->row(item)); });
+  connect(ReportListBox, &QListWidget::itemChanged, this, &TMainForm::ReportListBoxCheck);
+
+  MainMemo = new QPlainTextEdit(client);
+  MainMemo->setObjectName(QStringLiteral("MainMemo"));
+  MainMemo->setGeometry(270, 0, 666, 545);
+  MainMemo->setReadOnly(true);
+  MainMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  MainMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MainMemo->setFocusPolicy(Qt::ClickFocus);
+  MainMemo->setFont(BoxGlyphFont(12));
+  QPalette memo = MainMemo->palette();
+  memo.setColor(QPalette::Base, kMenuColour);
+  memo.setColor(QPalette::Text, Qt::black);
+  MainMemo->setPalette(memo);
+
+  checkALL = MakeButton(client, "checkALL", QStringLiteral("Chec&k ALL"), QRect(0, 332, 90, 30));
+  checkALL->setFont(LucidaSans(15, true));
+  connect(checkALL, &QPushButton::clicked, this, &TMainForm::CheckAllClick);
+  clearALL = MakeButton(client, "clearALL", QStringLiteral("Clea&r ALL"), QRect(90, 332, 90, 30));
+  clearALL->setFont(LucidaSans(15, true));
+  connect(clearALL, &QPushButton::clicked, this, &TMainForm::ClearAllClick);
+
+  // Always empty: pressing a mouse button on it makes the desktop shortcut
+  // again.
+  ListBox1 = new QListWidget(client);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setGeometry(181, 332, 90, 90);
+  ListBox1->setGridSize(QSize(86, 12));
+  ListBox1->viewport()->installEventFilter(this);
+}
+
+void TMainForm::createPrintControls() {
+  QWidget* client = centralWidget();
+  PrintButton = MakeButton(client, "PrintButton", QStringLiteral("&PRINT"), QRect(0, 364, 180, 62));
+  PrintButton->setFont(LucidaSans(23, true));
+  connect(PrintButton, &QPushButton::clicked, this, &TMainForm::PrintButtonClick);
+
+  // Lies over the lower edge of the PRINT button.
+  PrintStatus = MakeLabel(client, "PrintStatus", QString(), QRect(69, 410, 42, 9), SmallFonts(9, true),
+                          Qt::AlignCenter);
+  PrintStatus->setFrameShape(QFrame::NoFrame);
+  SetTextColour(PrintStatus, kGrey);
+  PrintStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
+  PrintStatus->raise();
+
+  SpinFont = MakeLabel(client, "SpinFont", QString(), QRect(0, 429, 169, 18), LucidaSans(15, true),
+                       Qt::AlignLeft | Qt::AlignVCenter);
+  SpinFont->setToolTip(QStringLiteral("CLICK for  More Options"));
+  SpinFont->setAutoFillBackground(true);
+  SpinFont->setBackgroundRole(QPalette::Button);
+  SetTextColour(SpinFont, Qt::black);
+  SpinFont->installEventFilter(this);
+
+  // Position 7 - print mode, so the up arrow lowers the mode.
+  FontSelect = new TUpDown(client, 0, 7, 1, true);
+  FontSelect->setObjectName(QStringLiteral("FontSelect"));
+  FontSelect->setGeometry(164, 428, 16, 20);
+  FontSelect->setFocusPolicy(Qt::StrongFocus);
+  FontSelect->installEventFilter(this);
+  connect(FontSelect, &TUpDown::clicked, this, &TMainForm::FontSelectClick);
+
+  IDlabel = MakeLabel(client, "IDlabel", QString(), QRect(181, 429, 88, 16), LucidaConsole(16, true),
+                      Qt::AlignCenter);
+
+  PrintBevel = new QFrame(client);
+  PrintBevel->setObjectName(QStringLiteral("PrintBevel"));
+  PrintBevel->setGeometry(0, 449, 272, 1);
+  PrintBevel->setFrameStyle(QFrame::HLine | QFrame::Raised);
+}
+
+void TMainForm::createScheduleControls() {
+  QWidget* client = centralWidget();
+  PrintDuza = MakeButton(client, "PrintDuza", QStringLiteral("Print Duza Schedule"), QRect(30, 485, 210, 30));
+  connect(PrintDuza, &QPushButton::clicked, this, &TMainForm::PrintDuzaClick);
+  options = MakeButton(client, "options", QStringLiteral("line spacing options"), QRect(30, 515, 210, 20));
+  connect(options, &QPushButton::clicked, this, &TMainForm::optionsClick);
+}
+
+void TMainForm::createHiddenButtons() {
+  // Under ListBox1 and never shown: the menu is the way to the archive.
+  QWidget* client = centralWidget();
+  UpdateButton = MakeButton(client, "UpdateButton", QStringLiteral("&UPDATE"), QRect(181, 332, 90, 30));
+  SaveButton = MakeButton(client, "SaveButton", QStringLiteral("&SAVE"), QRect(181, 362, 90, 30));
+  LoadButton = MakeButton(client, "LoadButton", QStringLiteral("&LOAD"), QRect(181, 392, 90, 30));
+  for (QPushButton* b : {UpdateButton, SaveButton, LoadButton}) {
+    b->setFont(SansSerifDefault(11));
+    b->hide();
+    b->stackUnder(ListBox1);
+  }
+  connect(SaveButton, &QPushButton::clicked, this, &TMainForm::SaveButtonClick);
+  connect(LoadButton, &QPushButton::clicked, this, &TMainForm::LoadButtonClick);
+}
+
+void TMainForm::createMenu() {
+  QMenuBar* bar = menuBar();
+  ArchiveMenu = bar->addMenu(QStringLiteral("&Archive"));
+  ArchiveMenu->setObjectName(QStringLiteral("Archive1"));
+  Save1 = ArchiveMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::SaveButtonClick);
+  Save1->setObjectName(QStringLiteral("Save1"));
+  Load1 = ArchiveMenu->addAction(QStringLiteral("&Load"), this, &TMainForm::LoadButtonClick);
+  Load1->setObjectName(QStringLiteral("Load1"));
+
+  ScratchX = MenuBarCommand(bar, "ScratchX", QStringLiteral("&ScratchX"));
+  connect(ScratchX, &QAction::triggered, this, &TMainForm::MenuEditClick);
+  Options1 = MenuBarCommand(bar, "Options1", QStringLiteral("&Options"));
+  connect(Options1, &QAction::triggered, this, &TMainForm::OptionsMenuClick);
+  MenuBarSpacing(bar, 12);
+
+  // Opening "?" shows the general help text, if one was put there.
+  WTF = bar->addMenu(QStringLiteral("?"));
+  WTF->setObjectName(QStringLiteral("WTF"));
+  connect(WTF, &QMenu::aboutToShow, this, &TMainForm::WTFClick);
+  AReport = WTF->addAction(QStringLiteral("A-Report"), this, &TMainForm::WTFClickA);
+  AReport->setObjectName(QStringLiteral("AReport"));
+  EReport = WTF->addAction(QStringLiteral("E-Report"), this, &TMainForm::WTFClickE);
+  EReport->setObjectName(QStringLiteral("EReport"));
+  MenuBarSpacing(bar, 12);
+
+  test1 = MenuBarCommand(bar, "test1", QStringLiteral("PRINT Current View  Only"));
+  connect(test1, &QAction::triggered, this, &TMainForm::Quickie);
+  MenuBarSpacing(bar, 4);
+}
+
+void TMainForm::setTabOrder() {
+  const QList<QWidget*> order{FontSelect, ReportListBox, checkALL, clearALL, PrintButton, ListBox1, PrintDuza, options};
+  for (int i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void TMainForm::centreOnScreen() {
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+// ---------------------------------------------------------------- dialogs
+
+void TMainForm::createDialogs() {
+  optionsForm_ = new TOptionsForm(session_, this);
+  editForm_ = new TEditForm(this);
+  printerXForm_ = new TPrinterXForm(printers_, this);
+  duzaOpts_ = new TDuzaOpts(session_.schedule_options(), this);
+}
+
+// ---------------------------------------------------------------- refresh
+
+void TMainForm::refresh() {
+  updating_ = true;
+  setWindowTitle(FromUtf8(session_.Caption()));
+  RaceDate->setText(FromCp437(session_.race_date()));
+  IDlabel->setText(FromCp437(session_.IdLabel()));
+  refreshList();
+  refreshView();
+  PrintStatus->setText(FromCp437(session_.print_status()));
+  PrintButton->setEnabled(session_.print_enabled());
+  SaveButton->setEnabled(session_.archive_buttons_enabled());
+  LoadButton->setEnabled(session_.archive_buttons_enabled());
+  SpinFont->setText(FromCp437(pm::PrintModeText(session_.print_mode())));
+  FontSelect->setPosition(session_.FontSelectPosition());
+  updating_ = false;
+}
+
+void TMainForm::refreshList() {
+  const std::vector<pm::ListItem>& items = session_.items();
+  bool same = listedNames_.size() == items.size();
+  for (std::size_t i = 0; same && i < items.size(); ++i) same = listedNames_[i] == items[i].name;
+  if (!same) {
+    ReportListBox->clear();
+    listedNames_.clear();
+    listedNames_.reserve(items.size());
+    for (const pm::ListItem& it : items) {
+      auto* item = new QListWidgetItem(FromCp437(it.name));
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+      item->setCheckState(it.checked ? Qt::Checked : Qt::Unchecked);
+      item->setSizeHint(ReportListBox->gridSize());
+      ReportListBox->addItem(item);
+      listedNames_.push_back(it.name);
+    }
+  }
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    const Qt::CheckState want = items[i].checked ? Qt::Checked : Qt::Unchecked;
+    QListWidgetItem* item = ReportListBox->item(i);
+    if (item->checkState() != want) item->setCheckState(want);
+  }
+  const int selected = session_.selected();
+  if (ReportListBox->currentRow() != selected) {
+    if (selected >= 0 && selected < ReportListBox->count())
+      ReportListBox->setCurrentRow(selected);
+    else
+      ReportListBox->setCurrentRow(-1);
+  }
+}
+
+void TMainForm::refreshView() {
+  const std::vector<std::string>& lines = session_.view_lines();
+  if (lines == shownLines_) return;
+  shownLines_ = lines;
+  QString text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += QLatin1Char('\n');
+    text += FromCp437(lines[i]);
+  }
+  MainMemo->setPlainText(text);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TMainForm::Command(const std::function<void()>& command) {
+  std::string failure;
+  try {
+    command();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  refresh();
+  if (!failure.empty()) ShowMessage(this, FromUtf8(failure));
+}
+
+void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
+  for (const std::string& m : messages) ShowMessage(this, FromUtf8(m));
+}
+
+void TMainForm::DirtyUp() {
+  std::vector<std::string> messages;
+  Command([&] { messages = session_.DirtyUp(); });
+  ShowMessages(messages);
+}
+
+void TMainForm::CleanUp() {
+  std::vector<std::string> messages;
+  Command([&] { messages = session_.CleanUp(); });
+  ShowMessages(messages);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // The window closes whatever the close sequence met: it has shown why.
+  CleanUp();
+  event->accept();
+}
+
+void TMainForm::ReportBoxClick(int row) {
+  if (updating_ || row < 0) return;
+  Command([&] { session_.SelectItem(row); });
+}
+
+void TMainForm::ReportListBoxCheck(QListWidgetItem* item) {
+  if (updating_) return;
+  const int row = ReportListBox->row(item);
+  const bool on = item->checkState() == Qt::Checked;
+  Command([&] { session_.SetChecked(row, on); });
+}
+
+void TMainForm::ReportListBoxKeyPress() {
+  Command([&] { session_.Backspace(); });
+}
+
+void TMainForm::CheckAllClick() {
+  Command([&] { session_.CheckAll(); });
+}
+
+void TMainForm::ClearAllClick() {
+  Command([&] { session_.ClearAll(); });
+}
+
+void TMainForm::ListBox1MouseDown() {
+  Command([&] { session_.RemakeShortcut(); });
+}
+
+void TMainForm::ListBox1MouseUp() {
+  Command([&] { session_.ClearPrintStatus(); });
+}
+
+void TMainForm::FontSelectClick() {
+  const bool legal = printerXForm_ && printerXForm_->legalBox();
+  const bool duplex = printerXForm_ && printerXForm_->duplexBox();
+  const int position = FontSelect->position();
+  Command([&] { session_.FontSelectClick(position, legal, duplex); });
+}
+
+void TMainForm::SpinFontDblClick() {
+  if (pm::IsPclMode(session_.print_mode())) {
+    if (printerXForm_) Command([&] { printerXForm_->Run(); });
+    return;
+  }
+  QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
+  if (!printer || printers_.CurrentIndex() < 0) {
+    ShowMessage(this, QStringLiteral("No printer is installed."));
+    return;
+  }
+  // The dialog's answer is not used: what it sets stays on the printer.
+  QPrintDialog dialog(printer, this);
+  dialog.exec();
+}
+
+void TMainForm::PrintButtonClick() {
+  const bool legal = printerXForm_ && printerXForm_->legalBox();
+  const bool duplex = printerXForm_ && printerXForm_->duplexBox();
+  // Disabled while the job runs; the session says how it ends.
+  PrintButton->setEnabled(false);
+  PrintButton->repaint();
+  Command([&] { session_.PrintButtonClick(legal, duplex, pm::StampNow()); });
+}
+
+void TMainForm::Quickie() {
+  PrintButton->setEnabled(false);
+  PrintButton->repaint();
+  Command([&] { session_.Quickie(); });
+}
+
+void TMainForm::PrintDuzaClick() {
+  const bool two_up = duzaOpts_ && duzaOpts_->x2Checked();
+  Command([&] { session_.PrintDuzaClick(two_up); });
+}
+
+void TMainForm::optionsClick() {
+  if (duzaOpts_) duzaOpts_->Run();
+}
+
+void TMainForm::OptionsMenuClick() {
+  if (optionsForm_) Command([&] { optionsForm_->Run(); });
+}
+
+bool TMainForm::AskArchiveName(const QString& caption, const QString& prompt, std::string& name) {
+  for (;;) {
+    bool ok = false;
+    const QString answer = InputBox(this, caption, prompt, &ok);
+    // Cancel gives back the initial text, which is empty.
+    if (!ok || answer.isEmpty()) return false;
+    name = pm::Utf16ToCp437(answer.toStdU16String());
+    // A name the rule refuses is asked for again, without a word.
+    if (pm::ArchiveNameOk(name)) return true;
+  }
+}
+
+void TMainForm::SaveButtonClick() {
+  std::string name;
+  if (!AskArchiveName(QStringLiteral("Save File"), QStringLiteral("Save Pacemark.TXT as: "), name)) return;
+  Command([&] { session_.ArchiveSave(name); });
+}
+
+void TMainForm::LoadButtonClick() {
+  std::string name;
+  if (!AskArchiveName(QStringLiteral("Load File"), QStringLiteral("Load Pacemark.TXT from: "), name)) return;
+  Command([&] { session_.ArchiveLoad(name); });
+}
+
+void TMainForm::MenuEditClick() {
+  // With no report selected the session says so, and nothing opens.
+  std::filesystem::path file;
+  std::string bytes;
+  try {
+    bytes = session_.ScratchLoad(file);
+  } catch (const std::exception& e) {
+    ShowMessage(this, FromUtf8(e.what()));
+    return;
+  }
+  if (!editForm_) return;
+  QString text = FromCp437(bytes);
+  if (!editForm_->Edit(text)) return;
+  const std::string edited = pm::Utf16ToCp437(text.toStdU16String());
+  Command([&] { session_.ScratchCommit(file, edited); });
+  ReportListBox->setFocus();
+}
+
+void TMainForm::WTFClick() {
+  Command([&] { session_.HelpOpened(); });
+}
+
+void TMainForm::WTFClickA() {
+  Command([&] { session_.HelpA(); });
+}
+
+void TMainForm::WTFClickE() {
+  Command([&] { session_.HelpE(); });
+}
+
+// ---------------------------------------------------------------- events
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+    ReportListBoxKeyPress();
+    return false;  // the list still gets the key
+  }
+  if (ListBox1 && watched == ListBox1->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) ListBox1MouseDown();
+    if (event->type() == QEvent::MouseButtonRelease) ListBox1MouseUp();
+  }
+  if (watched == SpinFont &&
+      (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    SpinFontDblClick();
+    return true;
+  }
+  if (watched == FontSelect && event->type() == QEvent::KeyPress) {
+    // The arrow keys work the focused up-down like its arrow buttons.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up) FontSelect->stepUp();
+    if (key == Qt::Key_Down) FontSelect->stepDown();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

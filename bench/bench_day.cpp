@@ -1,0 +1,118 @@
+// The day's data path at scale: decoding the data file, splitting the report
+// text and building the list with E trimming, for days of 250 to 1000
+// reports (a 1000-report day is about 8 MB of report text). Each step should
+// grow linearly with the day.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "app/resources.h"
+#include "sample_day.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/report_split.h"
+#include "store/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A working folder holding one sample day's data file and schedule list,
+// removed afterwards.
+class DayFolder {
+ public:
+  explicit DayFolder(int reports) {
+    std::string t = (fs::temp_directory_path() / "pm-bench-XXXXXX").string();
+    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path_ = t;
+    pm::SampleOptions o;
+    o.reports = reports;
+    pm::WriteSampleDataFile(dat(), o);
+    pm::ExtractResource('Z', path_ / "DuzaDump.LST");
+  }
+  ~DayFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path dat() const { return path_ / "Pacemark.DAT"; }
+  fs::path txt() const { return path_ / "Pacemark.TXT"; }
+  // Removes the report and twin files of a split, so the next split starts
+  // from the same folder.
+  void RemoveReports(const pm::ReportStore& store) const {
+    for (const std::string& name : store.registry) {
+      fs::remove(pm::ReportPath(path_, name));
+      fs::remove(pm::ReportPath(path_, pm::TwinName(name)));
+    }
+  }
+
+ private:
+  fs::path path_;
+};
+
+void BM_DecodeDataFile(benchmark::State& state) {
+  DayFolder day(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    pm::DecodeResult r = pm::DecodeDataFile(day.dat(), day.txt(), "0000");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.txt())));
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_SplitReportText(benchmark::State& state) {
+  DayFolder day(static_cast<int>(state.range(0)));
+  pm::DecodeDataFile(day.dat(), day.txt(), "0000");
+  for (auto _ : state) {
+    pm::ReportStore store;
+    pm::SplitReportText(day.path(), store);
+    state.PauseTiming();
+    day.RemoveReports(store);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.txt())));
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_BuildReportListWithETrimming(benchmark::State& state) {
+  DayFolder day(static_cast<int>(state.range(0)));
+  pm::DecodeDataFile(day.dat(), day.txt(), "0000");
+  pm::ReportStore store;
+  pm::SplitReportText(day.path(), store);
+  const pm::Settings settings;  // every type and group: all E reports trimmed
+  for (auto _ : state) {
+    pm::Catalogue c = pm::BuildReportList(day.path(), store.registry, settings, true);
+    benchmark::DoNotOptimize(c);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// The start-up's data steps end to end.
+void BM_DecodeSplitBuild(benchmark::State& state) {
+  DayFolder day(static_cast<int>(state.range(0)));
+  const pm::Settings settings;
+  for (auto _ : state) {
+    pm::DecodeDataFile(day.dat(), day.txt(), "0000");
+    pm::ReportStore store;
+    pm::SplitReportText(day.path(), store);
+    pm::Catalogue c = pm::BuildReportList(day.path(), store.registry, settings, true);
+    benchmark::DoNotOptimize(c);
+    state.PauseTiming();
+    day.RemoveReports(store);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+#define PM_DAY_SIZES ->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
+BENCHMARK(BM_DecodeDataFile) PM_DAY_SIZES;
+BENCHMARK(BM_SplitReportText) PM_DAY_SIZES;
+BENCHMARK(BM_BuildReportListWithETrimming) PM_DAY_SIZES;
+BENCHMARK(BM_DecodeSplitBuild) PM_DAY_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+#include "app/working_folder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "store/file_error.h"
+#include "store/files.h"
+
+namespace pm {
+namespace fs = std::filesystem;
+
+fs::path WorkingFolderOf(const fs::path& profile) { return profile / "QuillrockData" / "Pacemark"; }
+
+namespace {
+// Creates `dir` unless it (or a case variant of it) is there already.
+fs::path EnsureDir(const fs::path& parent, const std::string& name) {
+  fs::path dir = ResolveName(parent, name);
+  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) ThrowCreateError(dir, errno);
+  return dir;
+}
+}  // namespace
+
+void EnsureWorkingFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) ThrowCreateError(folder, ec.value());
+  }
+  for (const char* sub : {"Exec", "Data", "Help", "Archive"}) EnsureDir(folder, sub);
+}
+
+void DeleteLeftovers(const fs::path& profile) {
+  for (const char* name : {"Tallyhop.EXE", "QuillrockStub.EXE", "SEE32.DLL"})
+    DeleteIfExists(ResolveName(profile, name));
+}
+
+fs::path InFolder(const fs::path& folder, std::string_view relative) { return ResolveName(folder, relative); }
+
+}  // namespace pm

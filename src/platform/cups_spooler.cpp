@@ -1,0 +1,69 @@
+#include "platform/cups_spooler.h"
+
+#include <cups/cups.h>
+
+#include <vector>
+
+#include "store/file_error.h"
+#include "store/files.h"
+
+namespace pm {
+
+namespace {
+
+constexpr std::size_t kTransferSize = 16384;
+
+std::string Reason() {
+  const char* text = cupsLastErrorString();
+  return text != nullptr && *text != '\0' ? text : "the print system gave no reason";
+}
+
+// Cancels a job that was created; the reason of the original failure is
+// taken before, as cancelling sets a new one.
+void Cancel(const std::string& printer, int job) { cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0); }
+
+}  // namespace
+
+void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file) {
+  if (printer.empty()) throw SpoolError("No printer is selected.");
+  // Opened before the job exists, so a missing file leaves nothing queued.
+  InFile in(file);
+
+  auto failure = [&](const std::string& what) { return SpoolError("Printer \"" + printer + "\": " + what); };
+
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Pacemark", 0, nullptr);
+  if (job == 0) throw failure(Reason());
+
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, "Pacemark", CUPS_FORMAT_RAW, 1) !=
+      HTTP_STATUS_CONTINUE) {
+    const std::string reason = Reason();
+    Cancel(printer, job);
+    throw failure(reason);
+  }
+
+  std::vector<char> buffer(kTransferSize);
+  try {
+    for (;;) {
+      const std::size_t n = in.Read(buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer.data(), n) != HTTP_STATUS_CONTINUE) {
+        const std::string reason = Reason();
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());  // ends the request so the cancel can be sent
+        Cancel(printer, job);
+        throw failure(reason);
+      }
+    }
+  } catch (const FileError&) {
+    cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
+    Cancel(printer, job);
+    throw;
+  }
+
+  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str()) > IPP_STATUS_OK_CONFLICTING) {
+    const std::string reason = Reason();
+    Cancel(printer, job);
+    throw failure(reason);
+  }
+}
+
+}  // namespace pm

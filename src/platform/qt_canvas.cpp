@@ -1,0 +1,129 @@
+#include "platform/qt_canvas.h"
+
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinterInfo>
+#include <QString>
+
+#include "store/cp437.h"
+
+namespace pm {
+
+namespace {
+
+QString FromCp437(std::string_view bytes) {
+  std::u16string u = Cp437ToUtf16(bytes);
+  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+}  // namespace
+
+QtPrinterCanvas::QtPrinterCanvas() : printer_(QPrinter::HighResolution) {}
+
+QtPrinterCanvas::QtPrinterCanvas(const std::filesystem::path& pdf, int dpi) : QtPrinterCanvas() {
+  SelectPdf(pdf, dpi);
+}
+
+QtPrinterCanvas::~QtPrinterCanvas() {
+  if (painter_ && painter_->isActive()) Abort();
+}
+
+void QtPrinterCanvas::SelectPrinter(const std::string& name) {
+  printer_name_ = name;
+  target_ = name.empty() ? Target::kNone : Target::kSystem;
+  if (name.empty()) return;
+  // An empty file name also puts Qt back to native output.
+  printer_.setOutputFileName(QString());
+  printer_.setOutputFormat(QPrinter::NativeFormat);
+  printer_.setPrinterName(QString::fromStdString(name));
+  // Qt keeps the printer it had for a name it does not know.
+  known_ = printer_.printerName().toStdString() == name;
+}
+
+void QtPrinterCanvas::SelectPdf(const std::filesystem::path& file, int dpi) {
+  printer_name_.clear();
+  target_ = Target::kPdf;
+  printer_.setOutputFormat(QPrinter::PdfFormat);
+  printer_.setOutputFileName(QString::fromStdString(file.string()));
+  // The PDF default is A4; the reports are laid out for Letter.
+  printer_.setPageSize(QPageSize(QPageSize::Letter));
+  printer_.setResolution(dpi);
+}
+
+void QtPrinterCanvas::SetOrientation(Orientation o) {
+  printer_.setPageOrientation(o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int QtPrinterCanvas::PrintableWidth() { return printer_.pageRect(QPrinter::DevicePixel).toRect().width(); }
+
+int QtPrinterCanvas::PrintableHeight() { return printer_.pageRect(QPrinter::DevicePixel).toRect().height(); }
+
+int QtPrinterCanvas::Resolution() { return printer_.resolution(); }
+
+void QtPrinterCanvas::BeginDoc() {
+  if (painter_ && painter_->isActive()) throw PrinterError("A print job is already running.");
+  if (target_ == Target::kNone) throw PrinterError("No printer is installed.");
+  const bool to_file = printer_.outputFormat() == QPrinter::PdfFormat;
+  if (target_ == Target::kSystem && !to_file) {
+    // Never print on some other printer than the one chosen: not on the one Qt
+    // kept for an unknown name, nor when the queue has gone since. A printer
+    // picked in the printer dialog is the chosen one.
+    const QString name = printer_.printerName();
+    if (!known_ || QPrinterInfo::printerInfo(name).isNull())
+      throw PrinterError("Printer \"" + printer_name_ + "\" is not available.");
+    printer_name_ = name.toStdString();
+  }
+  if (to_file && printer_.outputFileName().isEmpty()) throw PrinterError("Printer \"" + printer_name_ + "\" is not available.");
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(&printer_)) {
+    painter_.reset();
+    if (to_file) {
+      throw PrinterError("Cannot create file \"" + printer_.outputFileName().toStdString() +
+                         "\" for printing.");
+    }
+    throw PrinterError("Printer \"" + printer_name_ + "\" cannot start a document.");
+  }
+  painter_->setPen(Qt::black);
+  painter_->setFont(font_);
+}
+
+void QtPrinterCanvas::SetFont(const std::string& name, int points, bool bold) {
+  font_ = QFont(QString::fromStdString(name));
+  font_.setPointSize(points);
+  font_.setBold(bold);
+  // Other names than "Courier New" have no metric twin on Linux; keep them
+  // at least monospaced.
+  font_.setStyleHint(QFont::TypeWriter);
+  if (painter_) painter_->setFont(font_);
+}
+
+void QtPrinterCanvas::TextOut(int x, int y, std::string_view text) {
+  if (!painter_ || !painter_->isActive()) throw PrinterError("The print job has not begun.");
+  const QFontMetrics metrics = painter_->fontMetrics();
+  painter_->drawText(QPoint(x, y + metrics.ascent()), FromCp437(text));
+}
+
+void QtPrinterCanvas::NewPage() {
+  if (!painter_ || !painter_->isActive()) throw PrinterError("The print job has not begun.");
+  if (!printer_.newPage()) throw PrinterError("The printer cannot start a new page.");
+}
+
+void QtPrinterCanvas::EndDoc() {
+  if (!painter_) throw PrinterError("The print job has not begun.");
+  const bool ok = painter_->end();
+  painter_.reset();
+  if (!ok || printer_.printerState() == QPrinter::Error) {
+    if (target_ == Target::kPdf) throw PrinterError("The PDF file could not be written.");
+    throw PrinterError("Printer \"" + printer_name_ + "\" could not finish the document.");
+  }
+}
+
+void QtPrinterCanvas::Abort() {
+  if (!painter_) return;
+  printer_.abort();  // not every engine can; what was drawn may then still print
+  if (painter_->isActive()) painter_->end();
+  painter_.reset();
+}
+
+}  // namespace pm

@@ -1,0 +1,68 @@
+#include "platform/qt_printers.h"
+
+#include <QPrinterInfo>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+
+namespace pm {
+
+QtPrinters::QtPrinters() {
+  for (const QString& name : QPrinterInfo::availablePrinterNames()) names_.push_back(name.toStdString());
+  const std::string standard = QPrinterInfo::defaultPrinterName().toStdString();
+  auto it = std::find(names_.begin(), names_.end(), standard);
+  if (it != names_.end()) {
+    current_ = static_cast<int>(it - names_.begin());
+  } else if (!names_.empty()) {
+    current_ = 0;
+  }
+  canvas_.SelectPrinter(current_ >= 0 ? names_[static_cast<std::size_t>(current_)] : std::string());
+}
+
+void QtPrinters::FollowDialogChoice() {
+  if (current_ < 0) return;
+  QPrinter& p = canvas_.printer();
+  if (p.outputFormat() != QPrinter::NativeFormat) return;
+  const std::string chosen = p.printerName().toStdString();
+  if (chosen == names_[static_cast<std::size_t>(current_)]) return;
+  auto it = std::find(names_.begin(), names_.end(), chosen);
+  if (it == names_.end()) return;
+  current_ = static_cast<int>(it - names_.begin());
+  canvas_.SelectPrinter(chosen);  // same name: keeps the dialog's settings
+}
+
+int QtPrinters::CurrentIndex() {
+  FollowDialogChoice();
+  return current_;
+}
+
+void QtPrinters::SetCurrent(int index) {
+  if (index < 0 || index >= static_cast<int>(names_.size())) return;
+  FollowDialogChoice();
+  if (index == current_) return;
+  current_ = index;
+  canvas_.SelectPrinter(names_[static_cast<std::size_t>(index)]);
+}
+
+std::string QtPrinters::CurrentName() {
+  FollowDialogChoice();
+  return current_ >= 0 ? names_[static_cast<std::size_t>(current_)] : std::string();
+}
+
+Canvas& QtPrinters::DriverCanvas() {
+  if (pdf_canvas_) return *pdf_canvas_;
+  FollowDialogChoice();
+  return canvas_;
+}
+
+void QtPrinters::SetPdfOutput(const std::filesystem::path& pdf) {
+  if (!pdf_canvas_) pdf_canvas_ = std::make_unique<QtPrinterCanvas>();
+  pdf_canvas_->SelectPdf(pdf);
+}
+
+QPrinter* QtPrinters::DriverPrinter() {
+  FollowDialogChoice();
+  return &canvas_.printer();
+}
+
+}  // namespace pm

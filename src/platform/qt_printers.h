@@ -1,0 +1,47 @@
+// The system's printers as Qt sees them (through CUPS), and the current one.
+#pragma once
+#include <QPrinter>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform_services.h"
+#include "platform/qt_canvas.h"
+
+namespace pm {
+
+class QtPrinters : public Printers {
+ public:
+  // Reads the list of printers once: it is kept for the run. The current one
+  // starts as the default printer, else the first, else none. Needs a
+  // QGuiApplication.
+  QtPrinters();
+
+  std::vector<std::string> Names() override { return names_; }
+  int CurrentIndex() override;
+  void SetCurrent(int index) override;  // an index out of range changes nothing
+  std::string CurrentName() override;
+  // The current printer's canvas, or the PDF's once SetPdfOutput was called.
+  // With neither, its BeginDoc fails with "No printer is installed."
+  Canvas& DriverCanvas() override;
+
+  // From now on the driver canvas draws into `pdf` (Letter, 600 dpi) instead
+  // of a printer; the raw spooler still uses the current printer.
+  void SetPdfOutput(const std::filesystem::path& pdf);
+
+  // The current printer's QPrinter, for the standard printer dialog. Choosing
+  // another listed printer there makes it the current one.
+  QPrinter* DriverPrinter();
+
+ private:
+  void FollowDialogChoice();
+
+  std::vector<std::string> names_;
+  int current_ = -1;
+  QtPrinterCanvas canvas_;
+  std::unique_ptr<QtPrinterCanvas> pdf_canvas_;
+};
+
+}  // namespace pm

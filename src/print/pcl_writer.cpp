@@ -1,0 +1,149 @@
+#include "print/pcl_writer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "print/column_split.h"
+#include "print/print_page_reader.h"
+#include "store/files.h"
+
+namespace pm {
+namespace {
+
+// Positions are decipoints (1/720 inch) in the printer's own coordinates.
+struct PclLayout {
+  bool landscape;
+  const char* font;  // the whole font selection command after ESC
+  int lines_letter, lines_legal;
+  int x_left, x_right;              // x_right only in landscape
+  int x_left_legal, x_right_legal;  // landscape on legal paper
+  int span;                         // height over which a column is spread
+};
+
+constexpr PclLayout kLayoutJ = {false, "(s0p12.00h10.00v0s2b0T", 90, 117, 540, 0, 540, 0, 7200};
+constexpr PclLayout kLayoutH = {false, "(s0p16.67h8.50v0s2b0T", 120, 156, 1080, 0, 1080, 0, 7200};
+constexpr PclLayout kLayoutG = {true, "(s0p16.67h8.50v0s2b0T", 90, 90, 180, 4050, 720, 5670, 5400};
+
+constexpr int kFirstLineY = 90;
+constexpr int kMaxStep = 120;  // six lines per inch
+
+const PclLayout* LayoutFor(char letter) {
+  switch (letter) {
+    case 'G': return &kLayoutG;
+    case 'H': return &kLayoutH;
+    case 'I':  // the reserved mode prints as J
+    case 'J': return &kLayoutJ;
+    default: return nullptr;
+  }
+}
+
+// a / b to the nearest integer, halves to even (a >= 0, b > 0).
+int RoundHalfEven(long long a, long long b) {
+  long long q = a / b, r2 = 2 * (a % b);
+  if (r2 > b || (r2 == b && (q & 1))) ++q;
+  return static_cast<int>(q);
+}
+
+class PclPageWriter {
+ public:
+  PclPageWriter(OutFile& out, const PclLayout& layout, bool legal, bool duplex)
+      : out_(out), layout_(layout), legal_(legal), duplex_(duplex) {}
+
+  void WritePage(const std::vector<std::string>& lines, int columns) {
+    std::vector<Block> blocks = FindBlocks(lines);
+    if (blocks.empty()) return;  // only blank lines: no sheet at all
+    // Fewer blocks than columns: as many columns as there are blocks.
+    ColumnSplit split = ChooseSplit(blocks, columns);
+    int n = static_cast<int>(split.first_block.size());
+    int block_count = static_cast<int>(blocks.size());
+    auto column = [&](int c, int x) {
+      int end = c + 1 < n ? split.first_block[c + 1] : block_count;
+      WriteColumn(lines, blocks, split.first_block[c], end, split.line_count[c], x);
+    };
+
+    out_.Write("\x1b" "E");
+    if (!layout_.landscape) {
+      out_.Write("\x1b&l0O");
+      if (duplex_) out_.Write("\x1b&l1S");
+      if (legal_) out_.Write("\x1b&l3A");
+      WriteFont();
+      for (int c = 0; c < n; ++c) {
+        column(c, layout_.x_left);
+        out_.Write("\f");
+      }
+    } else {
+      out_.Write("\x1b&l1O");
+      int left = layout_.x_left, right = layout_.x_right;
+      if (legal_) {
+        out_.Write("\x1b&l3A");
+        left = layout_.x_left_legal;
+        right = layout_.x_right_legal;
+      }
+      WriteFont();
+      for (int c = 0; c < n; c += 2) {
+        column(c, left);
+        if (c + 1 < n) column(c + 1, right);
+        out_.Write("\f");
+      }
+    }
+    out_.Write("\x1b" "E");
+  }
+
+ private:
+  void WriteFont() {
+    out_.Write("\x1b");
+    out_.Write(layout_.font);
+    out_.Write("\x1b(10U");  // PC-8: the printer shows the CP437 bytes as they are
+  }
+
+  void WriteColumn(const std::vector<std::string>& lines, const std::vector<Block>& blocks, int first, int end,
+                   int size, int x) {
+    int step = RoundHalfEven(layout_.span, size);
+    if (legal_ && !layout_.landscape) step = RoundHalfEven(static_cast<long long>(step) * 13, 10);
+    step = std::min(step, kMaxStep);
+    int y = kFirstLineY;
+    for (int b = first; b < end; ++b) {
+      if (b > first) {  // the separator line
+        MoveTo(x, y);
+        y += step;
+      }
+      for (int i : blocks[b].lines) {
+        MoveTo(x, y);
+        out_.Write(lines[i]);
+        y += step;
+      }
+    }
+  }
+
+  void MoveTo(int x, int y) {
+    out_.Write("\x1b&a0" + std::to_string(y) + "v0" + std::to_string(x) + "H");
+  }
+
+  OutFile& out_;
+  const PclLayout& layout_;
+  bool legal_, duplex_;
+};
+
+}  // namespace
+
+void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
+                  bool duplex) {
+  const PclLayout* l = LayoutFor(layout);
+  if (!l) return;
+  PrintPageReader reader(prn, /*stx_breaks=*/false, /*map_box_chars=*/false);
+  OutFile out(pcl);
+  PclPageWriter writer(out, *l, legal, duplex);
+  int per_column = legal ? l->lines_legal : l->lines_letter;
+  std::vector<std::string> lines;
+  lines.reserve(kMaxPageLines);
+  while (!reader.AtEnd()) {
+    reader.ReadPage(lines);
+    if (lines.empty()) continue;
+    int columns = std::min(static_cast<int>(lines.size() - 1) / per_column + 1, 4);
+    writer.WritePage(lines, columns);
+  }
+  out.Close();
+}
+
+}  // namespace pm

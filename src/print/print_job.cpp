@@ -1,0 +1,79 @@
+#include "print/print_job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "store/files.h"
+#include "store/report_split.h"
+
+namespace pm {
+
+JobStamp StampNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  JobStamp s;
+  s.weekday = local.tm_wday == 0 ? 7 : local.tm_wday;
+  s.hour = local.tm_hour;
+  s.minute = local.tm_min;
+  s.second = std::min(local.tm_sec, 59);  // a leap second still prints as a time of day
+  return s;
+}
+
+namespace {
+bool TwoDigits(std::string_view t, std::size_t at, int max, int& out) {
+  char a = t[at], b = t[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+  out = (a - '0') * 10 + (b - '0');
+  return out <= max;
+}
+}  // namespace
+
+bool ParseStamp(std::string_view text, JobStamp& out) {
+  if (text.size() != 10 || text[1] != ' ' || text[4] != ':' || text[7] != ':') return false;
+  if (text[0] < '1' || text[0] > '7') return false;
+  JobStamp s;
+  s.weekday = text[0] - '0';
+  if (!TwoDigits(text, 2, 23, s.hour) || !TwoDigits(text, 5, 59, s.minute) || !TwoDigits(text, 8, 59, s.second))
+    return false;
+  out = s;
+  return true;
+}
+
+std::string ApplyIdStamp(std::string_view line, const JobStamp& stamp) {
+  std::size_t at = line.find("ID: ");
+  if (at == std::string_view::npos || at + 1 < 17) return std::string(line);
+  // Keep "ID: " and the four identifier characters; drop what followed them.
+  std::string out(line.substr(0, at + 8));
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "    %d %02d:%02d:%02d", stamp.weekday, stamp.hour, stamp.minute, stamp.second);
+  out += tail;
+  return out;
+}
+
+void WriteStampedPrintFile(const std::filesystem::path& prn, const std::filesystem::path& folder,
+                           const std::vector<ListItem>& items, const JobStamp& stamp) {
+  OutFile out(prn);
+  std::string line;
+  for (const ListItem& item : items) {
+    if (!item.checked || item.name.empty()) continue;
+    std::filesystem::path report = ReportPath(folder, item.name);
+    if (!FileExists(report)) continue;  // a missing report is skipped without a word
+    LineReader reader(report);
+    while (reader.Next(line)) out.WriteLine(ApplyIdStamp(line, stamp));
+  }
+  out.Close();
+}
+
+void WriteViewPrintFile(const std::filesystem::path& prn, const std::filesystem::path& source) {
+  OutFile out(prn);
+  if (!source.empty() && FileExists(source)) {
+    LineReader reader(source);
+    std::string line;
+    while (reader.Next(line)) out.WriteLine(line);
+  }
+  out.Close();
+}
+
+}  // namespace pm

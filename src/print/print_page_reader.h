@@ -1,0 +1,46 @@
+// Reading a print file page by page, as both renderers see it.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/files.h"
+
+namespace pm {
+
+constexpr std::size_t kMaxLineChars = 80;   // the rest of a longer line is dropped
+constexpr std::size_t kMaxPageLines = 480;  // further lines of a page are dropped
+
+// The ASCII look-alike the driver font prints for a CP437 byte 128..255.
+char BoxChar(unsigned char byte);
+
+// CR ends a line and LF is ignored; FF (and STX when `stx_breaks`) ends the
+// line and the page, dropping what that line held before the break. With
+// `map_box_chars` bytes 128..255 go through BoxChar first. Every other byte is
+// a character of the line. Streams the file in chunks.
+class PrintPageReader {
+ public:
+  PrintPageReader(const std::filesystem::path& path, bool stx_breaks, bool map_box_chars);
+
+  bool AtEnd();
+  // The next page's stored lines (blank ones included); an empty page when
+  // nothing was stored before its break. At the end a line and a page end as
+  // the file does, so a final CR LF leaves one more, empty line.
+  void ReadPage(std::vector<std::string>& lines);
+
+ private:
+  char ReadChar();
+  void ReadLine(std::string& line);
+
+  InFile file_;
+  bool stx_breaks_;
+  bool map_box_chars_;
+  std::array<char, 64 * 1024> buffer_;
+  std::size_t pos_ = 0, size_ = 0;
+  bool eof_ = false;
+  bool line_end_ = false, page_end_ = false;
+};
+
+}  // namespace pm

@@ -1,0 +1,129 @@
+#include "store/catalogue.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "store/files.h"
+#include "store/report_split.h"
+#include "store/track_groups.h"
+
+namespace pm {
+namespace {
+
+constexpr std::size_t kRows = kRowsPerColumn;
+constexpr std::size_t kLineCapacity = 127;
+constexpr std::size_t kBarColumn1 = 41;  // characters 42 and 64, counted from 0
+constexpr std::size_t kBarColumn2 = 63;
+constexpr unsigned char kBar = 0xB3;
+
+// "┌────────┬───────" and "└────────┴────────────┘" in CP437.
+const std::string kBoxTop = "\xDA" + std::string(8, '\xC4') + "\xC2" + std::string(7, '\xC4');
+const std::string kBoxBottom = "\xC0" + std::string(8, '\xC4') + "\xC1" + std::string(12, '\xC4') + "\xD9";
+
+void PadColumn(std::vector<ListItem>& items) {
+  while (items.size() % kRows != 0) items.push_back({});
+}
+
+// Appends `names` (sorted) so that every racetrack starts a new column.
+void LayOutByTrack(const std::vector<std::string>& names, std::vector<ListItem>& items) {
+  if (names.empty()) return;
+  std::string_view current = TrackCode(names.front());
+  for (const std::string& name : names) {
+    if (TrackCode(name) != current) {
+      PadColumn(items);
+      current = TrackCode(name);
+    }
+    items.push_back({name, false});
+  }
+  PadColumn(items);
+}
+
+// Appends the A reports a column at a time, each column followed by one that
+// holds, beside every A report, the last X report of its racetrack.
+void LayOutAWithX(std::vector<std::string> a, const std::vector<std::string>& x, std::vector<ListItem>& items) {
+  if (a.empty()) return;
+  std::unordered_map<std::string_view, const std::string*> last_x;  // by track code
+  for (const std::string& name : x) last_x[TrackCode(name)] = &name;
+  while (a.size() % kRows != 0) a.emplace_back();
+  for (std::size_t column = 0; column < a.size(); column += kRows) {
+    for (std::size_t row = 0; row < kRows; ++row) items.push_back({a[column + row], false});
+    for (std::size_t row = 0; row < kRows; ++row) {
+      const std::string& name = a[column + row];
+      auto it = name.empty() ? last_x.end() : last_x.find(TrackCode(name));
+      items.push_back({it == last_x.end() ? std::string() : *it->second, false});
+    }
+  }
+}
+
+unsigned char At(const std::string& line, std::size_t i) {
+  return i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+}
+
+}  // namespace
+
+void ApplyStandardCheckState(std::vector<ListItem>& items) {
+  for (ListItem& item : items) item.checked = !item.name.empty() && item.name[0] != 'X';
+}
+
+Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector<std::string>& registry,
+                          const Settings& s, bool refresh_e) {
+  std::vector<std::string> a, x, e, b;
+  for (const std::string& name : registry) {
+    if (name.empty() || s.types.find(name[0]) == std::string::npos) continue;
+    if (!TrackWanted(TrackCode(name), s.groups)) continue;
+    switch (name[0]) {
+      case 'A': a.push_back(name); break;
+      case 'B': b.push_back(name); break;
+      case 'X': x.push_back(name); break;
+      case 'E':
+        e.push_back(name);
+        if (refresh_e) LimitPerformances(folder, name, s.limit);
+        break;
+      default: break;
+    }
+  }
+  // std::string compares its bytes as unsigned characters.
+  std::sort(b.begin(), b.end());
+  std::sort(e.begin(), e.end());
+  std::sort(a.begin(), a.end());
+
+  Catalogue c;
+  LayOutByTrack(b, c.items);
+  LayOutByTrack(e, c.items);
+  LayOutAWithX(std::move(a), x, c.items);
+  ApplyStandardCheckState(c.items);
+
+  if (!c.items.empty()) {
+    auto first = std::find_if(c.items.begin(), c.items.end(), [](const ListItem& i) { return !i.name.empty(); });
+    c.selected = first == c.items.end() ? static_cast<int>(c.items.size()) - 1
+                                        : static_cast<int>(first - c.items.begin());
+  }
+  return c;
+}
+
+void LimitPerformances(const std::filesystem::path& folder, std::string_view name, int limit) {
+  limit = std::clamp(limit, 1, 14);
+  LineReader twin(ReportPath(folder, TwinName(name)));
+  OutFile report(ReportPath(folder, name));
+  bool in_box = false;
+  int count = 0;
+  std::string line;
+  while (twin.Next(line)) {
+    if (line.size() > kLineCapacity) line.resize(kLineCapacity);
+    if (line.find(kBoxTop) != std::string::npos) {
+      in_box = true;
+      count = 0;
+    }
+    if (line.find(kBoxBottom) != std::string::npos) {
+      in_box = false;
+      count = 0;
+    }
+    const bool performance = At(line, kBarColumn1) == kBar && At(line, kBarColumn2) == kBar;
+    if (in_box && performance) ++count;
+    const bool dropped = count > limit || (in_box && count == limit && !performance);
+    if (!dropped) report.WriteLine(line);
+  }
+  report.Close();
+}
+
+}  // namespace pm

@@ -1,0 +1,143 @@
+// The main window: the report list, the text view, the print and schedule
+// controls and the menu bar. Every handler reads its widgets, runs one
+// session command and copies the session's state back with refresh(); the
+// window holds no rules of its own and touches no file.
+#pragma once
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class TDuzaOpts;
+class TEditForm;
+class TOptionsForm;
+class TPrinterXForm;
+class TUpDown;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The printer the standard printer dialog works on in the driver modes;
+  // it may return nullptr when the system has no printer.
+  using DriverPrinterFn = std::function<QPrinter*()>;
+
+  // Lays out the window and runs the start-up sequence (DirtyUp), showing
+  // its messages. The dialogs do not exist yet: createDialogs() follows.
+  TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer = {});
+  ~TMainForm() override;
+
+  // Creates the four dialogs, in the order the program has always made them.
+  void createDialogs();
+
+  // Copies the session's state into the widgets.
+  void refresh();
+
+  pm::Session& session() { return session_; }
+  TOptionsForm* optionsForm() const { return optionsForm_; }
+  TEditForm* editForm() const { return editForm_; }
+  TPrinterXForm* printerXForm() const { return printerXForm_; }
+  TDuzaOpts* duzaOpts() const { return duzaOpts_; }
+
+  // ---- handlers, named as the window design names them
+  void ReportBoxClick(int row);
+  void CheckAllClick();
+  void ClearAllClick();
+  void FontSelectClick();
+  void SpinFontDblClick();
+  void PrintButtonClick();
+  void Quickie();
+  void PrintDuzaClick();
+  void optionsClick();
+  void OptionsMenuClick();
+  void SaveButtonClick();
+  void LoadButtonClick();
+  void MenuEditClick();
+  void WTFClick();
+  void WTFClickA();
+  void WTFClickE();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;  // CleanUp
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createControls();
+  void createListAndView();
+  void createPrintControls();
+  void createScheduleControls();
+  void createHiddenButtons();
+  void createMenu();
+  void setTabOrder();
+  void centreOnScreen();
+
+  void DirtyUp();
+  void CleanUp();
+  void ReportListBoxKeyPress();
+  void ReportListBoxCheck(QListWidgetItem* item);
+  void ListBox1MouseDown();
+  void ListBox1MouseUp();
+
+  // Runs a session command and refreshes the widgets whatever its outcome;
+  // a failure's text is shown and the program goes on.
+  void Command(const std::function<void()>& command);
+  void ShowMessages(const std::vector<std::string>& messages);
+  // Asks for an archive name until it is empty or keeps the name rule;
+  // false for an empty answer.
+  bool AskArchiveName(const QString& caption, const QString& prompt, std::string& name);
+
+  void refreshList();
+  void refreshView();
+
+  pm::Session& session_;
+  pm::Printers& printers_;
+  DriverPrinterFn driverPrinter_;
+  bool updating_ = false;  // refresh() is writing the widgets: no handler runs
+  std::vector<std::string> shownLines_;
+  std::vector<std::string> listedNames_;
+
+  TOptionsForm* optionsForm_ = nullptr;
+  TEditForm* editForm_ = nullptr;
+  TPrinterXForm* printerXForm_ = nullptr;
+  TDuzaOpts* duzaOpts_ = nullptr;
+
+  // ---- controls, named as the window design names them
+  QLabel* RaceDate = nullptr;
+  QListWidget* ReportListBox = nullptr;
+  QPushButton* checkALL = nullptr;
+  QPushButton* clearALL = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QPushButton* PrintButton = nullptr;
+  QLabel* PrintStatus = nullptr;
+  QLabel* SpinFont = nullptr;
+  TUpDown* FontSelect = nullptr;
+  QLabel* IDlabel = nullptr;
+  QFrame* PrintBevel = nullptr;
+  QPushButton* PrintDuza = nullptr;
+  QPushButton* options = nullptr;
+  QPlainTextEdit* MainMemo = nullptr;
+  QPushButton* UpdateButton = nullptr;
+  QPushButton* SaveButton = nullptr;
+  QPushButton* LoadButton = nullptr;
+
+  QMenu* ArchiveMenu = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* Load1 = nullptr;
+  QAction* ScratchX = nullptr;
+  QAction* Options1 = nullptr;
+  QMenu* WTF = nullptr;
+  QAction* AReport = nullptr;
+  QAction* EReport = nullptr;
+  QAction* test1 = nullptr;
+};

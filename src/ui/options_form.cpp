@@ -1,0 +1,161 @@
+#include "ui/options_form.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "store/cp437.h"
+#include "store/track_groups.h"
+#include "ui/up_down.h"
+
+namespace {
+
+constexpr const char* kReportTypes[4] = {"(A)  Pacemark-A", "(X)  Main Track", "(E)  Performances",
+                                         "(B)  Pacemark-B"};
+
+QFont PixelFont(const QString& family, int pixels) {
+  QFont f(family);
+  f.setPixelSize(pixels);
+  return f;
+}
+
+QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, const QFont& font) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setGeometry(place);
+  list->setFont(font);
+  list->setUniformItemSizes(true);
+  return list;
+}
+
+void AddCheckItem(QListWidget* list, const QString& text, int row_height, bool checked) {
+  auto* item = new QListWidgetItem(text, list);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  item->setSizeHint(QSize(0, row_height));
+}
+
+// The fonts standing in for the designed ones run wider: a caption's font
+// shrinks until the caption fits its place.
+void FitCaption(QLabel* label) {
+  QFont f = label->font();
+  const QString text = label->text().trimmed();
+  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > label->width()) f.setPixelSize(f.pixelSize() - 1);
+  label->setFont(f);
+}
+
+void CheckEvery(QListWidget* list, bool on) {
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+}  // namespace
+
+TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(parent), session_(session) {
+  setObjectName("OptionsForm");
+  setWindowTitle("Options");
+  setFont(PixelFont("MS Sans Serif", 11));
+  setFixedSize(566, 432);  // fits the controls
+
+  TrackOptions = CheckList(this, "TrackOptions", QRect(0, 0, 240, 394), PixelFont("Courier New", 12));
+  QPalette black = TrackOptions->palette();
+  black.setColor(QPalette::Text, Qt::black);
+  TrackOptions->setPalette(black);
+  ReportOptions = CheckList(this, "ReportOptions", QRect(255, 15, 300, 100), PixelFont("Courier New", 21));
+
+  emaxlabel = new QLabel("Maximum performance lines =  ", this);
+  emaxlabel->setObjectName("emaxlabel");
+  emaxlabel->setGeometry(255, 189, 216, 18);
+  emaxlabel->setFont(PixelFont("Lucida Sans", 16));
+  FitCaption(emaxlabel);
+
+  emaxpanel = new QLabel(this);
+  emaxpanel->setObjectName("emaxpanel");
+  emaxpanel->setGeometry(489, 180, 30, 40);
+  emaxpanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  emaxpanel->setAlignment(Qt::AlignCenter);
+  emaxpanel->setFont(PixelFont("Courier New", 19));
+  emaxpanel->setAutoFillBackground(true);
+  emaxpanel->setBackgroundRole(QPalette::Base);
+
+  emaxupdown = new TUpDown(this, 1, 14);
+  emaxupdown->setObjectName("emaxupdown");
+  emaxupdown->setGeometry(522, 181, 30, 40);
+
+  CheckAllTracks = new QPushButton("Chec&k All", this);
+  CheckAllTracks->setObjectName("CheckAllTracks");
+  CheckAllTracks->setGeometry(8, 400, 105, 24);
+  CheckAllTracks->setFont(PixelFont("Lucida Sans", 16));
+
+  ClearAllTracks = new QPushButton("Clea&r All", this);
+  ClearAllTracks->setObjectName("ClearAllTracks");
+  ClearAllTracks->setGeometry(122, 400, 105, 24);
+  ClearAllTracks->setFont(PixelFont("MS Sans Serif", 16));
+
+  OptionsOk = new QPushButton("OK", this);
+  OptionsOk->setObjectName("OptionsOk");
+  OptionsOk->setGeometry(450, 360, 108, 54);
+  OptionsOk->setFont(PixelFont("Lucida Sans", 24));
+
+  // The dialog has no default button: Enter presses nothing.
+  for (QPushButton* b : {CheckAllTracks, ClearAllTracks, OptionsOk}) b->setAutoDefault(false);
+
+  connect(emaxupdown, &TUpDown::clicked, this, &TOptionsForm::emaxupdownClick);
+  connect(CheckAllTracks, &QPushButton::clicked, this, &TOptionsForm::CheckAllTracksClick);
+  connect(ClearAllTracks, &QPushButton::clicked, this, &TOptionsForm::ClearAllTracksClick);
+  connect(OptionsOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TOptionsForm::Load() {
+  const pm::OptionsView view = session_.OptionsOpen();
+
+  ReportOptions->clear();
+  for (int i = 0; i < 4; ++i) AddCheckItem(ReportOptions, kReportTypes[i], 23, view.types[i]);
+
+  TrackOptions->clear();
+  const auto& rows = pm::TrackGroupRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool on = i < view.track_checked.size() && view.track_checked[i];
+    AddCheckItem(TrackOptions, QString::fromStdU16String(pm::Cp437ToUtf16(rows[i])), 15, on);
+  }
+
+  emaxupdown->setPosition(view.limit);
+  emaxpanel->setText(QString::number(view.limit));
+  opening_limit_ = view.limit;
+}
+
+pm::OptionsView TOptionsForm::Chosen() const {
+  pm::OptionsView chosen{};
+  for (int i = 0; i < 4; ++i) chosen.types[i] = ReportOptions->item(i)->checkState() == Qt::Checked;
+  for (int i = 0; i < TrackOptions->count(); ++i)
+    chosen.track_checked.push_back(TrackOptions->item(i)->checkState() == Qt::Checked);
+  chosen.limit = emaxupdown->position();
+  return chosen;
+}
+
+bool TOptionsForm::Run() {
+  Load();
+  if (exec() != QDialog::Accepted) return false;
+  // Applied after the dialog's own event loop has ended, so a file error
+  // reaches the caller and not the toolkit's event dispatch.
+  session_.OptionsApply(Chosen(), opening_limit_);
+  return true;
+}
+
+void TOptionsForm::emaxupdownClick() {
+  session_.SetLimit(emaxupdown->position());
+  emaxpanel->setText(QString::number(emaxupdown->position()));
+}
+
+void TOptionsForm::CheckAllTracksClick() { CheckEvery(TrackOptions, true); }
+void TOptionsForm::ClearAllTracksClick() { CheckEvery(TrackOptions, false); }
+
+void TOptionsForm::keyPressEvent(QKeyEvent* event) {
+  // Escape does not cancel: only OK or the close box end the dialog.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,115 @@
+#include "ui/printerx_form.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TPrinterXForm::TPrinterXForm(pm::Printers& printers, QWidget* parent) : QDialog(parent), printers_(printers) {
+  setObjectName("PrinterXForm");
+  setWindowTitle("PCL Printer Options");
+  setFixedSize(500, 300);
+
+  PrinterList = new QGroupBox("Available Printers", this);
+  PrinterList->setObjectName("PrinterList");
+  PrinterList->setGeometry(8, 32, 289, 137);
+  auto* outer = new QVBoxLayout(PrinterList);
+  printer_buttons_ = new QButtonGroup(this);
+  const std::vector<std::string> names = printers_.Names();
+  if (names.empty()) {
+    auto* none = new QLabel("No printers are installed.", PrinterList);
+    none->setObjectName("NoPrinters");
+    outer->addWidget(none);
+  } else {
+    // A long list scrolls inside the group instead of squeezing its items.
+    auto* scroll = new QScrollArea(PrinterList);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget(scroll);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto* radio = new QRadioButton(QString::fromStdString(names[i]), inner);
+      printer_buttons_->addButton(radio, static_cast<int>(i));
+      column->addWidget(radio);
+    }
+    column->addStretch();
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+  }
+  remembered_ = printers_.CurrentIndex();
+  SelectRemembered();
+
+  SelectOK = new QPushButton("OK", this);
+  SelectOK->setObjectName("SelectOK");
+  SelectOK->setGeometry(24, 224, 75, 25);
+  SelectOK->setAutoDefault(false);
+  connect(SelectOK, &QPushButton::clicked, this, &TPrinterXForm::SelectOKClick);
+
+  DuplexBox = new QCheckBox("Duplex", this);
+  DuplexBox->setObjectName("DuplexBox");
+  DuplexBox->setGeometry(336, 40, 97, 17);
+  LegalBox = new QCheckBox("Legal", this);
+  LegalBox->setObjectName("LegalBox");
+  LegalBox->setGeometry(336, 64, 97, 17);
+
+  Darkness = new QGroupBox(this);
+  Darkness->setObjectName("Darkness");
+  Darkness->setGeometry(328, 88, 120, 105);
+  auto* levels = new QVBoxLayout(Darkness);
+  auto* darkness_buttons = new QButtonGroup(this);
+  int id = 0;
+  for (const char* level : {"Light", "Medium", "Dark", "ExtraDark"}) {
+    auto* radio = new QRadioButton(level, Darkness);
+    darkness_buttons->addButton(radio, id++);
+    levels->addWidget(radio);
+  }
+}
+
+void TPrinterXForm::Run() { exec(); }
+
+bool TPrinterXForm::legalBox() const { return LegalBox->isChecked(); }
+bool TPrinterXForm::duplexBox() const { return DuplexBox->isChecked(); }
+void TPrinterXForm::setLegalBox(bool on) { LegalBox->setChecked(on); }
+void TPrinterXForm::setDuplexBox(bool on) { DuplexBox->setChecked(on); }
+
+void TPrinterXForm::SelectOKClick() {
+  // With no printer, or none selected, there is nothing to switch to.
+  const int index = printer_buttons_->checkedId();
+  if (index >= 0) {
+    remembered_ = index;
+    printers_.SetCurrent(index);
+  }
+  accept();
+}
+
+void TPrinterXForm::done(int result) {
+  SelectRemembered();
+  QDialog::done(result);
+}
+
+void TPrinterXForm::SelectRemembered() {
+  if (QAbstractButton* b = printer_buttons_->button(remembered_)) {
+    b->setChecked(true);
+    return;
+  }
+  // No remembered printer: no item selected (an exclusive group cannot
+  // uncheck its last button).
+  printer_buttons_->setExclusive(false);
+  for (QAbstractButton* b : printer_buttons_->buttons()) b->setChecked(false);
+  printer_buttons_->setExclusive(true);
+}
+
+void TPrinterXForm::keyPressEvent(QKeyEvent* event) {
+  // As in the other dialogs, only OK and the close box end it.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

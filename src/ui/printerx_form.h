@@ -1,0 +1,47 @@
+// The PCL printer options: the choice of printer, Legal, Duplex and the
+// darkness choice (which nothing reads).
+#pragma once
+#include <QDialog>
+
+#include "app/platform_services.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+class TPrinterXForm : public QDialog {
+  Q_OBJECT
+ public:
+  // Lists the printers as they are now (the list is kept for the run) and
+  // remembers the current one.
+  TPrinterXForm(pm::Printers& printers, QWidget* parent);
+
+  // Shows the dialog modally. OK makes the selected printer current; any
+  // close shows the remembered printer selected again. The check boxes keep
+  // whatever the user left in them.
+  void Run();
+
+  bool legalBox() const;
+  bool duplexBox() const;
+  void setLegalBox(bool on);
+  void setDuplexBox(bool on);
+
+  void done(int result) override;  // the close handler, for every way out
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void SelectOKClick();
+  void SelectRemembered();
+
+  pm::Printers& printers_;
+  int remembered_ = -1;
+  QGroupBox* PrinterList;
+  QButtonGroup* printer_buttons_;
+  QPushButton* SelectOK;
+  QCheckBox* DuplexBox;
+  QCheckBox* LegalBox;
+  QGroupBox* Darkness;
+};

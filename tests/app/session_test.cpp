@@ -1,0 +1,356 @@
+// The session drives start-up, the commands and close exactly as the window
+// does; these tests run it on a real working folder in a temporary directory.
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+
+#include "app/resources.h"
+#include "print/pcl_writer.h"
+#include "store/data_file.h"
+#include "store/file_error.h"
+#include "store/files.h"
+#include "support/temp_dir.h"
+
+namespace pm {
+namespace {
+namespace fs = std::filesystem;
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+// Encodes `text` as a data file of whole 4096-byte blocks (padded with
+// spaces) with day number `day`.
+std::string EncodeDataFile(std::string text, std::uint16_t day) {
+  while (text.size() % kDataBlockSize != 0) text.push_back(' ');
+  std::string out(kDataBlockSize, '\0');
+  std::size_t n = text.size() / kDataBlockSize;
+  out[0] = static_cast<char>(n & 0xFF);
+  out[1] = static_cast<char>(n >> 8);
+  out[2] = static_cast<char>(day & 0xFF);
+  out[3] = static_cast<char>(day >> 8);
+  for (char c : text) out.push_back(static_cast<char>(TransformByte(static_cast<unsigned char>(c))));
+  return out;
+}
+
+const std::string kBoxTop = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+const std::string kBoxBottom =
+    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
+
+// A performance line: 0xB3 at columns 42 and 64.
+std::string PerfLine(int n) {
+  std::string line(70, ' ');
+  line.replace(0, 8, "perf " + std::to_string(n) + "  ");
+  line[41] = '\xB3';
+  line[63] = '\xB3';
+  return line;
+}
+
+// A small day: B, E (9 performance lines), A and X reports of Tam (group A)
+// and an A report of Del (group D), with an identifier field in the A report.
+std::string DayText() {
+  std::string t;
+  auto line = [&t](const std::string& l) { t += l + "\r\n"; };
+  line("preamble before any report");
+  line("\f@B1xTam01 page 1");
+  line("B report of Tam");
+  line("\f@E1xTam01");
+  line(kBoxTop);
+  for (int i = 1; i <= 9; ++i) line(PerfLine(i));
+  line(kBoxBottom);
+  line("\x02@A1xTam01");
+  line(std::string("Tampa A report  ID: \x01xxx  p1"));
+  line("\f@X1xTam01");
+  line("main track report");
+  line("\f@A1xDel01");
+  line("Delaware A report");
+  return t;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  fs::path Folder() const { return dir_.path() / "QuillrockData" / "Pacemark"; }
+  SessionEnv Env() const {
+    SessionEnv env;
+    env.profile = dir_.path();
+    env.program_path = "/opt/pacemark/Exec/pacemark";
+    return env;
+  }
+  void LayDataFile(const std::string& text, std::uint16_t day = 1) {
+    fs::create_directories(Folder() / "Data");
+    WriteAll(Folder() / "Data" / "Pacemark.DAT", EncodeDataFile(text, day));
+  }
+  int IndexOf(const Session& s, const std::string& name) const {
+    for (std::size_t i = 0; i < s.items().size(); ++i)
+      if (s.items()[i].name == name) return static_cast<int>(i);
+    return -1;
+  }
+  TempDir dir_;
+};
+
+TEST_F(SessionTest, FirstStartOnEmptyProfileWritesDefaultsAndResources) {
+  Session s(Env());
+  EXPECT_TRUE(s.DirtyUp().empty());
+  EXPECT_EQ(s.Caption(), "/opt/pacemark/Exec/pacemark        Build :  1468363032");
+  EXPECT_EQ(s.IdLabel(), "  0000  ");
+  EXPECT_EQ(s.race_date(), "Race Date");
+  for (const char* sub : {"Exec", "Data", "Help", "Archive"}) EXPECT_TRUE(fs::is_directory(Folder() / sub)) << sub;
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT"), "0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n");
+  EXPECT_EQ(ReadAll(Folder() / "Help" / "A-Report.HLP"), std::string(ResourceBytes('A')));
+  EXPECT_EQ(ReadAll(Folder() / "Help" / "X-Report.HLP"), std::string(ResourceBytes('A')));
+  EXPECT_EQ(ReadAll(Folder() / "Help" / "E-Report.HLP"), std::string(ResourceBytes('E')));
+  EXPECT_EQ(ReadAll(Folder() / "Help" / "B-Report.HLP"), std::string(ResourceBytes('B')));
+  EXPECT_EQ(ReadAll(Folder() / "DuzaDump.LST"), std::string(ResourceBytes('Z')));
+  EXPECT_TRUE(s.items().empty());
+  ASSERT_EQ(s.view_lines().size(), 1u);
+  EXPECT_EQ(s.view_lines()[0], kRulerLine);
+  EXPECT_EQ(s.print_mode(), 2);
+  EXPECT_EQ(s.FontSelectPosition(), 5);
+}
+
+TEST_F(SessionTest, StartDecodesSplitsListsAndShowsFirstReport) {
+  LayDataFile(DayText(), 1);
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  EXPECT_EQ(s.race_date(), "Thu 29-Nov-1973");
+  // B is not among the default types: the E column, then the A reports with
+  // the X report beside the Tam one.
+  ASSERT_EQ(s.items().size(), 45u);
+  EXPECT_EQ(s.items()[0].name, "E1xTam01");
+  EXPECT_EQ(s.items()[15].name, "A1xDel01");
+  EXPECT_EQ(s.items()[16].name, "A1xTam01");
+  EXPECT_EQ(s.items()[31].name, "X1xTam01");
+  EXPECT_TRUE(s.items()[0].checked);
+  EXPECT_FALSE(s.items()[31].checked);
+  EXPECT_FALSE(s.items()[1].checked);
+  EXPECT_EQ(s.selected(), 0);
+  EXPECT_EQ(s.current_view_file(), Folder() / "E1xTam01");
+  ASSERT_GE(s.view_lines().size(), 2u);
+  EXPECT_EQ(s.view_lines()[1], kBoxTop);
+  // The E report file is trimmed to 7 performance lines; its twin is whole.
+  std::string trimmed = ReadAll(Folder() / "E1xTam01");
+  EXPECT_NE(trimmed.find("perf 7 "), std::string::npos);
+  EXPECT_EQ(trimmed.find("perf 8 "), std::string::npos);
+  EXPECT_NE(ReadAll(Folder() / "E1~Tam01").find("perf 9 "), std::string::npos);
+  // The identifier was stamped in.
+  EXPECT_NE(ReadAll(Folder() / "A1xTam01").find("ID: 0000  p1"), std::string::npos);
+}
+
+TEST_F(SessionTest, CloseFoldsEveryReportBackAndWritesSettings) {
+  LayDataFile(DayText());
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.DirtyUp().empty());
+    s.settings().types = "AXEB";
+    EXPECT_TRUE(s.CleanUp().empty());
+  }
+  std::string text = ReadAll(Folder() / "Pacemark.TXT");
+  EXPECT_EQ(text.find("preamble"), std::string::npos);  // only reports are joined back
+  EXPECT_NE(text.find("perf 9 "), std::string::npos);   // E report whole, from its twin
+  EXPECT_NE(text.find("Delaware A report"), std::string::npos);
+  for (const char* name : {"B1xTam01", "B1~Tam01", "E1xTam01", "E1~Tam01", "A1xTam01", "X1xTam01"})
+    EXPECT_FALSE(fs::exists(Folder() / name)) << name;
+  // The first start wrote the defaults without reading them: no "G" yet.
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT"), "0000\r\nAXEB\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n");
+  // The next start reads them and adds the "G".
+  Session again(Env());
+  ASSERT_TRUE(again.DirtyUp().empty());
+  EXPECT_EQ(again.settings().groups, "@ABCDEFGHIJKLMNOPQRSTUVWXYZG");
+  EXPECT_EQ(again.items()[0].name, "B1xTam01");
+}
+
+TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
+  // A plain file where the Help folder should be: the help texts cannot be written.
+  fs::create_directories(Folder());
+  WriteAll(Folder() / "Help", "not a folder");
+  Session s(Env());
+  auto messages = s.DirtyUp();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Cannot create file"), std::string::npos) << messages[0];
+  EXPECT_TRUE(fs::exists(Folder() / "Exec" / "Pacemark.OPT"));  // earlier steps ran
+  EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));         // later steps did not
+}
+
+TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
+  std::string dat = EncodeDataFile(DayText(), 7);
+  dat[0] = 5;  // the header claims more blocks than the file holds
+  fs::create_directories(Folder() / "Data");
+  WriteAll(Folder() / "Data" / "Pacemark.DAT", dat);
+  Session s(Env());
+  auto messages = s.DirtyUp();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("5 blocks expected, 1 found"), std::string::npos) << messages[0];
+  EXPECT_EQ(fs::file_size(Folder() / "Pacemark.TXT"), kDataBlockSize);
+  EXPECT_FALSE(s.items().empty());  // the start-up went on
+}
+
+TEST_F(SessionTest, BackspaceAlternatesBetweenTwoReports) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  int e = IndexOf(s, "E1xTam01"), a = IndexOf(s, "A1xDel01");
+  s.SelectItem(e);
+  s.Backspace();  // only remembers
+  EXPECT_EQ(s.selected(), e);
+  s.SelectItem(a);
+  s.Backspace();
+  EXPECT_EQ(s.selected(), e);
+  EXPECT_EQ(s.current_view_file(), Folder() / "E1xTam01");
+  s.Backspace();
+  EXPECT_EQ(s.selected(), a);
+  EXPECT_EQ(s.current_view_file(), Folder() / "A1xDel01");
+}
+
+TEST_F(SessionTest, CheckAllClearAllAndEmptyItems) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  s.SetChecked(1, true);  // an empty item checked by hand
+  s.CheckAll();
+  EXPECT_FALSE(s.items()[1].checked);
+  EXPECT_TRUE(s.items()[IndexOf(s, "X1xTam01")].checked);
+  s.ClearAll();
+  for (const auto& item : s.items()) EXPECT_FALSE(item.checked);
+  // Selecting an empty item leaves the view as it was.
+  auto before = s.current_view_file();
+  s.SelectItem(1);
+  EXPECT_EQ(s.current_view_file(), before);
+}
+
+TEST_F(SessionTest, OptionsOkKeepsMarksAndSelectionAndRetrimsOnlyOnNewLimit) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  int a = IndexOf(s, "A1xDel01");
+  s.SetChecked(a, false);
+  s.SelectItem(IndexOf(s, "E1xTam01"));
+  OptionsView v = s.OptionsOpen();
+  EXPECT_TRUE(v.types[0] && v.types[1] && v.types[2] && !v.types[3]);
+  EXPECT_EQ(v.track_checked.size(), 25u);
+  v.types[3] = true;  // add the B type (already listed: B is not in "AXE")
+  v.limit = 3;
+  s.OptionsApply(v, 7);
+  EXPECT_EQ(s.settings().types, "AXEB");
+  EXPECT_EQ(s.settings().groups, "ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_FALSE(s.items()[IndexOf(s, "A1xDel01")].checked);
+  EXPECT_EQ(s.items()[s.selected()].name, "E1xTam01");
+  std::string trimmed = ReadAll(Folder() / "E1xTam01");
+  EXPECT_NE(trimmed.find("perf 3 "), std::string::npos);
+  EXPECT_EQ(trimmed.find("perf 4 "), std::string::npos);
+  // Clearing every track lists nothing.
+  v.track_checked.assign(25, false);
+  s.OptionsApply(v, 3);
+  EXPECT_EQ(s.settings().groups, "");
+  for (const auto& item : s.items()) EXPECT_TRUE(item.name.empty());
+}
+
+TEST_F(SessionTest, ArchiveRoundTrip) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  s.ClearAll();
+  s.SetChecked(IndexOf(s, "A1xDel01"), true);
+  s.SetChecked(IndexOf(s, "E1xTam01"), true);
+  s.ArchiveSave("day1.arc");
+  std::string archive = ReadAll(Folder() / "Archive" / "day1.arc");
+  EXPECT_EQ(archive.find("\f@E1xTam01"), 0u);  // list order: the E column first
+  EXPECT_NE(archive.find("Delaware A report"), std::string::npos);
+  EXPECT_EQ(archive.find("perf 8 "), std::string::npos);  // the listed (trimmed) E report
+  EXPECT_EQ(archive.find("A1xTam01"), std::string::npos);
+
+  s.ArchiveLoad("no-such");  // silently nothing
+  EXPECT_TRUE(fs::exists(Folder() / "A1xTam01"));
+
+  s.ArchiveLoad("day1.arc");
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), archive);
+  EXPECT_FALSE(fs::exists(Folder() / "A1xTam01"));  // the old reports were folded back and removed
+  EXPECT_EQ(IndexOf(s, "A1xTam01"), -1);
+  EXPECT_GE(IndexOf(s, "A1xDel01"), 0);
+  EXPECT_GE(IndexOf(s, "E1xTam01"), 0);
+  EXPECT_EQ(s.current_view_file(), Folder() / s.items()[0].name);
+}
+
+TEST_F(SessionTest, ScratchWithoutSelectionSaysSoAndOpensNothing) {
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  fs::path file;
+  try {
+    s.ScratchLoad(file);
+    FAIL() << "expected an error";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "Select a report in the list first.");
+  }
+  EXPECT_TRUE(file.empty());
+}
+
+TEST_F(SessionTest, HelpMenuShowsItsFiles) {
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  s.HelpOpened();  // no @-Report.HLP: nothing changes
+  EXPECT_TRUE(s.current_view_file().empty());
+  s.HelpA();
+  EXPECT_EQ(s.current_view_file(), Folder() / "Help" / "A-Report.HLP");
+  WriteAll(Folder() / "Help" / "@-Report.HLP", "general help\r\n");
+  s.HelpOpened();
+  EXPECT_EQ(s.view_lines(), std::vector<std::string>{"general help"});
+}
+
+TEST_F(SessionTest, PrintModeChangeRewritesTheWholeWord) {
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  s.FontSelectClick(7 - 6, true, true);
+  EXPECT_EQ(s.print_mode(), 6);
+  EXPECT_EQ(s.settings().print_word, 30);
+  EXPECT_TRUE(s.legal_flag());
+  EXPECT_TRUE(s.duplex_flag());
+  s.FontSelectClick(7 - 6, false, false);
+  EXPECT_EQ(s.settings().print_word, 6);
+}
+
+TEST_F(SessionTest, PclPrintStampsTheCheckedReportsAndCleansUp) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  s.SetJobPrintMode(4);
+  s.ClearAll();
+  s.SetChecked(IndexOf(s, "A1xTam01"), true);
+  fs::path out = dir_.path() / "job.pcl";
+  s.SetPclOutput(out);
+  JobStamp stamp{4, 14, 5, 9};
+  s.PrintButtonClick(false, false, stamp);
+  EXPECT_EQ(s.print_status(), "-OK-");
+  EXPECT_TRUE(s.print_enabled());
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PCL"));
+  std::string pcl = ReadAll(out);
+  EXPECT_NE(pcl.find("Tampa A report  ID: 0000    4 14:05:09"), std::string::npos);
+
+  // The same bytes as the writer makes of the stamped print file.
+  fs::path prn = dir_.path() / "expect.prn", expect = dir_.path() / "expect.pcl";
+  WriteAll(prn, "\x02@A1xTam01\r\nTampa A report  ID: 0000    4 14:05:09\r\n");
+  PclPrintFile(prn, expect, 'J', false, false);
+  EXPECT_EQ(pcl, ReadAll(expect));
+}
+
+TEST_F(SessionTest, PrintWithNothingCheckedDoesNothing) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  s.ClearAll();
+  s.PrintButtonClick(false, false, JobStamp{});
+  EXPECT_TRUE(s.print_enabled());
+  EXPECT_EQ(s.print_status(), "");
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+TEST_F(SessionTest, DriverPrintWithoutPrinterFailsVisiblyAndReenablesPrint) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.DirtyUp().empty());
+  EXPECT_THROW(s.PrintButtonClick(false, false, JobStamp{}), PrinterError);
+  EXPECT_TRUE(s.print_enabled());
+  EXPECT_NE(s.print_status(), "-OK-");
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+}  // namespace
+}  // namespace pm

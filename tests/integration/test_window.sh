@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The real program on a virtual X display: its caption, the one-instance
+# rule (a second start gives up after about 2 s; a killed first instance
+# does not block the next), and what closing the window leaves behind.
+# Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool and python3.
+set -u
+
+BUILD=${PACEMARK_BUILD:?PACEMARK_BUILD must name the build folder}
+PROGRAM=$(readlink -f "$BUILD/pacemark")
+SAMPLE=$BUILD/make-sample-day
+for tool in Xvfb xdotool python3; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+[ -x "$PROGRAM" ] && [ -x "$SAMPLE" ] || { echo "FAIL: build pacemark and make-sample-day first"; exit 1; }
+
+T=$(mktemp -d)
+XVFB=""
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+now() { date +%s.%N; }
+elapsed() { python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.argv[1]), 2))" "$1" "$2"; }
+
+# A private home, run folder and display: nothing of the user's is touched.
+export HOME=$T/home
+unset USERPROFILE
+export XDG_RUNTIME_DIR=$T/run
+mkdir -p "$HOME/Desktop" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+WORK=$HOME/QuillrockData/Pacemark
+"$SAMPLE" "$WORK" || { echo "FAIL: make-sample-day"; exit 1; }
+"$SAMPLE" --text "$T/expected.txt" || { echo "FAIL: make-sample-day --text"; exit 1; }
+
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
+XVFB=$!
+for _ in $(seq 100); do [ -s "$T/display" ] && break; sleep 0.1; done
+[ -s "$T/display" ] || { echo "FAIL: Xvfb did not start"; cat "$T/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -1 "$T/display")
+export QT_QPA_PLATFORM=xcb
+
+# Visible windows of process $1 whose name is exactly $2.
+windows_named() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && echo "$w"
+  done
+}
+# Waits up to $3 seconds for such a window and prints its id.
+wait_window() {
+  local i w
+  for i in $(seq $(($3 * 10))); do
+    w=$(windows_named "$1" "$2" | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# Closes a window the way a window manager does for its close box.
+close_window() {
+  python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+ev = XEvent()
+ev.xclient.type = 33  # ClientMessage
+ev.xclient.window = int(sys.argv[1])
+ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.xclient.format = 32
+ev.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+x.XCloseDisplay(d)
+EOF
+}
+# Waits up to $2 seconds for process $1 to end; false if it is still running.
+wait_gone() {
+  local i
+  for i in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+CAPTION="$PROGRAM        Build :  1468363032"
+MESSAGE_TITLE="Pacemark"
+
+# ---- first start: the exact caption; the default settings are written at once
+"$PROGRAM" >"$T/first.log" 2>&1 &
+FIRST=$!
+PIDS+=("$FIRST")
+MAIN=$(wait_window "$FIRST" "$CAPTION" 30) || fail "no window with the caption \"$CAPTION\""
+if [ -n "${MAIN:-}" ]; then
+  [ -z "$(windows_named "$FIRST" "$MESSAGE_TITLE")" ] || fail "the first start showed a message"
+  printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n' >"$T/defaults.opt"
+  cmp -s "$T/defaults.opt" "$WORK/Exec/Pacemark.OPT" || fail "the first start did not write the default settings"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$HOME/Desktop/Quillrock PACEMARK.desktop" || fail "the desktop shortcut is not valid"
+  fi
+fi
+
+# ---- a second start waits about 2 s, says so, and ends without a window of its own
+START=$(now)
+"$PROGRAM" >"$T/second.log" 2>&1 &
+SECOND=$!
+PIDS+=("$SECOND")
+if BOX=$(wait_window "$SECOND" "$MESSAGE_TITLE" 15); then
+  WAITED=$(elapsed "$START" "$(now)")
+  echo "second start: message after ${WAITED} s"
+  python3 -c "import sys; sys.exit(0 if 1.8 <= float(sys.argv[1]) <= 8 else 1)" "$WAITED" ||
+    fail "the second start's message came after ${WAITED} s, not about 2 s"
+  [ -z "$(windows_named "$SECOND" "$CAPTION")" ] || fail "the second start opened a main window"
+  import -window root "$BUILD/test_window_second.png" 2>/dev/null
+  close_window "$BOX"
+  if wait_gone "$SECOND" 10; then
+    wait "$SECOND"
+    STATUS=$?
+    [ "$STATUS" = 0 ] || fail "the second start ended with status $STATUS"
+  else
+    fail "the second start did not end after its message"
+  fi
+else
+  fail "the second start showed no \"$MESSAGE_TITLE\" message"
+fi
+kill -0 "$FIRST" 2>/dev/null || fail "the first instance ended"
+
+# ---- a killed instance does not block the next start
+kill -9 "$FIRST"
+wait "$FIRST" 2>/dev/null
+START=$(now)
+"$PROGRAM" >"$T/third.log" 2>&1 &
+THIRD=$!
+PIDS+=("$THIRD")
+if MAIN=$(wait_window "$THIRD" "$CAPTION" 30); then
+  echo "start after a killed instance: window after $(elapsed "$START" "$(now)") s"
+  [ -z "$(windows_named "$THIRD" "$MESSAGE_TITLE")" ] || fail "the start after a killed instance showed a message"
+  sleep 0.5
+  import -window root "$BUILD/test_window.png" 2>/dev/null || echo "note: no screenshot taken"
+
+  # ---- closing the window folds the reports back and writes the settings
+  close_window "$MAIN"
+  if wait_gone "$THIRD" 20; then
+    wait "$THIRD"
+    STATUS=$?
+    [ "$STATUS" = 0 ] || fail "the program ended with status $STATUS"
+  else
+    import -window root "$BUILD/test_window_close.png" 2>/dev/null
+    fail "the program did not end when its window closed"
+  fi
+  # Read back once, the groups gained the "G" every start appends.
+  printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZG\r\n27\r\n' >"$T/closed.opt"
+  cmp -s "$T/closed.opt" "$WORK/Exec/Pacemark.OPT" || fail "the settings written at close are not as expected"
+  python3 - "$T/expected.txt" "$WORK" <<'EOF' || fail "the re-joined Pacemark.TXT is not the day's reports"
+import os, sys
+expected_file, work = sys.argv[1], sys.argv[2]
+def lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    out = data.split(b"\r\n")
+    # Padding of the last block and the final line end are not report lines.
+    while out and not out[-1].strip(b" \x00\x1a"):
+        out.pop()
+    return out
+def marker(line):
+    if b"\x0c" not in line and b"\x02" not in line or b"@" not in line:
+        return None
+    name = line.split(b"@", 1)[1].split(b" ")[0]
+    return name if name and all(c > 32 for c in name) else None
+want = lines(expected_file)
+first = next(i for i, l in enumerate(want) if marker(l))
+want = want[first:]
+got = lines(os.path.join(work, "Pacemark.TXT"))
+if got != want:
+    print(f"re-joined text: {len(got)} lines, expected {len(want)}")
+    sys.exit(1)
+names = [marker(l) for l in want if marker(l)]
+left = [n for n in names if os.path.exists(os.path.join(work, n.decode("cp437")))]
+left += [n for n in names if os.path.exists(os.path.join(work, (n[:2] + b"~" + n[3:]).decode("cp437")))]
+if left:
+    print("report or twin files left behind:", left[:5])
+    sys.exit(1)
+print(f"re-joined text: {len(names)} reports, {len(got)} lines")
+EOF
+else
+  fail "the start after a killed instance opened no window"
+fi
+
+if [ "$FAILED" = 0 ]; then
+  echo "PASS: window, caption, one instance, close"
+else
+  for log in "$T"/*.log; do [ -s "$log" ] && { echo "---- ${log##*/}"; tail -20 "$log"; }; done
+fi
+exit "$FAILED"

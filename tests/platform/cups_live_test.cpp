@@ -1,0 +1,136 @@
+// Raw spooling and driver printing through a real scheduler. These run when
+// the CUPS integration test has started its private cupsd and a socket://
+// raw queue, and names them in PACEMARK_LIVE_QUEUE (the queue) and
+// PACEMARK_LIVE_CAPTURE (where the queue's listener stores job-N.bin).
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "platform/cups_spooler.h"
+#include "platform/platform_test_support.h"
+#include "platform/qt_printers.h"
+#include "support/temp_dir.h"
+
+namespace pm {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+class LiveCupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* queue = std::getenv("PACEMARK_LIVE_QUEUE");
+    const char* capture = std::getenv("PACEMARK_LIVE_CAPTURE");
+    if (queue == nullptr || capture == nullptr) GTEST_SKIP() << "run by the CUPS integration test";
+    queue_ = queue;
+    capture_ = capture;
+  }
+
+  // Notes which job number the listener will give the next job.
+  void NextJob() {
+    int n = 1;
+    while (std::filesystem::exists(capture_ / ("job-" + std::to_string(n) + ".bin"))) ++n;
+    next_ = n;
+  }
+  // The bytes of that job, once it has arrived.
+  std::string WaitJob() {
+    const std::filesystem::path file = capture_ / ("job-" + std::to_string(next_) + ".bin");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(file)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "no job arrived at " << file;
+        return {};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ReadAll(file);
+  }
+
+  std::string queue_;
+  std::filesystem::path capture_;
+  int next_ = 0;
+  TempDir dir_;
+};
+
+TEST_F(LiveCupsTest, RawBytesArriveUnchanged) {
+  // Every byte value, and sizes around the 16384-byte transfer buffer.
+  std::mt19937 random(7);
+  for (std::size_t size : {std::size_t{16385}, std::size_t{16384}, std::size_t{100000}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xFF);
+    WriteAll(dir_ / "Pacemark.PCL", bytes);
+    NextJob();
+    CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL");
+    EXPECT_EQ(WaitJob(), bytes) << size << " bytes";
+  }
+}
+
+TEST_F(LiveCupsTest, UnknownQueueIsReportedWithItsName) {
+  WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E");
+  try {
+    CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL");
+    FAIL() << "a job went to a queue that does not exist";
+  } catch (const SpoolError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("Printer \"gone-" + queue_ + "\": ", 0), 0u) << what;
+  }
+}
+
+TEST_F(LiveCupsTest, DriverCanvasPrintsOnTheQueue) {
+  test::EnsureGuiApp();
+  QtPrinters printers;
+  const std::vector<std::string> names = printers.Names();
+  auto it = std::find(names.begin(), names.end(), queue_);
+  ASSERT_NE(it, names.end());
+  printers.SetCurrent(static_cast<int>(it - names.begin()));
+  EXPECT_EQ(printers.CurrentName(), queue_);
+
+  Canvas& canvas = printers.DriverCanvas();
+  canvas.SetOrientation(Orientation::Portrait);
+  NextJob();
+  canvas.BeginDoc();
+  canvas.SetFont("Courier New", 9, true);
+  canvas.TextOut(0, 0, "through the queue \xC9\xCD\xBB");
+  canvas.EndDoc();
+
+  // Qt hands the queue a PDF, which the raw queue passes on as it is.
+  const std::string job = WaitJob();
+  ASSERT_EQ(job.rfind("%PDF-", 0), 0u) << job.substr(0, 40);
+  WriteAll(dir_ / "job.pdf", job);
+  test::CommandResult text = test::RunCommand("pdftotext " + test::ShellQuote((dir_ / "job.pdf").string()) + " -");
+  EXPECT_NE(text.output.find("through the queue ╔═╗"), std::string::npos) << text.output;
+}
+
+TEST_F(LiveCupsTest, DriverCanvasRefusesAPrinterThatIsGone) {
+  test::EnsureGuiApp();
+  auto expect_refused = [](QtPrinterCanvas& canvas, const std::string& name) {
+    try {
+      canvas.BeginDoc();
+      canvas.Abort();
+      ADD_FAILURE() << "a document began on " << name << ", which does not exist";
+    } catch (const PrinterError& e) {
+      EXPECT_EQ(std::string(e.what()), "Printer \"" + name + "\" is not available.");
+    }
+  };
+  // Never known: Qt would keep the printer it had and print there.
+  QtPrinterCanvas unknown;
+  unknown.SelectPrinter("gone-" + queue_);
+  expect_refused(unknown, "gone-" + queue_);
+
+  // Removed after it was chosen.
+  const std::string brief = "brief-" + queue_;
+  ASSERT_EQ(test::RunCommand("lpadmin -p " + brief + " -E -v socket://127.0.0.1:9").status, 0);
+  QtPrinterCanvas removed;
+  removed.SelectPrinter(brief);
+  ASSERT_EQ(test::RunCommand("lpadmin -x " + brief).status, 0);
+  expect_refused(removed, brief);
+}
+
+}  // namespace
+}  // namespace pm

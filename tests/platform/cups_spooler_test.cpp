@@ -1,0 +1,55 @@
+#include "platform/cups_spooler.h"
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include "store/file_error.h"
+#include "support/temp_dir.h"
+
+namespace pm {
+namespace {
+
+using test::TempDir;
+
+class SpoolerErrorsTest : public ::testing::Test {
+ protected:
+  SpoolerErrorsTest() {
+    test::WriteAll(file_, "\x1b" "E\r\n");
+    cupsSetServer((dir_ / "no-cupsd.sock").c_str());
+  }
+  ~SpoolerErrorsTest() override { cupsSetServer(nullptr); }
+  TempDir dir_;
+  std::filesystem::path file_ = dir_ / "Pacemark.PCL";
+};
+
+TEST_F(SpoolerErrorsTest, NoPrinterSelected) {
+  try {
+    CupsSpooler().SpoolRawFile("", file_);
+    FAIL();
+  } catch (const SpoolError& e) {
+    EXPECT_STREQ(e.what(), "No printer is selected.");
+  }
+}
+
+TEST_F(SpoolerErrorsTest, UnreachableQueueNamesThePrinterAndTheReason) {
+  try {
+    CupsSpooler().SpoolRawFile("LaserJet", file_);
+    FAIL();
+  } catch (const SpoolError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("Printer \"LaserJet\": ", 0), 0u) << what;
+    EXPECT_GT(what.size(), std::string("Printer \"LaserJet\": ").size()) << what;
+  }
+}
+
+TEST_F(SpoolerErrorsTest, MissingFileIsAFileError) {
+  try {
+    CupsSpooler().SpoolRawFile("LaserJet", dir_ / "none.PCL");
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "File not found");
+  }
+}
+
+}  // namespace
+}  // namespace pm

@@ -1,0 +1,203 @@
+#include "print/pcl_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "print/print_fixture.h"
+#include "support/temp_dir.h"
+
+namespace pm {
+namespace {
+
+using test::BlocksPage;
+using test::TextBlock;
+
+const std::string kEsc = "\x1b";
+const std::string kFontJ = kEsc + "(s0p12.00h10.00v0s2b0T";
+const std::string kFontHG = kEsc + "(s0p16.67h8.50v0s2b0T";
+const std::string kSymbols = kEsc + "(10U";
+
+std::string Move(int x, int y) { return kEsc + "&a0" + std::to_string(y) + "v0" + std::to_string(x) + "H"; }
+
+class PclWriterTest : public ::testing::Test {
+ protected:
+  std::string Pcl(const std::string& prn_bytes, char layout, bool legal = false, bool duplex = false) {
+    test::WriteAll(dir_ / "Pacemark.PRN", prn_bytes);
+    PclPrintFile(dir_ / "Pacemark.PRN", dir_ / "Pacemark.PCL", layout, legal, duplex);
+    return test::ReadAll(dir_ / "Pacemark.PCL");
+  }
+  test::TempDir dir_;
+};
+
+// The stream read back: each sheet's lines with their cursor positions.
+struct PclLine {
+  int x, y;
+  std::string text;
+};
+struct PclSheet {
+  std::vector<PclLine> lines;
+};
+
+std::vector<PclSheet> Sheets(const std::string& pcl) {
+  std::vector<PclSheet> sheets(1);
+  std::size_t i = 0;
+  while (i < pcl.size()) {
+    if (pcl[i] == '\f') {
+      sheets.emplace_back();
+      ++i;
+    } else if (pcl.compare(i, 4, kEsc + "&a0") == 0) {
+      std::size_t v = pcl.find('v', i), h = pcl.find('H', v);
+      PclLine line{std::stoi(pcl.substr(v + 1, h - v - 1)), std::stoi(pcl.substr(i + 4, v - i - 4)), ""};
+      i = h + 1;
+      while (i < pcl.size() && pcl[i] != '\x1b' && pcl[i] != '\f') line.text += pcl[i++];
+      sheets.back().lines.push_back(line);
+    } else {
+      ++i;  // other commands
+    }
+  }
+  sheets.pop_back();  // after the last form feed comes only the reset
+  return sheets;
+}
+
+TEST_F(PclWriterTest, ThreeLinePageByteForByte) {
+  std::string expected = kEsc + "E" + kEsc + "&l0O" + kFontJ + kSymbols + Move(540, 90) + "A" + Move(540, 210) +
+                         Move(540, 330) + "B" + "\f" + kEsc + "E";
+  EXPECT_EQ(Pcl("A\r\n\r\nB", 'J'), expected);
+  EXPECT_EQ(Move(540, 90), kEsc + "&a090v0540H");
+}
+
+TEST_F(PclWriterTest, DuplexAndLegalCommandsFollowTheOrientation) {
+  std::string header = kEsc + "E" + kEsc + "&l0O" + kEsc + "&l1S" + kEsc + "&l3A" + kFontHG + kSymbols;
+  std::string pcl = Pcl("A\r\n\r\nB", 'H', /*legal=*/true, /*duplex=*/true);
+  EXPECT_EQ(pcl.substr(0, header.size()), header);
+  EXPECT_EQ(pcl.substr(header.size(), Move(1080, 90).size()), Move(1080, 90));
+
+  // Landscape never sends duplex; legal moves the columns.
+  std::string land = Pcl("A\r\n\r\nB", 'G', /*legal=*/true, /*duplex=*/true);
+  std::string land_header = kEsc + "E" + kEsc + "&l1O" + kEsc + "&l3A" + kFontHG + kSymbols + Move(720, 90) + "A";
+  EXPECT_EQ(land.substr(0, land_header.size()), land_header);
+  EXPECT_EQ(land.find(kEsc + "&l1S"), std::string::npos);
+}
+
+TEST_F(PclWriterTest, ReservedLayoutPrintsAsJAndUnknownLetterWritesNoFile) {
+  std::string prn = BlocksPage({30, 40});
+  EXPECT_EQ(Pcl(prn, 'I'), Pcl(prn, 'J'));
+  test::WriteAll(dir_ / "Pacemark.PRN", prn);
+  PclPrintFile(dir_ / "Pacemark.PRN", dir_ / "Other.PCL", 'K', false, false);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Other.PCL"));
+}
+
+TEST_F(PclWriterTest, SheetsPerPageByLayoutAndPaper) {
+  struct Case {
+    char layout;
+    bool legal;
+    int lines;  // stored lines, in four blocks
+    std::size_t sheets;
+  };
+  const Case cases[] = {
+      {'H', false, 120, 1}, {'H', false, 121, 2}, {'H', true, 156, 1}, {'H', true, 157, 2},
+      {'J', false, 90, 1},  {'J', false, 91, 2},  {'J', true, 117, 1}, {'J', true, 118, 2},
+      {'G', false, 90, 1},  {'G', false, 91, 1},  {'G', false, 181, 2}, {'G', true, 91, 1},
+  };
+  for (const Case& c : cases) {
+    std::string prn = test::FourBlockPage(c.lines);
+    EXPECT_EQ(Sheets(Pcl(prn, c.layout, c.legal)).size(), c.sheets) << c.layout << " " << c.lines << " " << c.legal;
+  }
+}
+
+TEST_F(PclWriterTest, LandscapeColumnsSitLeftAndRight) {
+  // 181 lines in three blocks: columns 1 and 2 on sheet 1, column 3 alone.
+  std::string prn = BlocksPage({60, 59, 59});
+  ASSERT_EQ(std::count(prn.begin(), prn.end(), '\n'), 180);
+  auto sheets = Sheets(Pcl(prn, 'G'));
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].lines.front().x, 180);
+  EXPECT_EQ(sheets[0].lines.front().text, "a1");
+  EXPECT_EQ(sheets[0].lines.back().x, 4050);
+  EXPECT_EQ(sheets[0].lines.back().text, "b59");
+  EXPECT_EQ(sheets[1].lines.front().x, 180);
+  EXPECT_EQ(sheets[1].lines.front().text, "c1");
+  EXPECT_EQ(sheets[1].lines.back().x, 180);
+  EXPECT_EQ(sheets[1].lines.back().text, "c59");
+}
+
+TEST_F(PclWriterTest, StepIsRoundedHalfToEvenAndLegalPortraitStretched) {
+  struct Case {
+    char layout;
+    bool legal;
+    int column_lines;
+    int step;
+  };
+  const Case cases[] = {
+      {'J', false, 64, 112},  // 7200/64 = 112.5
+      {'H', false, 64, 112},
+      {'G', false, 48, 112},  // 5400/48 = 112.5
+      {'J', true, 100, 94},   // 72 * 1.3 = 93.6
+      {'H', true, 96, 98},    // 75 * 1.3 = 97.5, to even
+      {'G', true, 48, 112},   // landscape is not stretched
+      {'J', false, 40, 120},  // 180, capped
+  };
+  for (const Case& c : cases) {
+    auto sheets = Sheets(Pcl(TextBlock(c.column_lines), c.layout, c.legal));
+    ASSERT_FALSE(sheets.empty());
+    const auto& lines = sheets[0].lines;
+    ASSERT_EQ(static_cast<int>(lines.size()), c.column_lines);
+    EXPECT_EQ(lines[0].y, 90);
+    EXPECT_EQ(lines[1].y - lines[0].y, c.step) << c.layout << " " << c.column_lines << " " << c.legal;
+  }
+}
+
+TEST_F(PclWriterTest, BytesPassUnchangedAndLinesAreCutAt80) {
+  std::string line = "x\xC9\xCD\xBB\x02y";
+  std::string long_line(100, 'w');
+  long_line.replace(79, 2, "YZ");
+  auto sheets = Sheets(Pcl(line + "\r\n" + long_line + "\r\n", 'J'));
+  ASSERT_EQ(sheets.size(), 1u);  // STX breaks no page
+  ASSERT_EQ(sheets[0].lines.size(), 2u);
+  EXPECT_EQ(sheets[0].lines[0].text, line);
+  EXPECT_EQ(sheets[0].lines[1].text.size(), 80u);
+  EXPECT_EQ(sheets[0].lines[1].text.back(), 'Y');
+}
+
+TEST_F(PclWriterTest, FormFeedBreaksPagesAndDropsTheTextBeforeIt) {
+  std::string pcl = Pcl("lost\fone\r\ntwo\r\ndropped\ffirst\r\nsecond", 'J');
+  auto sheets = Sheets(pcl);
+  ASSERT_EQ(sheets.size(), 2u);
+  ASSERT_EQ(sheets[0].lines.size(), 2u);
+  EXPECT_EQ(sheets[0].lines[0].text, "one");
+  EXPECT_EQ(sheets[0].lines[1].text, "two");
+  EXPECT_EQ(sheets[1].lines[0].text, "first");
+  // Two pages: each has its own reset pair.
+  EXPECT_EQ(pcl.substr(0, 2), kEsc + "E");
+  EXPECT_NE(pcl.find(kEsc + "E" + kEsc + "E"), std::string::npos);
+}
+
+TEST_F(PclWriterTest, PagesWithoutTextWriteNothing) {
+  EXPECT_EQ(Pcl("", 'J'), "");
+  EXPECT_EQ(Pcl("\f@A1", 'J').substr(0, 2), kEsc + "E");  // one stored line prints
+  EXPECT_EQ(Sheets(Pcl("\f@A1", 'J')).size(), 1u);
+  EXPECT_EQ(Pcl("\f\f   \r\n\x01\r\n\r\n\f", 'H'), "");  // empty and all-blank pages
+}
+
+TEST_F(PclWriterTest, FewerBlocksThanColumnsUseOneColumnPerBlock) {
+  // One block of 150 lines in layout H: one column, its lines closer.
+  auto sheets = Sheets(Pcl(TextBlock(150), 'H'));
+  ASSERT_EQ(sheets.size(), 1u);
+  ASSERT_EQ(sheets[0].lines.size(), 150u);
+  EXPECT_EQ(sheets[0].lines[1].y - sheets[0].lines[0].y, 48);  // 7200/150
+
+  // Ten text lines and a hundred blank ones: an ordinary page.
+  auto sparse = Sheets(Pcl(TextBlock(10) + std::string(200, '\r'), 'H'));
+  ASSERT_EQ(sparse.size(), 1u);
+  EXPECT_EQ(sparse[0].lines.size(), 10u);
+}
+
+TEST_F(PclWriterTest, MissingPrintFileThrows) {
+  EXPECT_THROW(PclPrintFile(dir_ / "none.PRN", dir_ / "x.PCL", 'J', false, false), std::exception);
+}
+
+}  // namespace
+}  // namespace pm

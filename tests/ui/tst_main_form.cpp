@@ -1,0 +1,665 @@
+// The main window driven through its real widgets, offscreen.
+#include <QAction>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+#include "print/print_mode.h"
+#include "store/cp437.h"
+#include "store/file_error.h"
+#include "ui/app.h"
+#include "ui/edit_form.h"
+#include "ui/main_form.h"
+#include "ui/printerx_form.h"
+#include "ui/up_down.h"
+#include "ui/ui_test_support.h"
+
+using namespace pm::uitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A report: its marker line, two lines of text and a line of box characters.
+std::string Report(const std::string& name) {
+  return "\x0c@" + name + " page 1\r\n" + "Report " + name + " first line\r\n" + "Report " + name +
+         " second line\r\n" + "\xC9\xCD\xCD\xCD\xBB \xB3 \xC8\xCD\xBC\r\n";
+}
+
+// Sixteen E reports of one track (so the sixteenth tops column 2), one of
+// another track, and an A report with its X report: 75 items in five columns.
+std::string DayText() {
+  std::string text = "text before the first report\r\n";
+  for (int i = 1; i <= 16; ++i) text += Report("E1xTam" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  text += Report("E1xWOx01") + Report("A1xSAx01") + Report("X1xSAx01");
+  return text;
+}
+
+int ItemIndex(const QString& name) {
+  if (name == "E1xWOx01") return 30;
+  if (name == "A1xSAx01") return 45;
+  if (name == "X1xSAx01") return 60;
+  return name.mid(6).toInt() - 1;  // E1xTamNN
+}
+
+template <class T>
+T* Child(QWidget* form, const char* name) {
+  T* w = form->findChild<T*>(QString::fromLatin1(name));
+  if (!w) qFatal("no control %s", name);
+  return w;
+}
+
+// A window on a working day, made as the program makes it.
+struct Window {
+  explicit Window(WorkingDay& day, TMainForm::DriverPrinterFn driver = {}) {
+    ModalAnswers none;
+    form = std::make_unique<TMainForm>(day.session(), day.printers, std::move(driver));
+    form->createDialogs();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get())) qWarning("window not active");
+    startup_messages = none.unexpected();
+  }
+  QListWidget* list() { return Child<QListWidget>(form.get(), "ReportListBox"); }
+  QPlainTextEdit* memo() { return Child<QPlainTextEdit>(form.get(), "MainMemo"); }
+  QString memoText() { return memo()->toPlainText(); }
+  void clickItem(int index) {
+    QListWidget* l = list();
+    l->scrollToItem(l->item(index));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(index)).center());
+  }
+  void key(int key, Qt::KeyboardModifiers mods = {}) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key(key), mods);
+  }
+  std::unique_ptr<TMainForm> form;
+  QStringList startup_messages;
+};
+
+QString Joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
+
+}  // namespace
+
+class TstMainForm : public QObject {
+  Q_OBJECT
+ private slots:
+  void layoutAndCaptionsOfTheSampleDay();
+  void menuBarEntriesInOrder();
+  void tabOrder();
+  void listShowsTwoColumnsWithStandardMarks();
+  void listScrollsByWholeColumns();
+  void selectingShowsTheReport();
+  void checkBoxClickAndSpaceToggle();
+  void checkAllAndClearAllByMnemonics();
+  void backspaceAlternatesBetweenTwoReports();
+  void helpMenuShowsTheHelpTexts();
+  void printModeLabelAndFontSelectWrap();
+  void printModeLabelClickOpensTheModesOptions();
+  void printButtonPrintsAndRecoversFromAFailedJob();
+  void archiveNamesAreAskedAgainUntilValid();
+  void scratchEditorNeedsASelectedReport();
+  void scratchEditorWritesTheEditedReport();
+  void shortcutGestureOnListBox1();
+  void startUpFailureIsShownAndTheWindowOpens();
+  void closeFoldsTheReportsBackAndWritesSettings();
+  void topLevelHandlerShowsAFileErrorAndGoesOn();
+};
+
+void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
+  WorkingDay day;
+  QString error;
+  if (!day.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  Window w(day);
+  QVERIFY2(w.startup_messages.isEmpty(), qPrintable(w.startup_messages.join("; ")));
+  TMainForm* f = w.form.get();
+
+  QCOMPARE(f->windowTitle(), QString("/opt/Pacemark Test/Exec/pacemark        Build :  1468363032"));
+  QCOMPARE(f->centralWidget()->size(), QSize(984, 542));
+  QCOMPARE(f->minimumSize(), f->maximumSize());
+
+  struct Place {
+    const char* name;
+    QRect rect;
+  };
+  const Place places[] = {
+      {"RaceDate", {0, 0, 270, 30}},        {"ReportListBox", {0, 30, 270, 300}}, {"checkALL", {0, 332, 90, 30}},
+      {"clearALL", {90, 332, 90, 30}},      {"ListBox1", {181, 332, 90, 90}},     {"PrintButton", {0, 364, 180, 62}},
+      {"PrintStatus", {69, 410, 42, 9}},    {"SpinFont", {0, 429, 169, 18}},      {"FontSelect", {164, 428, 16, 20}},
+      {"IDlabel", {181, 429, 88, 16}},      {"PrintBevel", {0, 449, 272, 1}},     {"PrintDuza", {30, 485, 210, 30}},
+      {"options", {30, 515, 210, 20}},      {"MainMemo", {270, 0, 666, 545}},
+  };
+  for (const Place& p : places) {
+    QWidget* c = Child<QWidget>(f, p.name);
+    QVERIFY2(c->geometry() == p.rect, p.name);
+    QVERIFY2(c->isVisible(), p.name);
+  }
+  for (const char* hidden : {"UpdateButton", "SaveButton", "LoadButton"})
+    QVERIFY2(!Child<QWidget>(f, hidden)->isVisible(), hidden);
+
+  QCOMPARE(Child<QLabel>(f, "IDlabel")->text(), QString("  0000  "));
+  // The decoded day's date, as "Wed 28-Nov-1973" is written.
+  const QString date = Child<QLabel>(f, "RaceDate")->text();
+  QVERIFY2(QRegularExpression("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) \\d\\d-[A-Z][a-z]{2}-\\d{4}$").match(date).hasMatch(),
+           qPrintable(date));
+  QCOMPARE(Child<QPushButton>(f, "checkALL")->text(), QString("Chec&k ALL"));
+  QCOMPARE(Child<QPushButton>(f, "clearALL")->text(), QString("Clea&r ALL"));
+  QCOMPARE(Child<QPushButton>(f, "PrintButton")->text(), QString("&PRINT"));
+  QCOMPARE(Child<QPushButton>(f, "PrintDuza")->text(), QString("Print Duza Schedule"));
+  QCOMPARE(Child<QPushButton>(f, "options")->text(), QString("line spacing options"));
+  QCOMPARE(Child<QLabel>(f, "SpinFont")->toolTip(), QString("CLICK for  More Options"));
+
+  // "Courier New" is served by its metric twin; the view's font has the box glyphs.
+  const QFontInfo list_font(w.list()->font());
+  QCOMPARE(list_font.family(), QString("Liberation Mono"));
+  QCOMPARE(list_font.pixelSize(), 16);
+  QVERIFY(list_font.bold());
+  QCOMPARE(w.list()->palette().color(QPalette::Text), QColor(0, 0, 128));
+  QVERIFY(QFontInfo(w.memo()->font()).fixedPitch());
+  QCOMPARE(QFontInfo(w.memo()->font()).pixelSize(), 12);
+  const QFontMetrics memo_metrics(w.memo()->font());
+  for (char32_t c : {U'\u2554', U'\u2550', U'\u2502', U'\u2591', U'\u2588'}) QVERIFY(memo_metrics.inFontUcs4(c));
+  QVERIFY(w.memo()->isReadOnly());
+  QCOMPARE(w.memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+  // The first report is on view, and the list holds the day.
+  QVERIFY(w.list()->count() > 0);
+  QCOMPARE(w.memo()->toPlainText(),
+           Joined(ViewLinesOf(day.folder() / w.list()->item(0)->text().toStdString())));
+
+  // A look at the window, kept for the record.
+  f->grab().save(QString::fromStdString((fs::current_path() / "tst_main_form.png").string()));
+}
+
+void TstMainForm::menuBarEntriesInOrder() {
+  WorkingDay day;
+  Window w(day);
+  QStringList captions;
+  for (QAction* a : w.form->menuBar()->actions()) captions << a->text();
+  QStringList want{"&Archive", "&ScratchX", "&Options"};
+  for (int i = 0; i < 12; ++i) want << "";
+  want << "?";
+  for (int i = 0; i < 12; ++i) want << "";
+  want << "PRINT Current View  Only";
+  for (int i = 0; i < 4; ++i) want << "";
+  QCOMPARE(captions, want);
+  QMenu* archive = w.form->menuBar()->actions()[0]->menu();
+  QVERIFY(archive);
+  QCOMPARE(archive->actions()[0]->text(), QString("&Save"));
+  QCOMPARE(archive->actions()[1]->text(), QString("&Load"));
+  QMenu* help = w.form->menuBar()->actions()[15]->menu();
+  QVERIFY(help);
+  QCOMPARE(help->actions()[0]->text(), QString("A-Report"));
+  QCOMPARE(help->actions()[1]->text(), QString("E-Report"));
+  QVERIFY(!w.form->menuBar()->actions()[28]->menu());  // a command, not a drop-down
+}
+
+void TstMainForm::tabOrder() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  Child<QWidget>(w.form.get(), "FontSelect")->setFocus();
+  QStringList order{QApplication::focusWidget()->objectName()};
+  for (int i = 0; i < 8; ++i) {
+    w.key(Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(order, QStringList({"FontSelect", "ReportListBox", "checkALL", "clearALL", "PrintButton", "ListBox1",
+                               "PrintDuza", "options", "FontSelect"}));
+  QCOMPARE(w.memo()->focusPolicy(), Qt::ClickFocus);
+}
+
+void TstMainForm::listShowsTwoColumnsWithStandardMarks() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  QListWidget* l = w.list();
+  const QRect first = l->visualItemRect(l->item(0));
+  QCOMPARE(first.topLeft(), QPoint(0, 0));
+  QCOMPARE(first.height(), 18);
+  // Item 15 is the last row of column 1, item 16 the top of column 2.
+  QCOMPARE(l->visualItemRect(l->item(14)).topLeft(), QPoint(0, 14 * 18));
+  const QRect second = l->visualItemRect(l->item(15));
+  QCOMPARE(second.top(), 0);
+  QVERIFY(second.left() > 0 && second.left() + second.width() <= l->viewport()->width());
+  QVERIFY(l->viewport()->rect().contains(l->visualItemRect(l->item(29))));
+  QCOMPARE(l->item(15)->text(), QString("E1xTam16"));
+
+  for (const char* name : {"E1xTam01", "E1xTam16", "E1xWOx01", "A1xSAx01", "X1xSAx01"}) {
+    QListWidgetItem* item = l->item(ItemIndex(name));
+    QCOMPARE(item->text(), QString(name));
+    QCOMPARE(item->checkState(), name[0] == 'X' ? Qt::Unchecked : Qt::Checked);
+  }
+  QCOMPARE(l->item(16)->text(), QString());
+  QCOMPARE(l->item(16)->checkState(), Qt::Unchecked);
+  QVERIFY(l->item(16)->flags() & Qt::ItemIsUserCheckable);
+  // The first report is on view; the selection is the first non-empty item.
+  QCOMPARE(l->currentRow(), 0);
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "E1xTam01")));
+  QVERIFY(w.memoText().contains(QString::fromUtf16(u"\u2554\u2550\u2550\u2550\u2557 \u2502 \u255a\u2550\u255d")));
+}
+
+void TstMainForm::listScrollsByWholeColumns() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  QListWidget* l = w.list();
+  QScrollBar* bar = l->horizontalScrollBar();
+  QCOMPARE(bar->maximum() - bar->minimum(), 3);  // five columns, two on view
+  const int column = l->visualItemRect(l->item(15)).left();
+  bar->setValue(1);
+  QCOMPARE(l->visualItemRect(l->item(15)).left(), 0);
+  QCOMPARE(l->visualItemRect(l->item(30)).left(), column);
+  bar->setValue(3);
+  QCOMPARE(l->visualItemRect(l->item(60)).topLeft(), QPoint(column, 0));
+}
+
+void TstMainForm::selectingShowsTheReport() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  w.clickItem(ItemIndex("E1xTam07"));
+  QCOMPARE(w.list()->currentRow(), ItemIndex("E1xTam07"));
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "E1xTam07")));
+
+  // The keys that move the selection show the report too.
+  w.key(Qt::Key_Down);
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "E1xTam08")));
+  w.key(Qt::Key_Right);  // one column on: row 8 of column 2 is a spacer
+  QCOMPARE(w.list()->currentRow(), ItemIndex("E1xTam08") + 15);
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "E1xTam08")));
+
+  // A click on the item already selected brings its report back after a help text.
+  w.clickItem(ItemIndex("E1xWOx01"));
+  w.form->WTFClickA();
+  QVERIFY(w.memoText() != Joined(ViewLinesOf(day.folder() / "E1xWOx01")));
+  w.clickItem(ItemIndex("E1xWOx01"));
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "E1xWOx01")));
+}
+
+void TstMainForm::checkBoxClickAndSpaceToggle() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  QListWidget* l = w.list();
+  const int x = ItemIndex("X1xSAx01");
+  l->scrollToItem(l->item(x));
+
+  // A click in the check box toggles the mark and selects the item.
+  QStyleOptionViewItem option;
+  option.initFrom(l->viewport());
+  option.rect = l->visualItemRect(l->item(x));
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.text = l->item(x)->text();
+  option.font = l->font();
+  const QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, l);
+  QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, box.center());
+  QCOMPARE(l->item(x)->checkState(), Qt::Checked);
+  QVERIFY(w.form->session().items()[x].checked);
+  QCOMPARE(l->currentRow(), x);
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "X1xSAx01")));
+
+  // Space toggles the selected item, and only its mark.
+  const QString shown = w.memoText();
+  w.key(Qt::Key_Space);
+  QCOMPARE(l->item(x)->checkState(), Qt::Unchecked);
+  QVERIFY(!w.form->session().items()[x].checked);
+  w.key(Qt::Key_Space);
+  QVERIFY(w.form->session().items()[x].checked);
+  QCOMPARE(w.memoText(), shown);
+  QCOMPARE(l->currentRow(), x);
+}
+
+void TstMainForm::checkAllAndClearAllByMnemonics() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  QListWidget* l = w.list();
+  w.clickItem(3);
+  // A mnemonic presses its button with a short animation: wait for the click.
+  w.key(Qt::Key_R, Qt::AltModifier);
+  QTRY_COMPARE(l->item(0)->checkState(), Qt::Unchecked);
+  for (int i = 0; i < l->count(); ++i) QCOMPARE(l->item(i)->checkState(), Qt::Unchecked);
+  for (const pm::ListItem& item : w.form->session().items()) QVERIFY(!item.checked);
+
+  l->item(16)->setCheckState(Qt::Checked);  // a spacer checked by hand
+  QVERIFY(w.form->session().items()[16].checked);
+  w.key(Qt::Key_K, Qt::AltModifier);
+  QTRY_COMPARE(l->item(0)->checkState(), Qt::Checked);
+  for (int i = 0; i < l->count(); ++i) {
+    const bool named = !l->item(i)->text().isEmpty();
+    QCOMPARE(l->item(i)->checkState(), named ? Qt::Checked : Qt::Unchecked);  // the X report too
+    QCOMPARE(w.form->session().items()[i].checked, named);
+  }
+}
+
+void TstMainForm::backspaceAlternatesBetweenTwoReports() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  const int a = ItemIndex("E1xTam03"), b = ItemIndex("E1xTam09");
+  w.clickItem(a);
+  w.key(Qt::Key_Backspace);  // remembers only
+  QCOMPARE(w.list()->currentRow(), a);
+  w.clickItem(b);
+  w.key(Qt::Key_Backspace);
+  QCOMPARE(w.list()->currentRow(), a);
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "E1xTam03")));
+  w.key(Qt::Key_Backspace);
+  QCOMPARE(w.list()->currentRow(), b);
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "E1xTam09")));
+  w.key(Qt::Key_Backspace);
+  QCOMPARE(w.list()->currentRow(), a);
+}
+
+void TstMainForm::helpMenuShowsTheHelpTexts() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  QMenuBar* bar = w.form->menuBar();
+  QAction* help = bar->actions()[15];
+  const QString report = w.memoText();
+
+  // Opening "?" without a general help file changes nothing.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
+  QTRY_VERIFY(help->menu()->isVisible());
+  help->menu()->hide();
+  QCOMPARE(w.memoText(), report);
+
+  day.WriteFile("Help/@-Report.HLP", "General help\r\n\xB0\xB1\xB2 shades\r\n");
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
+  QTRY_VERIFY(help->menu()->isVisible());
+  QCOMPARE(w.memoText(), QString::fromUtf16(u"General help\n\u2591\u2592\u2593 shades"));
+  QCOMPARE(w.form->session().current_view_file().filename(), fs::path("@-Report.HLP"));
+
+  help->menu()->actions()[1]->trigger();  // E-Report
+  help->menu()->hide();
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "Help/E-Report.HLP")));
+  QCOMPARE(w.list()->currentRow(), 0);  // the list keeps its selection
+}
+
+void TstMainForm::printModeLabelAndFontSelectWrap() {
+  WorkingDay day;
+  Window w(day);
+  auto* label = Child<QLabel>(w.form.get(), "SpinFont");
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  QCOMPARE(label->text(), QString("     WIN Portrait 7pt        "));
+  QCOMPARE(updown->position(), 5);
+
+  // Up lowers the mode and wraps from 0 to 7; down raises it and wraps back.
+  struct Step {
+    bool up;
+    int position;
+    const char* label;
+  };
+  const Step steps[] = {{true, 6, "     WIN  *reserved*         "}, {true, 7, "     WIN Portrait 9pt        "},
+                        {true, 0, "     PCL Landscape 6pt       "}, {false, 7, "     WIN Portrait 9pt        "},
+                        {false, 6, "     WIN  *reserved*         "}};
+  for (const Step& s : steps) {
+    QTest::mouseClick(s.up ? updown->upButton() : updown->downButton(), Qt::LeftButton);
+    QCOMPARE(updown->position(), s.position);
+    QCOMPARE(label->text(), QString(s.label));
+    QCOMPARE(w.form->session().print_mode(), 7 - s.position);
+    QCOMPARE(int(w.form->session().settings().print_word), 7 - s.position);
+  }
+  // Print mode 6 with Legal and Duplex checked: the word is 30.
+  w.form->printerXForm()->setLegalBox(true);
+  w.form->printerXForm()->setDuplexBox(true);
+  QTest::mouseClick(updown->upButton(), Qt::LeftButton);   // mode 0
+  QTest::mouseClick(updown->downButton(), Qt::LeftButton); // mode 1
+  for (int i = 0; i < 5; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);
+  QCOMPARE(w.form->session().print_mode(), 6);
+  QCOMPARE(int(w.form->session().settings().print_word), 30);
+  QCOMPARE(label->text(), QString("     PCL Portrait 6pt        "));
+}
+
+void TstMainForm::printModeLabelClickOpensTheModesOptions() {
+  WorkingDay day;
+  QPrinter pdf;
+  Window w(day, [&pdf] { return &pdf; });
+  auto* label = Child<QLabel>(w.form.get(), "SpinFont");
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+
+  // A driver mode opens the standard printer dialog.
+  bool print_dialog = false;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
+      CloseBox(d);
+    });
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(answers.unexpected().isEmpty());
+  }
+  QVERIFY(print_dialog);
+
+  // A PCL mode opens the PCL printer options; a double click does the same.
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  QVERIFY(pm::IsPclMode(w.form->session().print_mode()));
+  {
+    ModalAnswers answers;
+    answers.close().close();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTest::mouseDClick(label, Qt::LeftButton);
+    QCOMPARE(answers.seen().size(), 2);
+    for (const QString& s : answers.seen()) QVERIFY2(s.startsWith("PCL Printer Options|"), qPrintable(s));
+    QVERIFY(answers.unexpected().isEmpty());
+  }
+}
+
+void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  auto* print = Child<QPushButton>(w.form.get(), "PrintButton");
+  auto* status = Child<QLabel>(w.form.get(), "PrintStatus");
+
+  // A driver mode, from the keyboard: the checked reports reach the canvas.
+  w.key(Qt::Key_P, Qt::AltModifier);
+  const auto& ops = day.printers.canvas.ops;
+  QTRY_VERIFY(!ops.empty());
+  QCOMPARE(ops.back().kind, pm::test::CanvasOp::kEnd);
+  QCOMPARE(status->text(), QString("-OK-"));
+  QVERIFY(print->isEnabled());
+  QVERIFY(!fs::exists(day.folder() / "Pacemark.PRN"));
+
+  // A PCL mode through the spooler.
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  QTest::mouseClick(print, Qt::LeftButton);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  QCOMPARE(day.spooler.jobs[0].printer, std::string("laser-one"));
+  QVERIFY(day.spooler.jobs[0].bytes.rfind("\x1b" "E", 0) == 0);
+  QVERIFY(!fs::exists(day.folder() / "Pacemark.PCL"));
+
+  // A refused job is told, is not "-OK-", and PRINT works again.
+  day.spooler.fail = true;
+  ModalAnswers answers;
+  answers.ok();
+  QTest::mouseClick(print, Qt::LeftButton);
+  QCOMPARE(answers.seen().size(), 1);
+  QVERIFY2(answers.seen()[0].contains("laser-one"), qPrintable(answers.seen()[0]));
+  QVERIFY(status->text() != QString("-OK-"));
+  QVERIFY(print->isEnabled());
+}
+
+void TstMainForm::archiveNamesAreAskedAgainUntilValid() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  auto* save = w.form->findChild<QAction*>("Save1");
+  auto* load = w.form->findChild<QAction*>("Load1");
+  QVERIFY(save && load);
+
+  {
+    ModalAnswers answers;
+    answers.type("two words").type(".hidden").type("a.b.c").type("thirteenchars").type("day1.txt");
+    save->trigger();
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join("; ")));
+    for (const QString& s : answers.seen()) QVERIFY2(s.startsWith("Save File|Save Pacemark.TXT as: "), qPrintable(s));
+  }
+  QVERIFY(fs::exists(day.folder() / "Archive" / "day1.txt"));
+  QVERIFY(ReadBytes(day.folder() / "Archive" / "day1.txt").rfind("\x0c@E1xTam01", 0) == 0);
+
+  // Cancel (or an empty answer) ends the command with nothing done.
+  w.form->ClearAllClick();
+  {
+    ModalAnswers answers;
+    answers.close().type("");
+    load->trigger();
+    load->trigger();
+    QCOMPARE(answers.pending(), 0);
+    for (const QString& s : answers.seen()) QVERIFY2(s.startsWith("Load File|Load Pacemark.TXT from: "), qPrintable(s));
+    QVERIFY(answers.unexpected().isEmpty());
+  }
+  QCOMPARE(w.list()->item(0)->checkState(), Qt::Unchecked);
+
+  // Loading the archive rebuilds the list with the standard marks.
+  {
+    ModalAnswers answers;
+    answers.type("day1.txt");
+    load->trigger();
+    QVERIFY(answers.unexpected().isEmpty());
+  }
+  QCOMPARE(w.list()->item(0)->text(), QString("E1xTam01"));
+  QCOMPARE(w.list()->item(0)->checkState(), Qt::Checked);
+}
+
+void TstMainForm::scratchEditorNeedsASelectedReport() {
+  WorkingDay day;
+  Window w(day);  // no report text: an empty list, and the ruler on view
+  QCOMPARE(w.list()->count(), 0);
+  QCOMPARE(w.memoText(), QString(pm::kRulerLine));
+  ModalAnswers answers;
+  answers.ok();
+  w.form->findChild<QAction*>("ScratchX")->trigger();
+  QCOMPARE(answers.seen().size(), 1);
+  QVERIFY2(answers.seen()[0].contains("Select a report"), qPrintable(answers.seen()[0]));
+  QVERIFY(!w.form->editForm()->isVisible());
+  QVERIFY(answers.unexpected().isEmpty());
+}
+
+void TstMainForm::scratchEditorWritesTheEditedReport() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  w.clickItem(ItemIndex("E1xTam05"));
+  w.form->WTFClickA();  // the edit reloads the view but keeps the current view file
+  const fs::path view_file = w.form->session().current_view_file();
+  {
+    ModalAnswers answers;
+    answers.then([](QWidget* d) {
+      auto* edit = d->findChild<QPlainTextEdit*>("EditMemo");
+      QVERIFY(edit);
+      QVERIFY(edit->toPlainText().startsWith(QString::fromUtf16(u"\u2640@E1xTam05")));
+      edit->setPlainText(QString::fromUtf16(u"\u2640@E1xTam05 page 1\nscratched \u2554\u2550\u2557"));
+      PressOk(d);
+    });
+    w.form->findChild<QAction*>("ScratchX")->trigger();
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(answers.unexpected().isEmpty());
+  }
+  const std::string bytes = ReadBytes(day.folder() / "E1xTam05");
+  QCOMPARE(QByteArray::fromStdString(bytes), QByteArray("\x0c@E1xTam05 page 1\r\nscratched \xC9\xCD\xBB\r\n"));
+  QCOMPARE(w.memoText(), QString::fromUtf16(u"\u2640@E1xTam05 page 1\nscratched \u2554\u2550\u2557"));
+  QCOMPARE(w.form->session().current_view_file(), view_file);
+  QCOMPARE(w.form->focusWidget(), static_cast<QWidget*>(w.list()));
+}
+
+void TstMainForm::shortcutGestureOnListBox1() {
+  WorkingDay day;
+  Window w(day);
+  const int made = day.shortcut.made;
+  QWidget* box = Child<QListWidget>(w.form.get(), "ListBox1")->viewport();
+  QTest::mousePress(box, Qt::RightButton, {}, QPoint(10, 10));
+  QCOMPARE(day.shortcut.made, made + 1);
+  QCOMPARE(day.shortcut.last_target, WorkingDay::ProgramPath());
+  QCOMPARE(day.shortcut.last_title, std::string("Quillrock PACEMARK"));
+  QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(10, 10));
+  QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatus")->text(), QString("    "));
+}
+
+void TstMainForm::startUpFailureIsShownAndTheWindowOpens() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  // The help folder is a file: writing the help texts fails.
+  day.WriteFile("Help", "not a folder");
+  Window w(day);
+  QCOMPARE(w.startup_messages.size(), 1);
+  QVERIFY(w.form->isVisible());
+  // The sequence ended there: no list was built.
+  QCOMPARE(w.list()->count(), 0);
+  QCOMPARE(Child<QLabel>(w.form.get(), "RaceDate")->text(), QString("Race Date"));
+  QCOMPARE(Child<QLabel>(w.form.get(), "SpinFont")->text(), QString("     WIN Portrait 7pt        "));
+}
+
+void TstMainForm::closeFoldsTheReportsBackAndWritesSettings() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  QVERIFY(fs::exists(day.folder() / "E1xTam01"));
+  {
+    ModalAnswers none;
+    QVERIFY(w.form->close());
+    QVERIFY(none.unexpected().isEmpty());
+  }
+  QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
+  QVERIFY(!fs::exists(day.folder() / "E1~Tam01"));
+  const std::string text = ReadBytes(day.folder() / "Pacemark.TXT");
+  QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
+  QVERIFY(text.find("@X1xSAx01") != std::string::npos);
+  QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
+}
+
+void TstMainForm::topLevelHandlerShowsAFileErrorAndGoesOn() {
+  struct Thrower : QObject {
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::User) throw pm::FileError("Disk full");
+      return QObject::event(e);
+    }
+  } thrower;
+  ModalAnswers answers;
+  answers.ok();
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+  QTRY_COMPARE(answers.seen().size(), 1);
+  QCOMPARE(answers.seen()[0], QString("Pacemark|Disk full"));
+  // The program goes on: the next event is handled as usual.
+  bool handled = false;
+  QTimer::singleShot(0, [&] { handled = true; });
+  QTRY_VERIFY(handled);
+}
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TstMainForm tests;
+  return QTest::qExec(&tests, argc, argv);
+}
+
+#include "tst_main_form.moc"

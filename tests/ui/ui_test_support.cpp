@@ -1,0 +1,176 @@
+#include "ui/ui_test_support.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <fstream>
+#include <sstream>
+
+#include "store/cp437.h"
+#include "store/file_error.h"
+
+namespace pm::uitest {
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- dialogs
+
+QString DialogText(QWidget* dialog) {
+  if (auto* box = qobject_cast<QMessageBox*>(dialog)) return box->text();
+  QStringList texts;
+  for (QLabel* label : dialog->findChildren<QLabel*>())
+    if (!label->text().isEmpty()) texts << label->text();
+  return texts.join(QLatin1Char('\n'));
+}
+
+void PressOk(QWidget* dialog) {
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+    QString caption = b->text();
+    caption.remove(QLatin1Char('&'));
+    const QString name = b->objectName();
+    if (caption == QLatin1String("OK") || name == QLatin1String("OK") || name.endsWith(QLatin1String("OK")) ||
+        name.endsWith(QLatin1String("Ok"))) {
+      if (b->isVisible() && b->isEnabled()) {
+        b->click();
+        return;
+      }
+    }
+  }
+  for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+    if (QAbstractButton* b = box->button(QDialogButtonBox::Ok)) {
+      b->click();
+      return;
+    }
+  }
+  if (auto* d = qobject_cast<QDialog*>(dialog)) d->accept();
+}
+
+void CloseBox(QWidget* dialog) { dialog->close(); }
+
+void TypeAndOk(QWidget* dialog, const QString& text) {
+  if (QLineEdit* edit = dialog->findChild<QLineEdit*>()) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+  PressOk(dialog);
+}
+
+ModalAnswers::ModalAnswers() { qApp->installEventFilter(this); }
+ModalAnswers::~ModalAnswers() { qApp->removeEventFilter(this); }
+
+ModalAnswers& ModalAnswers::then(Answer answer) {
+  answers_.push_back(std::move(answer));
+  return *this;
+}
+
+ModalAnswers& ModalAnswers::type(const QString& text) {
+  return then([text](QWidget* dialog) { TypeAndOk(dialog, text); });
+}
+
+bool ModalAnswers::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (!widget->isWindow() || !widget->isModal()) return false;
+  const QString what = widget->windowTitle() + QLatin1Char('|') + DialogText(widget);
+  Answer answer;
+  if (answers_.empty()) {
+    unexpected_ << what;
+    answer = CloseBox;
+  } else {
+    seen_ << what;
+    answer = std::move(answers_.front());
+    answers_.pop_front();
+  }
+  // The dialog's own event loop runs the answer, once it has started.
+  QPointer<QWidget> dialog(widget);
+  QTimer::singleShot(0, widget, [dialog, answer] {
+    if (dialog) answer(dialog);
+  });
+  return false;
+}
+
+// ---------------------------------------------------------------- platform stand-ins
+
+void RecordingSpooler::SpoolRawFile(const std::string& printer, const fs::path& file) {
+  if (fail) throw SpoolError("Printer \"" + printer + "\": the queue refused the job");
+  jobs.push_back({printer, ReadBytes(file)});
+}
+
+// ---------------------------------------------------------------- working folder
+
+WorkingDay::WorkingDay() {
+  profile_ = fs::path(dir_.path().toStdString()) / "home";
+  folder_ = fs::path(dir_.path().toStdString()) / "work";
+  fs::create_directories(profile_);
+  fs::create_directories(folder_);
+}
+
+bool WorkingDay::LayOutSampleDay(QString& error) {
+  const QString program = qEnvironmentVariable("PACEMARK_SAMPLE");
+  if (program.isEmpty()) {
+    error = QStringLiteral("PACEMARK_SAMPLE is not set");
+    return false;
+  }
+  QProcess p;
+  p.start(program, {QString::fromStdString(folder_.string())});
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return false;
+  }
+  if (!fs::exists(folder_ / "Data" / "Pacemark.DAT")) {
+    error = program + QStringLiteral(" wrote no Data/Pacemark.DAT");
+    return false;
+  }
+  return true;
+}
+
+void WorkingDay::WriteFile(const std::string& relative, const std::string& bytes) {
+  const fs::path p = folder_ / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WorkingDay::WriteReportText(const std::string& bytes) { WriteFile("Pacemark.TXT", bytes); }
+
+pm::Session& WorkingDay::session() {
+  if (!session_) {
+    pm::SessionEnv env;
+    env.profile = profile_;
+    env.program_path = ProgramPath();
+    env.working_folder = folder_;
+    env.services = {&shortcut, &printers, &spooler};
+    session_ = std::make_unique<pm::Session>(std::move(env));
+  }
+  return *session_;
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+QStringList ViewLinesOf(const fs::path& file) {
+  QStringList lines;
+  std::string line;
+  std::istringstream in(ReadBytes(file));
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines << QString::fromStdU16String(pm::Cp437ToUtf16(line));
+  }
+  return lines;
+}
+
+}  // namespace pm::uitest
