@@ -163,8 +163,15 @@ bool Report(const std::vector<std::string>& messages) {
   return messages.empty();
 }
 
+// Qt's chatter (a missing runtime folder, font notes) would break the
+// one-line error contract; only its critical messages reach standard error.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << "pacemark-cli: " << text.toStdString() << "\n";
+}
+
 // A Qt application for the commands that use the Qt printer (fonts, PDF).
 std::unique_ptr<QGuiApplication> MakeGuiApp() {
+  qInstallMessageHandler(QuietQtMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "pacemark-cli";

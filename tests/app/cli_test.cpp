@@ -1,0 +1,145 @@
+// pacemark-cli as a script sees it: its output, its files and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "print/pcl_writer.h"
+#include "store/data_file.h"
+#include "store/files.h"
+#include "support/temp_dir.h"
+
+namespace pm {
+namespace {
+namespace fs = std::filesystem;
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CliRun Cli(const std::vector<std::string>& args, const fs::path& scratch) {
+  const char* bin = std::getenv("PACEMARK_BIN");
+  std::string cmd = Quote(std::string(bin ? bin : ".") + "/pacemark-cli");
+  for (const auto& a : args) cmd += " " + Quote(a);
+  fs::path err = scratch / "stderr.txt";
+  cmd += " 2>" + Quote(err.string());
+  CliRun r{};
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char buf[4096];
+  for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  int st = p ? ::pclose(p) : -1;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.err = ReadAll(err);
+  return r;
+}
+
+TEST(Cli, DateLabelsAndUsage) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"date", "0"}, 0, "Wed 28-Nov-1973\n"},
+      {{"date", "1"}, 0, "Thu 29-Nov-1973\n"},
+      {{"date", "65535"}, 0, "Thu 03-May-2153\n"},
+      {{"date", "65536"}, 2, ""},
+      {{"date"}, 2, ""},
+      {{"frobnicate"}, 2, ""},
+      {{"decode", "x", "y", "--bogus"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    CliRun r = Cli(c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("usage: pacemark-cli"), std::string::npos);
+    }
+  }
+}
+
+TEST(Cli, DecodeIsByteExactAcrossBlockEndsAndFailuresSayWhy) {
+  TempDir dir;
+  // Two blocks; an identifier field starts at the last byte of block 1.
+  std::string text(2 * kDataBlockSize, 'x');
+  text[kDataBlockSize - 1] = '\x01';
+  std::string dat(kDataBlockSize, '\0');
+  dat[0] = 2;
+  dat[2] = 1;  // day 1
+  for (char c : text) dat.push_back(static_cast<char>(TransformByte(static_cast<unsigned char>(c))));
+  WriteAll(dir / "Pacemark.DAT", dat);
+
+  CliRun r = Cli({"decode", (dir / "Pacemark.DAT").string(), (dir / "Pacemark.TXT").string(), "--id", "AB12"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Thu 29-Nov-1973\n");
+  std::string expect = text;
+  expect.replace(kDataBlockSize - 1, 4, "AB12");
+  EXPECT_EQ(ReadAll(dir / "Pacemark.TXT"), expect);
+
+  CliRun missing = Cli({"decode", (dir / "none.DAT").string(), (dir / "out.TXT").string()}, dir.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "pacemark-cli: File not found\n");
+  EXPECT_TRUE(missing.out.empty());
+}
+
+TEST(Cli, CatalogueListsAndWritesTheReportFiles) {
+  TempDir dir;
+  fs::create_directories(dir / "day");
+  WriteAll(dir / "day.txt", "\f@A1xTam01\r\nodds\r\n\f@X1xTam01\r\nmain\r\n\f@E1xDel01\r\ne\r\n");
+  CliRun r = Cli({"catalogue", (dir / "day.txt").string(), (dir / "day").string()}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expect;
+  expect += "0\t1\tE1xDel01\n";
+  for (int i = 1; i < 15; ++i) expect += std::to_string(i) + "\t0\t\n";
+  expect += "15\t1\tA1xTam01\n";
+  for (int i = 16; i < 30; ++i) expect += std::to_string(i) + "\t0\t\n";
+  expect += "30\t0\tX1xTam01\n";
+  for (int i = 31; i < 45; ++i) expect += std::to_string(i) + "\t0\t\n";
+  expect += "selected 0\n";
+  EXPECT_EQ(r.out, expect);
+  EXPECT_EQ(ReadAll(dir / "day" / "A1xTam01"), "\f@A1xTam01\r\nodds\r\n");
+  EXPECT_EQ(ReadAll(dir / "day" / "A1~Tam01"), "\f@A1xTam01\r\nodds\r\n");
+  EXPECT_FALSE(fs::exists(dir / "day" / "Pacemark.TXT"));
+}
+
+TEST(Cli, RepriceAndPclWorkOnTheirFiles) {
+  TempDir dir;
+  std::string header(69, ' ');
+  header += "\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4  ";
+  auto row = [](const char* a, const char* b) {
+    std::string l(69, ' ');
+    l += a;
+    l += ' ';
+    l += b;
+    l += "  ";
+    return l;
+  };
+  WriteAll(dir / "A1", header + "\r\n" + row(" 1.0", " 1.0") + "\r\n" + row(" 4.0", " 4.0") + "\r\nend\r\n");
+  CliRun r = Cli({"reprice", (dir / "A1").string()}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadAll(dir / "A1"), header + "\r\n" + row("  .4", "  .4") + "\r\n" + row(" 2.5", " 2.5") + "\r\nend\r\n");
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_TRUE(e.path().filename() == "A1" || e.path().filename() == "stderr.txt") << e.path();
+
+  WriteAll(dir / "p.prn", "A\r\n\r\nB");
+  r = Cli({"pcl", (dir / "p.prn").string(), (dir / "p.pcl").string(), "--layout", "J"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  PclPrintFile(dir / "p.prn", dir / "expect.pcl", 'J', false, false);
+  EXPECT_EQ(ReadAll(dir / "p.pcl"), ReadAll(dir / "expect.pcl"));
+}
+
+}  // namespace
+}  // namespace pm
