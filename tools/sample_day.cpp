@@ -467,14 +467,16 @@ std::string DayBuilder::Build() {
       std::min<std::size_t>(order.size(), static_cast<std::size_t>(std::max(1, (options_.reports + 7) / 8))));
   int written = 0;
   for (int round = 0; written < options_.reports; ++round) {
-    // A day larger than the tracks carry starts again with another second
-    // character, so every name stays unique.
-    const char second = static_cast<char>(round < 9 ? '1' + round : 'a' + (round - 9) % 26);
+    // A day larger than the tracks carry starts again with other second and
+    // third characters, so every name stays unique.
+    static const std::string kSecond = "123456789abcdefghijklmnopqrstuvwxyz", kThird = "xyzpqrstuvw";
+    const char second = kSecond[static_cast<std::size_t>(round) % kSecond.size()];
+    const char third = kThird[static_cast<std::size_t>(round) / kSecond.size() % kThird.size()];
     for (int ti = 0; ti < tracks && written < options_.reports; ++ti) {
       const Track t = MakeTrack(order[static_cast<std::size_t>(ti)], ti);
       const int remaining = options_.reports - written;
       int share = (remaining + (tracks - ti) - 1) / (tracks - ti);
-      auto name = [&](char type, int number) { return std::string{type, second, 'x'} + t.code + Fmt("%02d", number); };
+      auto name = [&](char type, int number) { return std::string{type, second, third} + t.code + Fmt("%02d", number); };
       auto take = [&] { return share > 0 ? (--share, ++written, true) : false; };
       if (take()) WriteA(t, name('A', 1), false);
       if (take()) WriteA(t, name('X', 1), true);

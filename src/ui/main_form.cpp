@@ -23,7 +23,6 @@
 #include "print/print_mode.h"
 #include "store/archive.h"
 #include "store/cp437.h"
-#include "store/file_error.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
 #include "ui/input_box.h"
