@@ -26,10 +26,21 @@ void Cancel(const std::string& printer, int job) { cupsCancelJob2(CUPS_HTTP_DEFA
 
 void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file) {
   if (printer.empty()) throw SpoolError("No printer is selected.");
-  // Opened before the job exists, so a missing file leaves nothing queued.
+  // Read before the job exists, so a missing file leaves nothing queued.
   InFile in(file);
+  std::vector<char> buffer(kTransferSize);
+  std::size_t n = in.Read(buffer.data(), buffer.size());
 
   auto failure = [&](const std::string& what) { return SpoolError("Printer \"" + printer + "\": " + what); };
+
+  if (n == 0) {
+    // CUPS takes no document without data, and an empty file prints nothing;
+    // only make sure the printer is there, as a job would have.
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+    if (dest == nullptr) throw failure(Reason());
+    cupsFreeDests(1, dest);
+    return;
+  }
 
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Pacemark", 0, nullptr);
   if (job == 0) throw failure(Reason());
@@ -41,11 +52,8 @@ void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem
     throw failure(reason);
   }
 
-  std::vector<char> buffer(kTransferSize);
   try {
-    for (;;) {
-      const std::size_t n = in.Read(buffer.data(), buffer.size());
-      if (n == 0) break;
+    for (; n > 0; n = in.Read(buffer.data(), buffer.size())) {
       if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer.data(), n) != HTTP_STATUS_CONTINUE) {
         const std::string reason = Reason();
         cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());  // ends the request so the cancel can be sent

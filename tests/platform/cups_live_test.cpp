@@ -71,14 +71,28 @@ TEST_F(LiveCupsTest, RawBytesArriveUnchanged) {
   }
 }
 
-TEST_F(LiveCupsTest, UnknownQueueIsReportedWithItsName) {
+TEST_F(LiveCupsTest, EmptyFileSendsNoJob) {
+  WriteAll(dir_ / "Pacemark.PCL", "");
+  NextJob();
+  const int empty_would_be = next_;
+  EXPECT_NO_THROW(CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL"));
+  // The next real job takes the number: nothing reached the printer before it.
   WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E");
-  try {
-    CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL");
-    FAIL() << "a job went to a queue that does not exist";
-  } catch (const SpoolError& e) {
-    const std::string what = e.what();
-    EXPECT_EQ(what.rfind("Printer \"gone-" + queue_ + "\": ", 0), 0u) << what;
+  CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL");
+  EXPECT_EQ(WaitJob(), "\x1b" "E");
+  EXPECT_EQ(next_, empty_would_be);
+}
+
+TEST_F(LiveCupsTest, UnknownQueueIsReportedWithItsName) {
+  for (const std::string bytes : {"\x1b" "E", ""}) {
+    WriteAll(dir_ / "Pacemark.PCL", bytes);
+    try {
+      CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL");
+      ADD_FAILURE() << "a job of " << bytes.size() << " bytes went to a queue that does not exist";
+    } catch (const SpoolError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("Printer \"gone-" + queue_ + "\": ", 0), 0u) << what;
+    }
   }
 }
 

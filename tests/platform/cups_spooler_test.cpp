@@ -42,6 +42,16 @@ TEST_F(SpoolerErrorsTest, UnreachableQueueNamesThePrinterAndTheReason) {
   }
 }
 
+TEST_F(SpoolerErrorsTest, EmptyFileStillNeedsThePrinter) {
+  test::WriteAll(file_, "");
+  try {
+    CupsSpooler().SpoolRawFile("LaserJet", file_);
+    FAIL();
+  } catch (const SpoolError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Printer \"LaserJet\": ", 0), 0u) << e.what();
+  }
+}
+
 TEST_F(SpoolerErrorsTest, MissingFileIsAFileError) {
   try {
     CupsSpooler().SpoolRawFile("LaserJet", dir_ / "none.PCL");
