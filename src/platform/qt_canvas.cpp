@@ -74,7 +74,8 @@ void QtPrinterCanvas::BeginDoc() {
       throw PrinterError("Printer \"" + printer_name_ + "\" is not available.");
     printer_name_ = name.toStdString();
   }
-  if (to_file && printer_.outputFileName().isEmpty()) throw PrinterError("Printer \"" + printer_name_ + "\" is not available.");
+  if (to_file && printer_.outputFileName().isEmpty())
+    throw PrinterError("Printer \"" + printer_name_ + "\" is not available.");
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&printer_)) {
     painter_.reset();

@@ -65,8 +65,9 @@ done
 # The spooler itself against the live queue: every byte value, the 16384-byte
 # transfer boundary, and Qt's own printer path.
 if PACEMARK_LIVE_QUEUE=$QUEUE PACEMARK_LIVE_CAPTURE=$CAPTURE \
-   "$BUILD/tst_platform" --gtest_filter='LiveCupsTest.*' --gtest_brief=1 >"$OUT/live" 2>&1; then
-  pass "spooler and driver printer against the live queue"
+   "$BUILD/tst_platform" --gtest_filter='LiveCupsTest.*' --gtest_brief=1 >"$OUT/live" 2>&1 &&
+   ! grep -q SKIPPED "$OUT/live" && grep -q 'PASSED' "$OUT/live"; then
+  pass "spooler and driver printer against the live queue ($(grep -o 'PASSED  \] [0-9]* tests\?' "$OUT/live" | grep -o '[0-9]* tests\?'))"
 else
   fail "live spooler tests:"; cat "$OUT/live" >&2
 fi

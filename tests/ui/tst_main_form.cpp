@@ -110,6 +110,7 @@ class TstMainForm : public QObject {
   void printModeLabelAndFontSelectWrap();
   void printModeLabelClickOpensTheModesOptions();
   void printButtonPrintsAndRecoversFromAFailedJob();
+  void scheduleButtons();
   void archiveNamesAreAskedAgainUntilValid();
   void scratchEditorNeedsASelectedReport();
   void scratchEditorWritesTheEditedReport();
@@ -504,6 +505,30 @@ void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
   QVERIFY2(answers.seen()[0].contains("laser-one"), qPrintable(answers.seen()[0]));
   QVERIFY(status->text() != QString("-OK-"));
   QVERIFY(print->isEnabled());
+}
+
+void TstMainForm::scheduleButtons() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  {
+    ModalAnswers answers;
+    answers.close();
+    QTest::mouseClick(Child<QPushButton>(w.form.get(), "options"), Qt::LeftButton);
+    QCOMPARE(answers.seen().size(), 1);
+    QVERIFY2(answers.seen()[0].startsWith("DuzaOpts|"), qPrintable(answers.seen()[0]));
+  }
+  // The built-in schedule has nine races at Tam, the only checked track it knows.
+  const QString shown = w.memoText();
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintDuza"), Qt::LeftButton);
+  const QStringList lines = ViewLinesOf(day.folder() / "DuzaDump.LST");
+  QCOMPARE(lines.size(), 9);
+  for (const QString& line : lines) QCOMPARE(line.mid(19, 3), QString("Tam"));
+  const auto& canvas = day.printers.canvas;
+  QCOMPARE(canvas.count(pm::test::CanvasOp::kBegin), 1);
+  QCOMPARE(canvas.texts(), 1 + 9);  // the heading and the races
+  QCOMPARE(w.memoText(), shown);
 }
 
 void TstMainForm::archiveNamesAreAskedAgainUntilValid() {

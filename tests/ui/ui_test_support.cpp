@@ -18,7 +18,6 @@
 #include <sstream>
 
 #include "store/cp437.h"
-#include "store/file_error.h"
 
 namespace pm::uitest {
 namespace fs = std::filesystem;
