@@ -330,20 +330,11 @@ void Session::RemoveJobFiles() {
   DeleteIfExists(Path("Pacemark.PCL"));
 }
 
-void Session::PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp) {
+template <typename Job>
+void Session::RunJob(Job&& job) {
   print_enabled_ = false;
-  bool any = false;
-  for (const auto& item : items_) any = any || item.checked;
-  if (!any) {
-    print_enabled_ = true;
-    return;
-  }
   try {
-    WriteStampedPrintFile(Path("Pacemark.PRN"), folder_, items_, stamp);
-    print_status_ = "----";
-    legal_flag_ = legal_box;
-    duplex_flag_ = duplex_box;
-    DispatchJob();
+    job();
     RemoveJobFiles();
   } catch (...) {
     // A failed job leaves PRINT usable and no temporary file behind.
@@ -354,25 +345,28 @@ void Session::PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& 
     }
     throw;
   }
-  print_status_ = "-OK-";
   print_enabled_ = true;
 }
 
+void Session::PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp) {
+  bool any = false;
+  for (const auto& item : items_) any = any || item.checked;
+  if (!any) return;
+  RunJob([&] {
+    WriteStampedPrintFile(Path("Pacemark.PRN"), folder_, items_, stamp);
+    print_status_ = "----";
+    legal_flag_ = legal_box;
+    duplex_flag_ = duplex_box;
+    DispatchJob();
+  });
+  print_status_ = "-OK-";
+}
+
 void Session::Quickie() {
-  print_enabled_ = false;
-  try {
+  RunJob([&] {
     WriteViewPrintFile(Path("Pacemark.PRN"), view_file_);
     DispatchJob();
-    RemoveJobFiles();
-  } catch (...) {
-    print_enabled_ = true;
-    try {
-      RemoveJobFiles();
-    } catch (...) {
-    }
-    throw;
-  }
-  print_enabled_ = true;
+  });
 }
 
 void Session::PrintDuzaClick(bool two_up) {

@@ -132,6 +132,9 @@ class Session {
   void RebuildList();
   void DispatchJob();
   void RemoveJobFiles();
+  // Runs a print job with PRINT disabled; the job's files go in every case.
+  template <typename Job>
+  void RunJob(Job&& job);
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;

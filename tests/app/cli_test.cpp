@@ -30,8 +30,7 @@ std::string Quote(const std::string& s) {
 }
 
 CliRun Cli(const std::vector<std::string>& args, const fs::path& scratch) {
-  const char* bin = std::getenv("PACEMARK_BIN");
-  std::string cmd = Quote(std::string(bin ? bin : ".") + "/pacemark-cli");
+  std::string cmd = Quote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli");
   for (const auto& a : args) cmd += " " + Quote(a);
   fs::path err = scratch / "stderr.txt";
   cmd += " 2>" + Quote(err.string());
