@@ -68,6 +68,7 @@ std::vector<std::string> Session::DirtyUp() {
       ReadSettings(opt, settings_);
     else
       WriteSettings(opt, settings_);
+    settings_loaded_ = true;
 
     if (env_.services.shortcut) env_.services.shortcut->Make(Path("Exec/pacemark"), kShortcutTitle);
 
@@ -97,6 +98,7 @@ std::vector<std::string> Session::DirtyUp() {
     }
     ApplyStandardCheckState(items_);
     if (!items_.empty()) ShowReport(0);
+    startup_complete_ = true;
   } catch (const std::exception& e) {
     messages.push_back(e.what());
   }
@@ -116,7 +118,10 @@ std::vector<std::string> Session::CleanUp() {
     messages.push_back(e.what());
   }
   try {
-    WriteSettings(Path("Exec/Pacemark.OPT"), settings_);
+    // Values that never came from the file are the defaults: writing them
+    // over a file the start-up failed to reach would lose the user's choices.
+    const fs::path opt = Path("Exec/Pacemark.OPT");
+    if (settings_loaded_ || !FileExists(opt)) WriteSettings(opt, settings_);
   } catch (const std::exception& e) {
     messages.push_back(e.what());
   }
@@ -232,13 +237,21 @@ void Session::OptionsApply(const OptionsView& chosen, int opening_limit) {
 
 // ------------------------------------------------------------------ archive
 
+// The name becomes a path: whatever the caller asked, a name outside the
+// rule never reaches the file system.
+static void CheckArchiveName(const std::string& name) {
+  if (!ArchiveNameOk(name)) throw FileError("\"" + Cp437ToUtf8(name) + "\" is not a valid archive name.");
+}
+
 void Session::ArchiveSave(const std::string& name) {
+  CheckArchiveName(name);
   fs::path dir = Path("Archive");
   EnsureWorkingFolder(folder_);
   SaveArchive(ResolveName(dir, Cp437ToUtf8(name)), folder_, items_);
 }
 
 void Session::ArchiveLoad(const std::string& name) {
+  CheckArchiveName(name);
   fs::path archive = ResolveName(Path("Archive"), Cp437ToUtf8(name));
   if (!FileExists(archive)) return;
   if (split_done_) {

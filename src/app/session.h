@@ -47,8 +47,13 @@ class Session {
   // failing step, which ends the sequence there.
   std::vector<std::string> DirtyUp();
   // Re-joins the reports, then writes the settings; each failure is
-  // reported and the other step still runs.
+  // reported and the other step still runs. A settings file that the
+  // start-up never got to read is left as it is rather than overwritten
+  // with the defaults.
   std::vector<std::string> CleanUp();
+  // True once the start-up sequence has run to its end (a warning does not
+  // stop it; a failing step does).
+  bool startup_complete() const { return startup_complete_; }
 
   // ---- what the window shows
   const std::filesystem::path& working_folder() const { return folder_; }
@@ -144,6 +149,8 @@ class Session {
   Settings settings_;
   ReportStore store_;
   bool refresh_e_ = false;
+  bool startup_complete_ = false;
+  bool settings_loaded_ = false;  // read from the file, or the defaults written to it
   bool split_done_ = false;  // report files of the last split are in the folder
   std::vector<ListItem> items_;
   int selected_ = -1;

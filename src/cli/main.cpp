@@ -157,11 +157,40 @@ pm::SessionEnv MakeEnv(const Args& a) {
   return env;
 }
 
-// Shows every message of a sequence on standard error; true when none.
-bool Report(const std::vector<std::string>& messages) {
-  for (const auto& m : messages) std::cerr << "pacemark-cli: " << m << "\n";
-  return messages.empty();
-}
+// What a command met on its way, told as the contract says: after a failure
+// exactly one line, the first failure; otherwise the warnings (a short data
+// file), and the exit status.
+class Outcome {
+ public:
+  void Fail(const std::string& message) {
+    if (failure_.empty()) failure_ = message;
+  }
+  // The start-up's messages: a warning does not stop it, so only when it did
+  // not run to its end is its last message a failure.
+  void StartUp(std::vector<std::string> messages, bool complete) {
+    if (!complete && !messages.empty()) {
+      Fail(messages.back());
+      messages.pop_back();
+    }
+    for (auto& m : messages) warnings_.push_back(std::move(m));
+  }
+  void Close(const std::vector<std::string>& messages) {
+    for (const auto& m : messages) Fail(m);
+  }
+  bool failed() const { return !failure_.empty(); }
+  int Finish() const {
+    if (failed()) {
+      std::cerr << "pacemark-cli: " << failure_ << "\n";
+      return 1;
+    }
+    for (const auto& w : warnings_) std::cerr << "pacemark-cli: " << w << "\n";
+    return 0;
+  }
+
+ private:
+  std::string failure_;
+  std::vector<std::string> warnings_;
+};
 
 // Qt's chatter (a missing runtime folder, font notes) would break the
 // one-line error contract; only its critical messages reach standard error.
@@ -217,10 +246,12 @@ int CmdCatalogue(int argc, char** argv) {
 int CmdList(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--workdir"}, {}, 0);
   pm::Session session(MakeEnv(a));
-  bool ok = Report(session.DirtyUp());
+  Outcome outcome;
+  std::vector<std::string> start_messages = session.DirtyUp();
+  outcome.StartUp(std::move(start_messages), session.startup_complete());
   PrintList(session.items(), session.selected());
-  ok = Report(session.CleanUp()) && ok;
-  return ok ? 0 : 1;
+  outcome.Close(session.CleanUp());
+  return outcome.Finish();
 }
 
 int CmdPcl(int argc, char** argv) {
@@ -335,9 +366,12 @@ int CmdPrint(int argc, char** argv) {
   env.services.printers = &printers;
   env.services.spooler = &spooler;
   pm::Session session(env);
-  if (!Report(session.DirtyUp())) {
-    Report(session.CleanUp());
-    return 1;
+  Outcome outcome;
+  std::vector<std::string> start_messages = session.DirtyUp();
+  outcome.StartUp(std::move(start_messages), session.startup_complete());
+  if (outcome.failed()) {
+    outcome.Close(session.CleanUp());
+    return outcome.Finish();
   }
   if (mode) session.SetJobPrintMode(*mode);
   if (auto out = a.Value("--output")) {
@@ -352,15 +386,13 @@ int CmdPrint(int argc, char** argv) {
     for (std::size_t i = 0; i < session.items().size(); ++i)
       session.SetChecked(static_cast<int>(i), wanted.count(session.items()[i].name) > 0);
   }
-  bool ok = true;
   try {
     session.PrintButtonClick(a.Flag("--legal"), a.Flag("--duplex"), stamp);
   } catch (const std::exception& e) {
-    std::cerr << "pacemark-cli: " << e.what() << "\n";
-    ok = false;
+    outcome.Fail(e.what());
   }
-  ok = Report(session.CleanUp()) && ok;
-  return ok ? 0 : 1;
+  outcome.Close(session.CleanUp());
+  return outcome.Finish();
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ void Cancel(const std::string& printer, int job) { cupsCancelJob2(CUPS_HTTP_DEFA
 
 void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file) {
   if (printer.empty()) throw SpoolError("No printer is selected.");
+  // The printer list names an instance "queue/instance"; its saved options
+  // mean nothing to raw data, and jobs go to the queue itself.
+  const std::string queue = printer.substr(0, printer.find('/'));
   // Read before the job exists, so a missing file leaves nothing queued.
   InFile in(file);
   std::vector<char> buffer(kTransferSize);
@@ -36,19 +39,19 @@ void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem
   if (n == 0) {
     // CUPS takes no document without data, and an empty file prints nothing;
     // only make sure the printer is there, as a job would have.
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
     if (dest == nullptr) throw failure(Reason());
     cupsFreeDests(1, dest);
     return;
   }
 
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Pacemark", 0, nullptr);
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), "Pacemark", 0, nullptr);
   if (job == 0) throw failure(Reason());
 
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, "Pacemark", CUPS_FORMAT_RAW, 1) !=
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "Pacemark", CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
     const std::string reason = Reason();
-    Cancel(printer, job);
+    Cancel(queue, job);
     throw failure(reason);
   }
 
@@ -56,20 +59,20 @@ void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem
     for (; n > 0; n = in.Read(buffer.data(), buffer.size())) {
       if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer.data(), n) != HTTP_STATUS_CONTINUE) {
         const std::string reason = Reason();
-        cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());  // ends the request so the cancel can be sent
-        Cancel(printer, job);
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());  // ends the request so the cancel can be sent
+        Cancel(queue, job);
         throw failure(reason);
       }
     }
   } catch (const FileError&) {
-    cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
-    Cancel(printer, job);
+    cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
+    Cancel(queue, job);
     throw;
   }
 
-  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str()) > IPP_STATUS_OK_CONFLICTING) {
+  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) > IPP_STATUS_OK_CONFLICTING) {
     const std::string reason = Reason();
-    Cancel(printer, job);
+    Cancel(queue, job);
     throw failure(reason);
   }
 }

@@ -12,6 +12,8 @@ namespace pm {
 
 namespace {
 
+constexpr int kDeviceDpi = 600;
+
 QString FromCp437(std::string_view bytes) {
   std::u16string u = Cp437ToUtf16(bytes);
   return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
@@ -39,6 +41,10 @@ void QtPrinterCanvas::SelectPrinter(const std::string& name) {
   printer_.setPrinterName(QString::fromStdString(name));
   // Qt keeps the printer it had for a name it does not know.
   known_ = printer_.printerName().toStdString() == name;
+  // Qt hands CUPS a PDF drawn at 1200 dpi unless told otherwise; the layouts
+  // cap the line pitch in device pixels for a 600-dpi printer, so at 1200 the
+  // lines of every full page would crowd into each other.
+  printer_.setResolution(kDeviceDpi);
 }
 
 void QtPrinterCanvas::SelectPdf(const std::filesystem::path& file, int dpi) {

@@ -21,7 +21,7 @@ class QtPrinterCanvas : public Canvas {
   explicit QtPrinterCanvas(const std::filesystem::path& pdf, int dpi = 600);
   ~QtPrinterCanvas() override;
 
-  // Prints on the system printer `name` at its own resolution and paper; an
+  // Prints on the system printer `name` on its own paper at 600 dpi; an
   // empty name means there is none.
   void SelectPrinter(const std::string& name);
   // Prints into the PDF file `file`, on Letter paper at `dpi`.

@@ -91,7 +91,8 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   EditOK = new QPushButton("OK", this);
   EditOK->setObjectName("EditOK");
   EditOK->setGeometry(0, 360, 108, 54);
-  QFont ok("Lucida Sans");
+  QFont ok;
+  ok.setFamilies({QStringLiteral("Lucida Sans"), QStringLiteral("Liberation Sans")});
   ok.setPixelSize(24);
   EditOK->setFont(ok);
   EditOK->setAutoDefault(false);

@@ -43,9 +43,14 @@ const QColor kMenuColour(240, 240, 240);
 
 // The window was designed with fonts this system does not have. "Courier New"
 // has a metric twin in fontconfig; for the others the style hint picks the
-// nearest kind (fixed or proportional) from what is installed.
+// nearest kind (fixed or proportional) from what is installed. Proportional
+// ones fall back to Liberation Sans: the default sans face runs wider and
+// would push captions such as "     WIN Landscape 7pt" out of their boxes.
 QFont DesignFont(const char* family, int pixels, bool bold, QFont::StyleHint hint) {
-  QFont f(QString::fromLatin1(family));
+  QFont f;
+  QStringList families{QString::fromLatin1(family)};
+  if (hint == QFont::SansSerif) families << QStringLiteral("Liberation Sans");
+  f.setFamilies(families);
   f.setStyleHint(hint);
   f.setPixelSize(pixels);
   f.setBold(bold);
@@ -504,7 +509,11 @@ void TMainForm::optionsClick() {
 }
 
 void TMainForm::OptionsMenuClick() {
-  if (optionsForm_) Command([&] { optionsForm_->Run(); });
+  if (!optionsForm_) return;
+  bool applied = false;
+  Command([&] { applied = optionsForm_->Run(); });
+  // After OK the user goes on in the rebuilt list.
+  if (applied) ReportListBox->setFocus();
 }
 
 bool TMainForm::AskArchiveName(const QString& caption, const QString& prompt, std::string& name) {

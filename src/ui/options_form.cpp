@@ -21,6 +21,14 @@ QFont PixelFont(const QString& family, int pixels) {
   return f;
 }
 
+// The designed proportional faces fall back to Liberation Sans, as on the
+// main window: the default sans face runs wider than the boxes allow.
+QFont SansFont(const QString& family, int pixels) {
+  QFont f = PixelFont(family, pixels);
+  f.setFamilies({family, QStringLiteral("Liberation Sans")});
+  return f;
+}
+
 QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, const QFont& font) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
@@ -55,7 +63,7 @@ void CheckEvery(QListWidget* list, bool on) {
 TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(parent), session_(session) {
   setObjectName("OptionsForm");
   setWindowTitle("Options");
-  setFont(PixelFont("MS Sans Serif", 11));
+  setFont(SansFont("MS Sans Serif", 11));
   setFixedSize(566, 432);  // fits the controls
 
   TrackOptions = CheckList(this, "TrackOptions", QRect(0, 0, 240, 394), PixelFont("Courier New", 12));
@@ -67,7 +75,7 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   emaxlabel = new QLabel("Maximum performance lines =  ", this);
   emaxlabel->setObjectName("emaxlabel");
   emaxlabel->setGeometry(255, 189, 216, 18);
-  emaxlabel->setFont(PixelFont("Lucida Sans", 16));
+  emaxlabel->setFont(SansFont("Lucida Sans", 16));
   FitCaption(emaxlabel);
 
   emaxpanel = new QLabel(this);
@@ -86,17 +94,17 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   CheckAllTracks = new QPushButton("Chec&k All", this);
   CheckAllTracks->setObjectName("CheckAllTracks");
   CheckAllTracks->setGeometry(8, 400, 105, 24);
-  CheckAllTracks->setFont(PixelFont("Lucida Sans", 16));
+  CheckAllTracks->setFont(SansFont("Lucida Sans", 16));
 
   ClearAllTracks = new QPushButton("Clea&r All", this);
   ClearAllTracks->setObjectName("ClearAllTracks");
   ClearAllTracks->setGeometry(122, 400, 105, 24);
-  ClearAllTracks->setFont(PixelFont("MS Sans Serif", 16));
+  ClearAllTracks->setFont(SansFont("MS Sans Serif", 16));
 
   OptionsOk = new QPushButton("OK", this);
   OptionsOk->setObjectName("OptionsOk");
   OptionsOk->setGeometry(450, 360, 108, 54);
-  OptionsOk->setFont(PixelFont("Lucida Sans", 24));
+  OptionsOk->setFont(SansFont("Lucida Sans", 24));
 
   // The dialog has no default button: Enter presses nothing.
   for (QPushButton* b : {CheckAllTracks, ClearAllTracks, OptionsOk}) b->setAutoDefault(false);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "print/pcl_writer.h"
 #include "store/data_file.h"
@@ -138,6 +139,57 @@ TEST(Cli, RepriceAndPclWorkOnTheirFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   PclPrintFile(dir / "p.prn", dir / "expect.pcl", 'J', false, false);
   EXPECT_EQ(ReadAll(dir / "p.pcl"), ReadAll(dir / "expect.pcl"));
+}
+
+// The regular files directly in `dir`.
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST(Cli, ListRunsStartAndCloseAndSaysOneLineAtMost) {
+  TempDir dir;
+  const std::string tool = std::string(PACEMARK_BIN_DIR) + "/make-sample-day ";
+  const fs::path work = dir / "work";
+  ASSERT_EQ(std::system((tool + Quote(work.string())).c_str()), 0);
+  ASSERT_EQ(std::system((tool + "--text " + Quote((dir / "day.txt").string())).c_str()), 0);
+
+  CliRun r = Cli({"list", "--workdir", work.string()}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("0\t1\t"), std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - 11), "selected 0\n");
+  // Closed again: every report folded back whole (E reports from their
+  // twins), the lines before the first report gone, no report file left.
+  const std::string day = ReadAll(dir / "day.txt");
+  EXPECT_EQ(ReadAll(work / "Pacemark.TXT"), day.substr(day.find("\f@")));
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"DuzaDump.LST", "Pacemark.TXT"}));
+
+  // A data file shorter than its header says is a warning: the day is
+  // listed and printed from what was decoded, and the status says done.
+  const std::string dat = ReadAll(work / "Data" / "Pacemark.DAT");
+  WriteAll(work / "Data" / "Pacemark.DAT", dat.substr(0, 3 * kDataBlockSize));
+  r = Cli({"list", "--workdir", work.string()}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("pacemark-cli: Data file is shorter than its header says", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  r = Cli({"print", "--workdir", work.string(), "--mode", "4", "--stamp", "4 14:05:09", "--output",
+           (dir / "day.pcl").string()},
+          dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(fs::file_size(dir / "day.pcl"), 0u);
+
+  // A start-up step and a close step that both fail: one line, the first.
+  const fs::path broken = dir / "broken";
+  fs::create_directories(broken / "Exec" / "Pacemark.OPT");  // a folder where the settings file goes
+  for (const char* command : {"list", "print"}) {
+    r = Cli({command, "--workdir", broken.string()}, dir.path());
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err.rfind("pacemark-cli: ", 0), 0u) << command << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << command << ": " << r.err;
+  }
 }
 
 }  // namespace

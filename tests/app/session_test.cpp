@@ -170,6 +170,21 @@ TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
   EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));         // later steps did not
 }
 
+TEST_F(SessionTest, ASettingsFileTheStartUpCouldNotReadIsNotOverwrittenAtClose) {
+  // A settings file every read of which fails with an I/O error.
+  const fs::path opt = Folder() / "Exec" / "Pacemark.OPT";
+  fs::create_directories(opt.parent_path());
+  fs::create_symlink("/proc/self/mem", opt);
+  Session s(Env());
+  auto messages = s.DirtyUp();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("I/O error"), std::string::npos) << messages[0];
+  EXPECT_FALSE(s.startup_complete());
+  // The defaults in memory never came from the file: the close keeps it.
+  EXPECT_TRUE(s.CleanUp().empty());
+  EXPECT_TRUE(fs::is_symlink(opt));
+}
+
 TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
   std::string dat = EncodeDataFile(DayText(), 7);
   dat[0] = 5;  // the header claims more blocks than the file holds
@@ -179,6 +194,7 @@ TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
   auto messages = s.DirtyUp();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("5 blocks expected, 1 found"), std::string::npos) << messages[0];
+  EXPECT_TRUE(s.startup_complete());
   EXPECT_EQ(fs::file_size(Folder() / "Pacemark.TXT"), kDataBlockSize);
   EXPECT_FALSE(s.items().empty());  // the start-up went on
 }
@@ -256,6 +272,11 @@ TEST_F(SessionTest, ArchiveRoundTrip) {
   EXPECT_NE(archive.find("Delaware A report"), std::string::npos);
   EXPECT_EQ(archive.find("perf 8 "), std::string::npos);  // the listed (trimmed) E report
   EXPECT_EQ(archive.find("A1xTam01"), std::string::npos);
+
+  // A name outside the rule never becomes a path.
+  EXPECT_THROW(s.ArchiveSave("../../x"), FileError);
+  EXPECT_THROW(s.ArchiveLoad("../Pacemark.TXT"), FileError);
+  EXPECT_FALSE(fs::exists(dir_.path() / "QuillrockData" / "x"));
 
   s.ArchiveLoad("no-such");  // silently nothing
   EXPECT_TRUE(fs::exists(Folder() / "A1xTam01"));

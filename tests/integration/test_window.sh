@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display: its caption, the one-instance
 # rule (a second start gives up after about 2 s; a killed first instance
-# does not block the next), and what closing the window leaves behind.
+# does not block the next), archive saves driven from the keyboard, and what
+# closing the window leaves behind.
 # Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool and python3.
 set -u
 
@@ -102,6 +103,26 @@ wait_gone() {
   return 1
 }
 
+# Saves the checked reports as archive $2 from the keyboard of process $1's
+# window $3: Alt+A opens "Archive", S picks "Save", the name goes into the
+# input box and Enter confirms. False when the box or the file never shows.
+save_archive_by_keys() {
+  local box
+  xdotool windowfocus --sync "$3" 2>/dev/null
+  xdotool key alt+a
+  sleep 0.3
+  xdotool key s
+  box=$(wait_window "$1" "Save File" 10) || return 1
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool type --delay 10 "$2"
+  xdotool key Return
+  for _ in $(seq 100); do
+    [ -e "$WORK/Archive/$2" ] && [ -z "$(windows_named "$1" "Save File")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 CAPTION="$PROGRAM        Build :  1468363032"
 MESSAGE_TITLE="Pacemark"
 
@@ -156,6 +177,38 @@ if MAIN=$(wait_window "$THIRD" "$CAPTION" 30); then
   [ -z "$(windows_named "$THIRD" "$MESSAGE_TITLE")" ] || fail "the start after a killed instance showed a message"
   sleep 0.5
   import -window root "$BUILD/test_window.png" 2>/dev/null || echo "note: no screenshot taken"
+
+  # ---- the keyboard on the real display: menu mnemonics, the input box, Clear ALL.
+  # The standard marks check every listed report but the X ones; B is not listed.
+  if save_archive_by_keys "$THIRD" checked.arc "$MAIN"; then
+    python3 - "$T/expected.txt" "$WORK/Archive/checked.arc" <<'EOF' || fail "the archive saved from the keyboard is not the checked reports"
+import sys
+def names(path):
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    out = []
+    for l in lines:
+        for mark in (b"\x0c@", b"\x02@"):
+            if mark in l:
+                out.append(l.split(mark, 1)[1].split(b" ")[0])
+                break
+    return out
+day, saved = names(sys.argv[1]), names(sys.argv[2])
+want = {n for n in day if n[:1] in (b"A", b"E")}
+if not want or set(saved) != want or len(saved) != len(want):
+    print(f"archive holds {len(saved)} reports, expected the {len(want)} A and E reports")
+    sys.exit(1)
+EOF
+  else
+    fail "Alt+A, S and a name did not save an archive"
+  fi
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  xdotool key alt+r
+  if save_archive_by_keys "$THIRD" none.arc "$MAIN"; then
+    [ ! -s "$WORK/Archive/none.arc" ] || fail "after Alt+R (Clear ALL) the archive is not empty"
+  else
+    fail "the second archive save from the keyboard did not happen"
+  fi
 
   # ---- closing the window folds the reports back and writes the settings
   close_window "$MAIN"

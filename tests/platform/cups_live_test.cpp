@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "platform/cups_spooler.h"
 #include "platform/platform_test_support.h"
 #include "platform/qt_printers.h"
+#include "print/page_renderer.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -71,6 +73,14 @@ TEST_F(LiveCupsTest, RawBytesArriveUnchanged) {
   }
 }
 
+TEST_F(LiveCupsTest, AnInstancePrintsOnItsQueue) {
+  // The printer list names instances "queue/instance".
+  WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E instance");
+  NextJob();
+  CupsSpooler().SpoolRawFile(queue_ + "/draft", dir_ / "Pacemark.PCL");
+  EXPECT_EQ(WaitJob(), "\x1b" "E instance");
+}
+
 TEST_F(LiveCupsTest, EmptyFileSendsNoJob) {
   WriteAll(dir_ / "Pacemark.PCL", "");
   NextJob();
@@ -119,6 +129,33 @@ TEST_F(LiveCupsTest, DriverCanvasPrintsOnTheQueue) {
   WriteAll(dir_ / "job.pdf", job);
   test::CommandResult text = test::RunCommand("pdftotext " + test::ShellQuote((dir_ / "job.pdf").string()) + " -");
   EXPECT_NE(text.output.find("through the queue ╔═╗"), std::string::npos) << text.output;
+}
+
+TEST_F(LiveCupsTest, DriverLinesKeepTheirPitchOnTheQueue) {
+  // A short column advances by the 120-pixel cap: a fifth of an inch on the
+  // 600-dpi device the layouts are made for (at 1200 dpi the lines would run
+  // into each other).
+  test::EnsureGuiApp();
+  QtPrinters printers;
+  const std::vector<std::string> names = printers.Names();
+  auto it = std::find(names.begin(), names.end(), queue_);
+  ASSERT_NE(it, names.end());
+  printers.SetCurrent(static_cast<int>(it - names.begin()));
+  WriteAll(dir_ / "Pacemark.PRN", "first line\r\nsecond line\r\nthird line\r\n");
+  bool legal = false;
+  NextJob();
+  WinPrintFile(dir_ / "Pacemark.PRN", 'J', printers.DriverCanvas(), legal);
+
+  WriteAll(dir_ / "job.pdf", WaitJob());
+  const std::string bbox =
+      test::RunCommand("pdftotext -bbox " + test::ShellQuote((dir_ / "job.pdf").string()) + " -").output;
+  auto top = [&](const std::string& word) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(bbox, m, std::regex(R"re(yMin="([0-9.]+)"[^>]*>)re" + word + "<"))) << bbox;
+    return m.empty() ? 0.0 : std::stod(m[1]);
+  };
+  EXPECT_NEAR(top("second") - top("first"), 72.0 * 120 / 600, 0.5);
+  EXPECT_NEAR(top("third") - top("second"), 72.0 * 120 / 600, 0.5);
 }
 
 TEST_F(LiveCupsTest, DriverCanvasRefusesAPrinterThatIsGone) {

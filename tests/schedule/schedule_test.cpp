@@ -158,7 +158,7 @@ TEST(SchedulePrint, SeveralPagesIgnoreTwoUp) {
 }
 
 TEST(SchedulePrint, PositionsScaleWithResolutionSoAFullPageFits) {
-  // 300 dpi letter: 2550 x 3300. The Part's pixels are 600-dpi pixels.
+  // 300 dpi letter: 2550 x 3300. The fixed positions are pixels of a 600-dpi device.
   RecordingCanvas canvas(2550, 3300, 300);
   PrintSchedule(Lines(64), ChooseScheduleLayout(32, 64, 64), "Race Date", false, canvas);
   auto pages = Pages(canvas);

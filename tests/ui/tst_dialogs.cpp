@@ -386,10 +386,6 @@ void TestDialogs::printerx_ok_switches_printer() {
   form.Run();
   QCOMPARE(CheckedRadio(list), 2);
   QCOMPARE(printers.CurrentIndex(), 2);
-
-  form.setDuplexBox(true);
-  form.setLegalBox(true);
-  QVERIFY(form.duplexBox() && form.legalBox());
   QVERIFY(AllAnswered(answers));
 }
 

@@ -107,6 +107,7 @@ class TstMainForm : public QObject {
   void checkAllAndClearAllByMnemonics();
   void backspaceAlternatesBetweenTwoReports();
   void helpMenuShowsTheHelpTexts();
+  void optionsByMnemonicKeepMarksAndFocusTheList();
   void printModeLabelAndFontSelectWrap();
   void printModeLabelClickOpensTheModesOptions();
   void printButtonPrintsAndRecoversFromAFailedJob();
@@ -162,6 +163,36 @@ void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
   QCOMPARE(Child<QPushButton>(f, "PrintDuza")->text(), QString("Print Duza Schedule"));
   QCOMPARE(Child<QPushButton>(f, "options")->text(), QString("line spacing options"));
   QCOMPARE(Child<QLabel>(f, "SpinFont")->toolTip(), QString("CLICK for  More Options"));
+
+  // The designed font requests; the installed stand-ins keep every caption in
+  // its box, each print mode's name left of FontSelect.
+  struct Font {
+    const char* name;
+    const char* family;
+    int pixels;
+    bool bold;
+  };
+  const Font fonts[] = {{"RaceDate", "Lucida Console", 21, true}, {"checkALL", "Lucida Sans", 15, true},
+                        {"clearALL", "Lucida Sans", 15, true},    {"PrintButton", "Lucida Sans", 23, true},
+                        {"PrintStatus", "Small Fonts", 9, true},  {"SpinFont", "Lucida Sans", 15, true},
+                        {"IDlabel", "Lucida Console", 16, true},  {"PrintDuza", "Lucida Console", 12, false},
+                        {"options", "Lucida Console", 12, false}};
+  for (const Font& want : fonts) {
+    const QFont font = Child<QWidget>(f, want.name)->font();
+    QVERIFY2(font.families().value(0) == want.family && font.pixelSize() == want.pixels && font.bold() == want.bold,
+             want.name);
+  }
+  for (const char* name : {"checkALL", "clearALL", "PrintButton", "PrintDuza", "options"}) {
+    auto* b = Child<QPushButton>(f, name);
+    QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text().remove('&')) <= b->width() - 6, name);
+  }
+  auto* spin = Child<QLabel>(f, "SpinFont");
+  const int room = Child<QWidget>(f, "FontSelect")->x() - spin->x();
+  for (int mode = 0; mode < 8; ++mode) {
+    QString text = QString::fromStdString(pm::PrintModeText(mode));
+    while (text.endsWith(' ')) text.chop(1);
+    QVERIFY2(QFontMetrics(spin->font()).horizontalAdvance(text) <= room, qPrintable(text));
+  }
 
   // "Courier New" is served by its metric twin; the view's font has the box glyphs.
   const QFontInfo list_font(w.list()->font());
@@ -398,6 +429,41 @@ void TstMainForm::helpMenuShowsTheHelpTexts() {
   help->menu()->hide();
   QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "Help/E-Report.HLP")));
   QCOMPARE(w.list()->currentRow(), 0);  // the list keeps its selection
+}
+
+void TstMainForm::optionsByMnemonicKeepMarksAndFocusTheList() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  QListWidget* l = w.list();
+  const int a = ItemIndex("A1xSAx01");
+  w.clickItem(a);
+  l->item(a)->setCheckState(Qt::Unchecked);
+  Child<QWidget>(w.form.get(), "checkALL")->setFocus();
+
+  // Alt+O opens the dialog; OK with the E reports left out rebuilds the list.
+  ModalAnswers answers;
+  answers.then([](QWidget* d) {
+    auto* types = Child<QListWidget>(d, "ReportOptions");
+    types->setCurrentRow(2);
+    QTest::keyClick(types, Qt::Key_Space);
+    PressOk(d);
+  });
+  w.key(Qt::Key_O, Qt::AltModifier);
+  QTRY_COMPARE(answers.pending(), 0);
+  QVERIFY(answers.unexpected().isEmpty());
+  QCOMPARE(answers.seen().size(), 1);
+  QVERIFY2(answers.seen()[0].startsWith("Options|"), qPrintable(answers.seen()[0]));
+
+  QCOMPARE(l->count(), 30);
+  QCOMPARE(l->item(0)->text(), QString("A1xSAx01"));
+  QCOMPARE(l->item(15)->text(), QString("X1xSAx01"));
+  QCOMPARE(l->item(0)->checkState(), Qt::Unchecked);  // the user's mark outlives the rebuild
+  QCOMPARE(l->item(15)->checkState(), Qt::Unchecked);
+  QCOMPARE(l->currentRow(), 0);
+  QCOMPARE(w.memoText(), Joined(ViewLinesOf(day.folder() / "A1xSAx01")));
+  QCOMPARE(w.form->focusWidget(), static_cast<QWidget*>(l));
 }
 
 void TstMainForm::printModeLabelAndFontSelectWrap() {
