@@ -100,6 +100,11 @@ void OutFile::WriteLine(std::string_view line) {
   Write(std::string_view("\r\n", 2));
 }
 
+void OutFile::Sync() {
+  Flush();
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileError(errno);
+}
+
 void OutFile::Close() {
   if (fd_ < 0) return;
   try {
@@ -143,8 +148,7 @@ ReplaceFile::~ReplaceFile() {
 
 void ReplaceFile::Commit() {
   try {
-    Flush();
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileError(errno);
+    Sync();
     Close();
   } catch (...) {
     ::unlink(temp_.c_str());

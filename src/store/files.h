@@ -43,6 +43,9 @@ class OutFile {
   void WriteLine(std::string_view line);
   // Flushes and closes; throws when the data did not reach the file.
   void Close();
+  // Flushes and forces the data to the disk before a rename makes it the
+  // only copy; throws on failure.
+  void Sync();
   const std::filesystem::path& path() const { return path_; }
 
  protected:

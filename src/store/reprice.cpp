@@ -169,6 +169,7 @@ void RepriceReportFile(const std::filesystem::path& file, const std::filesystem:
         }
       }
       if (in_table) FinishTable(table, out);
+      out.Sync();  // the renamed file becomes the only copy
       out.Close();
     }
     RenameFile(temp, file);
