@@ -368,6 +368,7 @@ void Session::PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& 
   RunJob([&] {
     WriteStampedPrintFile(Path("Pacemark.PRN"), folder_, items_, stamp);
     print_status_ = "----";
+    if (status_listener_) status_listener_();
     legal_flag_ = legal_box;
     duplex_flag_ = duplex_box;
     DispatchJob();

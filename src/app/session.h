@@ -4,6 +4,7 @@
 // PrinterError or SpoolError; the caller shows the text and goes on.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,10 @@ class Session {
   void PrintDuzaClick(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
 
+  // Called when the print status text changes in the middle of a job, so a
+  // window can show "----" while the job runs.
+  void SetStatusListener(std::function<void()> listener) { status_listener_ = std::move(listener); }
+
   // Where the PCL stream goes when not spooled (CLI --output).
   void SetPclOutput(const std::filesystem::path& p) { pcl_output_ = p; }
 
@@ -164,6 +169,7 @@ class Session {
   std::string print_status_;
   ScheduleOptions schedule_options_;
   std::filesystem::path pcl_output_;
+  std::function<void()> status_listener_;
 };
 
 }  // namespace pm

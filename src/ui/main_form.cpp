@@ -122,12 +122,17 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
   createControls();
   createMenu();
   setTabOrder();
+  // The status panel shows "----" while a job is being printed.
+  session_.SetStatusListener([this] {
+    PrintStatus->setText(FromCp437(session_.print_status()));
+    PrintStatus->repaint();
+  });
   refresh();
   centreOnScreen();
   DirtyUp();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { session_.SetStatusListener({}); }
 
 // ---------------------------------------------------------------- layout
 

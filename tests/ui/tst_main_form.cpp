@@ -556,7 +556,10 @@ void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
   // A PCL mode through the spooler.
   auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  QString shown_while_spooling;
+  day.spooler.while_spooling = [&] { shown_while_spooling = status->text(); };
   QTest::mouseClick(print, Qt::LeftButton);
+  QCOMPARE(shown_while_spooling, QString("----"));
   QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
   QCOMPARE(day.spooler.jobs[0].printer, std::string("laser-one"));
   QVERIFY(day.spooler.jobs[0].bytes.rfind("\x1b" "E", 0) == 0);

@@ -101,6 +101,7 @@ bool ModalAnswers::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- platform stand-ins
 
 void RecordingSpooler::SpoolRawFile(const std::string& printer, const fs::path& file) {
+  if (while_spooling) while_spooling();
   if (fail) throw SpoolError("Printer \"" + printer + "\": the queue refused the job");
   jobs.push_back({printer, ReadBytes(file)});
 }

@@ -103,6 +103,7 @@ class RecordingSpooler : public RawSpooler {
   };
   std::vector<Job> jobs;
   bool fail = false;
+  std::function<void()> while_spooling;  // runs inside every job
 };
 
 // ---------------------------------------------------------------- working folder
