@@ -3,14 +3,13 @@
 // reports (a 1000-report day is about 8 MB of report text). Each step should
 // grow linearly with the day.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "app/resources.h"
 #include "sample_day.h"
+#include "support/temp_dir.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/report_split.h"
@@ -25,32 +24,25 @@ namespace fs = std::filesystem;
 class DayFolder {
  public:
   explicit DayFolder(int reports) {
-    std::string t = (fs::temp_directory_path() / "pm-bench-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    path_ = t;
     pm::SampleOptions o;
     o.reports = reports;
     pm::WriteSampleDataFile(dat(), o);
-    pm::ExtractResource('Z', path_ / "DuzaDump.LST");
+    pm::ExtractResource('Z', path() / "DuzaDump.LST");
   }
-  ~DayFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path dat() const { return path_ / "Pacemark.DAT"; }
-  fs::path txt() const { return path_ / "Pacemark.TXT"; }
+  const fs::path& path() const { return dir_.path(); }
+  fs::path dat() const { return path() / "Pacemark.DAT"; }
+  fs::path txt() const { return path() / "Pacemark.TXT"; }
   // Removes the report and twin files of a split, so the next split starts
   // from the same folder.
   void RemoveReports(const pm::ReportStore& store) const {
     for (const std::string& name : store.registry) {
-      fs::remove(pm::ReportPath(path_, name));
-      fs::remove(pm::ReportPath(path_, pm::TwinName(name)));
+      fs::remove(pm::ReportPath(path(), name));
+      fs::remove(pm::ReportPath(path(), pm::TwinName(name)));
     }
   }
 
  private:
-  fs::path path_;
+  pm::test::TempDir dir_;
 };
 
 void BM_DecodeDataFile(benchmark::State& state) {

@@ -3,16 +3,15 @@
 // nothing), in each layout. Both should stream page by page and convert the
 // whole day in well under a second.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "print/canvas.h"
 #include "print/page_renderer.h"
 #include "print/pcl_writer.h"
 #include "sample_day.h"
+#include "support/temp_dir.h"
 #include "store/files.h"
 
 namespace {
@@ -22,24 +21,17 @@ namespace fs = std::filesystem;
 class PrintFolder {
  public:
   explicit PrintFolder(int reports) {
-    std::string t = (fs::temp_directory_path() / "pm-bench-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    path_ = t;
     pm::SampleOptions o;
     o.reports = reports;
     pm::OutFile out(prn());
     out.Write(pm::SampleReportText(o));
     out.Close();
   }
-  ~PrintFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path prn() const { return path_ / "Pacemark.PRN"; }
-  fs::path pcl() const { return path_ / "Pacemark.PCL"; }
+  fs::path prn() const { return dir_.path() / "Pacemark.PRN"; }
+  fs::path pcl() const { return dir_.path() / "Pacemark.PCL"; }
 
  private:
-  fs::path path_;
+  pm::test::TempDir dir_;
 };
 
 // A printer of 600 dpi on letter paper that keeps nothing.

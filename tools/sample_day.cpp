@@ -7,9 +7,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "app/working_folder.h"
 #include "store/data_file.h"
 #include "store/day_date.h"
 #include "store/file_error.h"
@@ -545,13 +545,8 @@ void WriteSampleDataFile(const std::filesystem::path& file, const SampleOptions&
 }
 
 void LayOutSampleFolder(const std::filesystem::path& working_folder, const SampleOptions& options) {
-  try {
-    fs::create_directories(working_folder);
-    for (const char* sub : {"Exec", "Data", "Help", "Archive"}) fs::create_directories(ResolveName(working_folder, sub));
-  } catch (const fs::filesystem_error& e) {
-    ThrowFileError(e.code().value());
-  }
-  WriteSampleDataFile(ResolveName(working_folder, "Data/Pacemark.DAT"), options);
+  EnsureWorkingFolder(working_folder);
+  WriteSampleDataFile(InFolder(working_folder, "Data/Pacemark.DAT"), options);
 }
 
 }  // namespace pm

@@ -131,9 +131,11 @@ std::vector<std::string> Session::CleanUp() {
 void Session::RebuildList() {
   // A failing build leaves the list empty, as the build clears it first.
   items_.clear();
+  ++list_version_;
   selected_ = -1;
   Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_);
   items_ = std::move(c.items);
+  ++list_version_;
   selected_ = c.selected;
 }
 
@@ -143,7 +145,7 @@ bool Session::ShowFile(const fs::path& path) {
   if (!FileExists(path)) return false;
   view_file_ = path;
   std::vector<std::string> lines = ReadLines(path);
-  view_lines_ = std::move(lines);
+  SetView(std::move(lines));
   return true;
 }
 
@@ -291,7 +293,7 @@ void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
     out.Commit();
   }
   RepriceReportFile(file, Path("Pacemark.TMP"));
-  view_lines_ = ReadLines(file);
+  SetView(ReadLines(file));
 }
 
 // ------------------------------------------------------------------ help
@@ -397,7 +399,7 @@ void Session::PrintDuzaClick(bool two_up) {
     PrintSchedule(lines, layout, race_date_, two_up, env_.services.printers->DriverCanvas());
   }
   // The view shows the current view file again, as it was before.
-  if (!view_file_.empty() && FileExists(view_file_)) view_lines_ = ReadLines(view_file_);
+  if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));
 }
 
 }  // namespace pm

@@ -3,6 +3,7 @@
 // behaviour is reachable without a window. Commands throw FileError,
 // PrinterError or SpoolError; the caller shows the text and goes on.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -66,6 +67,10 @@ class Session {
   // The lines on view, CP437 bytes (the ruler line before anything is shown).
   const std::vector<std::string>& view_lines() const { return view_lines_; }
   const std::filesystem::path& current_view_file() const { return view_file_; }
+  // Change counters: a window redraws the list names or the view only when
+  // these move (check marks and the selection it reads every time).
+  std::uint64_t list_version() const { return list_version_; }
+  std::uint64_t view_version() const { return view_version_; }
   const std::string& print_status() const { return print_status_; }
   bool print_enabled() const { return print_enabled_; }
   bool archive_buttons_enabled() const { return archive_buttons_enabled_; }
@@ -140,6 +145,10 @@ class Session {
  private:
   void ApplyPrintWord();
   void RebuildList();
+  void SetView(std::vector<std::string> lines) {
+    view_lines_ = std::move(lines);
+    ++view_version_;
+  }
   void DispatchJob();
   void RemoveJobFiles();
   // Runs a print job with PRINT disabled; the job's files go in every case.
@@ -160,6 +169,7 @@ class Session {
   std::vector<ListItem> items_;
   int selected_ = -1;
   std::vector<std::string> view_lines_{kRulerLine};
+  std::uint64_t list_version_ = 0, view_version_ = 0;
   std::filesystem::path view_file_;
   int bs_earlier_ = -1, bs_later_ = -1;
   int print_mode_ = 2;

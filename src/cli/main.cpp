@@ -128,9 +128,7 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 // Report names arrive in UTF-8 and are CP437 inside.
-std::string NameFromUtf8(const std::string& utf8) {
-  return pm::Utf16ToCp437(QString::fromStdString(utf8).toStdU16String());
-}
+std::string NameFromUtf8(const std::string& utf8) { return pm::Utf8ToCp437(utf8); }
 
 void PrintList(const std::vector<pm::ListItem>& items, int selected) {
   std::string out;
@@ -230,15 +228,13 @@ int CmdDecode(int argc, char** argv) {
 int CmdCatalogue(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--types", "--groups", "--limit"}, {"--no-trim"}, 2);
   fs::path dir = a.positional[1];
-  if (!fs::is_directory(dir)) throw pm::FileError("File not found");
   pm::Settings s;
   if (auto t = a.Value("--types")) s.types = *t;
   if (auto g = a.Value("--groups")) s.groups = *g;
   if (auto l = a.Value("--limit")) s.limit = static_cast<std::uint16_t>(ParseNumber(*l, 0, 65535, "--limit"));
-  pm::ReportStore store;
-  if (pm::FileExists(pm::ResolveName(dir, "DuzaDump.LST"))) pm::ReadScheduleTable(dir, store);
-  pm::SplitReportFile(a.positional[0], dir, store.registry);
-  pm::Catalogue c = pm::BuildReportList(dir, store.registry, s, !a.Flag("--no-trim"));
+  std::vector<std::string> registry;
+  pm::SplitReportFile(a.positional[0], dir, registry);
+  pm::Catalogue c = pm::BuildReportList(dir, registry, s, !a.Flag("--no-trim"));
   PrintList(c.items, c.selected);
   return 0;
 }
@@ -295,21 +291,13 @@ int CmdSchedule(int argc, char** argv) {
   if (!reports) throw UsageError{"--reports is required"};
   std::vector<pm::ListItem> items;
   for (const auto& name : SplitCommas(*reports)) items.push_back({NameFromUtf8(name), true});
-  std::vector<std::string> table;
-  {
-    pm::LineReader reader(a.positional[0]);
-    std::string line;
-    while (reader.Next(line)) table.push_back(line.substr(0, 63));
-  }
+  std::vector<std::string> table = pm::ReadScheduleList(a.positional[0]);
   int optimum = static_cast<int>(ParseNumber(a.Value("--optimum").value_or("32"), 0, 65535, "--optimum"));
   int maximum = static_cast<int>(ParseNumber(a.Value("--maximum").value_or("64"), 0, 65535, "--maximum"));
   std::string heading = NameFromUtf8(a.Value("--heading").value_or("Race Date"));
   std::vector<std::string> lines = pm::FilterSchedule(table, items);
   int count = static_cast<int>(lines.size());
-  if (count == 0) {
-    if (!a.Value("--pdf")) std::cout << "{\"op\":\"layout\",\"count\":0}\n";
-    return 0;
-  }
+  if (count == 0 && a.Value("--pdf")) return 0;
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
@@ -320,9 +308,13 @@ int CmdSchedule(int argc, char** argv) {
   int w, h;
   ParseSize(a, w, h);
   int dpi = static_cast<int>(ParseNumber(a.Value("--dpi").value_or("600"), 1, 100000, "--dpi"));
-  std::cout << "{\"op\":\"layout\",\"count\":" << count << ",\"lines\":" << layout.lines_per_page << ",\"kind\":\""
-            << KindName(layout.kind) << "\"}\n";
   pm::TraceCanvas canvas(std::cout, w, h, dpi);
+  if (count == 0) {
+    canvas.WriteRaw("{\"op\":\"layout\",\"count\":0}");
+    return 0;
+  }
+  canvas.WriteRaw("{\"op\":\"layout\",\"count\":" + std::to_string(count) + ",\"lines\":" +
+                  std::to_string(layout.lines_per_page) + ",\"kind\":\"" + KindName(layout.kind) + "\"}");
   pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), canvas);
   return 0;
 }
@@ -330,7 +322,6 @@ int CmdSchedule(int argc, char** argv) {
 int CmdReprice(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {}, {}, 1);
   fs::path file = a.positional[0];
-  if (!pm::FileExists(file)) throw pm::FileError("File not found");
   // The work file sits beside the report so the final rename stays on one
   // file system; a hidden name keeps it out of anyone's way.
   fs::path temp = file.parent_path() / ("." + file.filename().string() + ".reprice~");
@@ -352,15 +343,10 @@ int CmdPrint(int argc, char** argv) {
   pm::QtPrinters printers;
   pm::CupsSpooler spooler;
   if (auto p = a.Value("--printer")) {
-    auto names = printers.Names();
-    int found = -1;
-    for (std::size_t i = 0; i < names.size(); ++i)
-      if (names[i] == *p) found = static_cast<int>(i);
-    if (found < 0) {
+    if (!printers.SelectByName(*p)) {
       std::cerr << "pacemark-cli: Printer \"" << *p << "\" is not installed\n";
       return 1;
     }
-    printers.SetCurrent(found);
   }
   pm::SessionEnv env = MakeEnv(a);
   env.services.printers = &printers;

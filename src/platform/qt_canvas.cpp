@@ -6,18 +6,13 @@
 #include <QPrinterInfo>
 #include <QString>
 
-#include "store/cp437.h"
+#include "platform/qt_text.h"
 
 namespace pm {
 
 namespace {
 
 constexpr int kDeviceDpi = 600;
-
-QString FromCp437(std::string_view bytes) {
-  std::u16string u = Cp437ToUtf16(bytes);
-  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
 
 }  // namespace
 

@@ -9,13 +9,8 @@ namespace pm {
 
 QtPrinters::QtPrinters() {
   for (const QString& name : QPrinterInfo::availablePrinterNames()) names_.push_back(name.toStdString());
-  const std::string standard = QPrinterInfo::defaultPrinterName().toStdString();
-  auto it = std::find(names_.begin(), names_.end(), standard);
-  if (it != names_.end()) {
-    current_ = static_cast<int>(it - names_.begin());
-  } else if (!names_.empty()) {
-    current_ = 0;
-  }
+  current_ = IndexOf(QPrinterInfo::defaultPrinterName().toStdString());
+  if (current_ < 0 && !names_.empty()) current_ = 0;
   canvas_.SelectPrinter(current_ >= 0 ? names_[static_cast<std::size_t>(current_)] : std::string());
 }
 
@@ -25,9 +20,9 @@ void QtPrinters::FollowDialogChoice() {
   if (p.outputFormat() != QPrinter::NativeFormat) return;
   const std::string chosen = p.printerName().toStdString();
   if (chosen == names_[static_cast<std::size_t>(current_)]) return;
-  auto it = std::find(names_.begin(), names_.end(), chosen);
-  if (it == names_.end()) return;
-  current_ = static_cast<int>(it - names_.begin());
+  const int index = IndexOf(chosen);
+  if (index < 0) return;
+  current_ = index;
   canvas_.SelectPrinter(chosen);  // same name: keeps the dialog's settings
 }
 
@@ -42,6 +37,17 @@ void QtPrinters::SetCurrent(int index) {
   if (index == current_) return;
   current_ = index;
   canvas_.SelectPrinter(names_[static_cast<std::size_t>(index)]);
+}
+
+int QtPrinters::IndexOf(const std::string& name) const {
+  auto it = std::find(names_.begin(), names_.end(), name);
+  return it == names_.end() ? -1 : static_cast<int>(it - names_.begin());
+}
+
+bool QtPrinters::SelectByName(const std::string& name) {
+  const int index = IndexOf(name);
+  if (index >= 0) SetCurrent(index);
+  return index >= 0;
 }
 
 std::string QtPrinters::CurrentName() {

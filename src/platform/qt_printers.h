@@ -23,6 +23,9 @@ class QtPrinters : public Printers {
   int CurrentIndex() override;
   void SetCurrent(int index) override;  // an index out of range changes nothing
   std::string CurrentName() override;
+  // Makes the printer of that name current; false (nothing changes) when
+  // there is none.
+  bool SelectByName(const std::string& name);
   // The current printer's canvas, or the PDF's once SetPdfOutput was called.
   // With neither, its BeginDoc fails with "No printer is installed."
   Canvas& DriverCanvas() override;
@@ -37,6 +40,7 @@ class QtPrinters : public Printers {
 
  private:
   void FollowDialogChoice();
+  int IndexOf(const std::string& name) const;  // -1 when not listed
 
   std::vector<std::string> names_;
   int current_ = -1;

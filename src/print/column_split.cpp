@@ -86,4 +86,14 @@ ColumnSplit ChooseSplit(const std::vector<Block>& blocks, int columns) {
   return SplitSearch(blocks, columns).Run();
 }
 
+int ColumnCount(int stored_lines, int lines_per_column) {
+  return std::min((stored_lines - 1) / lines_per_column + 1, 4);
+}
+
+int RoundHalfEven(long long num, long long den) {
+  long long q = num / den, r2 = 2 * (num % den);
+  if (r2 > den || (r2 == den && (q & 1))) ++q;
+  return static_cast<int>(q);
+}
+
 }  // namespace pm

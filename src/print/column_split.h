@@ -1,6 +1,7 @@
 // Pages, blocks and the even column split shared by both renderers.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pm {
@@ -23,5 +24,26 @@ struct ColumnSplit {
 // column line counts, the earliest on ties). `columns` must not exceed the
 // number of blocks; callers lay out fewer columns when there are fewer blocks.
 ColumnSplit ChooseSplit(const std::vector<Block>& blocks, int columns);
+
+// How many columns a page of `stored_lines` lines (at least 1) is laid out in:
+// one per `lines_per_column` lines, at most four.
+int ColumnCount(int stored_lines, int lines_per_column);
+
+// num / den to the nearest integer, halves to even (num >= 0, den > 0).
+int RoundHalfEven(long long num, long long den);
+
+// Calls fn(text) for each line of `column` in order: every block's lines, and
+// "" for the one empty separator line between two blocks.
+template <typename Fn>
+void ForEachColumnLine(const std::vector<std::string>& page, const std::vector<Block>& blocks,
+                       const ColumnSplit& split, int column, Fn&& fn) {
+  const int first = split.first_block[column];
+  const int end = column + 1 < static_cast<int>(split.first_block.size()) ? split.first_block[column + 1]
+                                                                          : static_cast<int>(blocks.size());
+  for (int b = first; b < end; ++b) {
+    if (b > first) fn(std::string_view());
+    for (int i : blocks[b].lines) fn(std::string_view(page[i]));
+  }
+}
 
 }  // namespace pm

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "print/column_split.h"
@@ -48,12 +49,6 @@ std::uint16_t By20_21(int printable) {
   return static_cast<std::uint16_t>(static_cast<long long>(scaled));
 }
 
-int RoundHalfEven(int a, int b) {
-  int q = a / b, r2 = 2 * (a % b);
-  if (r2 > b || (r2 == b && (q & 1))) ++q;
-  return q;
-}
-
 // Legal and similar shapes, but not letter or A4.
 bool IsLongPage(Canvas& canvas) {
   int w = canvas.PrintableWidth(), h = canvas.PrintableHeight();
@@ -78,14 +73,10 @@ class PageRenderer {
     if (lines.size() < 2) return;
     std::vector<Block> blocks = FindBlocks(lines);
     if (blocks.empty()) return;
-    int columns = std::min(static_cast<int>(lines.size() - 1) / layout_.lines_per_column + 1, 4);
+    int columns = ColumnCount(static_cast<int>(lines.size()), layout_.lines_per_column);
     ColumnSplit split = ChooseSplit(blocks, columns);
     int n = static_cast<int>(split.first_block.size());
-    int block_count = static_cast<int>(blocks.size());
-    auto column = [&](int c, int logical_x) {
-      int end = c + 1 < n ? split.first_block[c + 1] : block_count;
-      PrintColumn(lines, blocks, split.first_block[c], end, split.line_count[c], logical_x);
-    };
+    auto column = [&](int c, int logical_x) { PrintColumn(lines, blocks, split, c, logical_x); };
 
     if (printed_any_) canvas_.NewPage();
     printed_any_ = true;
@@ -115,20 +106,14 @@ class PageRenderer {
     return static_cast<int>(std::trunc(scale * y));
   }
 
-  void PrintColumn(const std::vector<std::string>& lines, const std::vector<Block>& blocks, int first, int end,
-                   int size, int logical_x) {
+  void PrintColumn(const std::vector<std::string>& lines, const std::vector<Block>& blocks, const ColumnSplit& split,
+                   int c, int logical_x) {
     int x = ToDeviceX(logical_x), y = ToDeviceY(kFirstLineY);
-    int step = std::min(RoundHalfEven(device_height_, size), kMaxPitch);
-    for (int b = first; b < end; ++b) {
-      if (b > first) {  // the separator line
-        canvas_.TextOut(x, y, "");
-        y += step;
-      }
-      for (int i : blocks[b].lines) {
-        canvas_.TextOut(x, y, lines[i]);
-        y += step;
-      }
-    }
+    int step = std::min(RoundHalfEven(device_height_, split.line_count[c]), kMaxPitch);
+    ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
+      canvas_.TextOut(x, y, text);  // the separator line is drawn too, empty
+      y += step;
+    });
   }
 
   const WinLayout& layout_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "print/column_split.h"
@@ -38,13 +39,6 @@ const PclLayout* LayoutFor(char letter) {
   }
 }
 
-// a / b to the nearest integer, halves to even (a >= 0, b > 0).
-int RoundHalfEven(long long a, long long b) {
-  long long q = a / b, r2 = 2 * (a % b);
-  if (r2 > b || (r2 == b && (q & 1))) ++q;
-  return static_cast<int>(q);
-}
-
 class PclPageWriter {
  public:
   PclPageWriter(OutFile& out, const PclLayout& layout, bool legal, bool duplex)
@@ -56,11 +50,7 @@ class PclPageWriter {
     // Fewer blocks than columns: as many columns as there are blocks.
     ColumnSplit split = ChooseSplit(blocks, columns);
     int n = static_cast<int>(split.first_block.size());
-    int block_count = static_cast<int>(blocks.size());
-    auto column = [&](int c, int x) {
-      int end = c + 1 < n ? split.first_block[c + 1] : block_count;
-      WriteColumn(lines, blocks, split.first_block[c], end, split.line_count[c], x);
-    };
+    auto column = [&](int c, int x) { WriteColumn(lines, blocks, split, c, x); };
 
     out_.Write("\x1b" "E");
     if (!layout_.landscape) {
@@ -97,23 +87,17 @@ class PclPageWriter {
     out_.Write("\x1b(10U");  // PC-8: the printer shows the CP437 bytes as they are
   }
 
-  void WriteColumn(const std::vector<std::string>& lines, const std::vector<Block>& blocks, int first, int end,
-                   int size, int x) {
-    int step = RoundHalfEven(layout_.span, size);
+  void WriteColumn(const std::vector<std::string>& lines, const std::vector<Block>& blocks, const ColumnSplit& split,
+                   int c, int x) {
+    int step = RoundHalfEven(layout_.span, split.line_count[c]);
     if (legal_ && !layout_.landscape) step = RoundHalfEven(static_cast<long long>(step) * 13, 10);
     step = std::min(step, kMaxStep);
     int y = kFirstLineY;
-    for (int b = first; b < end; ++b) {
-      if (b > first) {  // the separator line
-        MoveTo(x, y);
-        y += step;
-      }
-      for (int i : blocks[b].lines) {
-        MoveTo(x, y);
-        out_.Write(lines[i]);
-        y += step;
-      }
-    }
+    ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
+      MoveTo(x, y);  // the separator line is only a move
+      if (!text.empty()) out_.Write(text);
+      y += step;
+    });
   }
 
   void MoveTo(int x, int y) {
@@ -140,8 +124,7 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
   while (!reader.AtEnd()) {
     reader.ReadPage(lines);
     if (lines.empty()) continue;
-    int columns = std::min(static_cast<int>(lines.size() - 1) / per_column + 1, 4);
-    writer.WritePage(lines, columns);
+    writer.WritePage(lines, ColumnCount(static_cast<int>(lines.size()), per_column));
   }
   out.Close();
 }

@@ -3,6 +3,8 @@
 #include <set>
 #include <string_view>
 
+#include "store/track_groups.h"
+
 namespace pm {
 namespace {
 
@@ -12,7 +14,8 @@ constexpr int kHeadingX = 525, kHeadingY = 75, kFirstLineY = 325;
 // A report's track code is characters 4..6 of its name, a schedule line's
 // characters 20..22; only whole codes take part.
 std::string_view TrackOfName(std::string_view name) {
-  return name.size() >= 6 ? name.substr(3, 3) : std::string_view();
+  std::string_view code = TrackCode(name);
+  return code.size() == 3 ? code : std::string_view();
 }
 std::string_view TrackOfLine(std::string_view line) {
   return line.size() >= 22 ? line.substr(19, 3) : std::string_view();

@@ -14,5 +14,8 @@ std::u16string Cp437ToUtf16(std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
 // Characters without a CP437 byte become `replacement`.
 std::string Utf16ToCp437(std::u16string_view text, char replacement = '?');
+// The same for UTF-8 text (names typed on a command line); a malformed
+// sequence becomes `replacement` too.
+std::string Utf8ToCp437(std::string_view text, char replacement = '?');
 
 }  // namespace pm

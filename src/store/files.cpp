@@ -131,10 +131,12 @@ fs::path TempBeside(const fs::path& target) {
 }
 }  // namespace
 
-ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBeside(target)) {}
+ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBeside(target), target) {}
 
-ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp)
-    : OutFile(temp, target), target_(target), temp_(temp) {}
+ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp) : ReplaceFile(target, temp, temp) {}
+
+ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp, const fs::path& shown)
+    : OutFile(temp, shown), target_(target), temp_(temp) {}
 
 ReplaceFile::~ReplaceFile() {
   if (!committed_) {

@@ -64,12 +64,16 @@ class OutFile {
 class ReplaceFile : public OutFile {
  public:
   explicit ReplaceFile(const std::filesystem::path& target);
+  // The same through a named work file (as the scratch editor's
+  // "Pacemark.TMP"); errors name that file.
+  ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp);
   ~ReplaceFile();
   void Commit();
   const std::filesystem::path& target() const { return target_; }
 
  private:
-  ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp);
+  ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp,
+              const std::filesystem::path& shown);
   std::filesystem::path target_;
   std::filesystem::path temp_;
   bool committed_ = false;

@@ -138,14 +138,20 @@ std::string MarkerName(std::string_view line) {
   return SafeReportName(name) ? name : "";
 }
 
-void ReadScheduleTable(const fs::path& folder, ReportStore& store) {
-  store.schedule.clear();
-  LineReader reader(ResolveName(folder, kScheduleList));
+std::vector<std::string> ReadScheduleList(const fs::path& file) {
+  std::vector<std::string> lines;
+  LineReader reader(file);
   std::string line;
   while (reader.Next(line)) {
     Cut(line, kScheduleLineCapacity);
-    store.schedule.push_back(line);
+    lines.push_back(line);
   }
+  return lines;
+}
+
+void ReadScheduleTable(const fs::path& folder, ReportStore& store) {
+  store.schedule.clear();
+  store.schedule = ReadScheduleList(ResolveName(folder, kScheduleList));
 }
 
 void SplitReportText(const fs::path& folder, ReportStore& store) {

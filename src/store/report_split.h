@@ -24,6 +24,8 @@ std::filesystem::path ReportPath(const std::filesystem::path& folder, std::strin
 // is no marker line or names a report that must not become a file.
 std::string MarkerName(std::string_view line);
 
+// The lines of a schedule list file, each cut to 63 characters. Throws FileError.
+std::vector<std::string> ReadScheduleList(const std::filesystem::path& file);
 // Reads folder/"DuzaDump.LST" into store.schedule. Throws FileError.
 void ReadScheduleTable(const std::filesystem::path& folder, ReportStore& store);
 // Cuts the report text `text` into report and twin files in `folder`,

@@ -142,42 +142,32 @@ void FinishTable(const std::vector<TableLine>& table, OutFile& out) {
 }  // namespace
 
 void RepriceReportFile(const std::filesystem::path& file, const std::filesystem::path& temp) {
-  try {
-    {
-      LineReader in(file);
-      OutFile out(temp);
-      std::string line;
-      bool in_table = false;
-      std::vector<TableLine> table;
-      while (in.Next(line)) {
-        if (!in_table) {
-          out.WriteLine(line);
-          if (IsHeaderLine(line)) {
-            in_table = true;
-            table.clear();
-          }
-        } else if (line.find('!') != std::string::npos) {
-          table.push_back({line, true});
-        } else if (IsOddsRow(line)) {
-          table.push_back({line, false, ReadField(std::string_view(line).substr(kField1, kFieldWidth)),
-                           ReadField(std::string_view(line).substr(kField2, kFieldWidth))});
-        } else {
-          // The ending line closes the table; even a header line here opens none.
-          FinishTable(table, out);
-          out.WriteLine(line);
-          in_table = false;
-        }
+  LineReader in(file);
+  ReplaceFile out(file, temp);
+  std::string line;
+  bool in_table = false;
+  std::vector<TableLine> table;
+  while (in.Next(line)) {
+    if (!in_table) {
+      out.WriteLine(line);
+      if (IsHeaderLine(line)) {
+        in_table = true;
+        table.clear();
       }
-      if (in_table) FinishTable(table, out);
-      out.Sync();  // the renamed file becomes the only copy
-      out.Close();
+    } else if (line.find('!') != std::string::npos) {
+      table.push_back({line, true});
+    } else if (IsOddsRow(line)) {
+      table.push_back({line, false, ReadField(std::string_view(line).substr(kField1, kFieldWidth)),
+                       ReadField(std::string_view(line).substr(kField2, kFieldWidth))});
+    } else {
+      // The ending line closes the table; even a header line here opens none.
+      FinishTable(table, out);
+      out.WriteLine(line);
+      in_table = false;
     }
-    RenameFile(temp, file);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw;
   }
+  if (in_table) FinishTable(table, out);
+  out.Commit();
 }
 
 }  // namespace pm

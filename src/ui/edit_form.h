@@ -1,6 +1,7 @@
 // The scratch editor's dialog: the report text in an editable area and OK.
 #pragma once
 #include <QDialog>
+#include <string>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -10,14 +11,13 @@ class TEditForm : public QDialog {
  public:
   explicit TEditForm(QWidget* parent);
 
-  // Shows `text` for editing and returns true on OK, with the edited text
-  // in `text`; closing otherwise returns false and leaves `text` alone.
-  // Line ends are "\r\n" (or the CP437 glyphs of CR and LF, as a whole-file
-  // conversion gives them); a lone LF counts as a line end too. Other
-  // control characters are shown as their CP437 glyphs. On OK every line
-  // ends in "\r\n" again, a last line without a line end keeps none, and a
-  // text the user left as it was comes back exactly as it came in.
-  bool Edit(QString& text);
+  // Shows the CP437 `bytes` of a report for editing and returns true on OK,
+  // with the edited bytes in `bytes`; closing otherwise returns false and
+  // leaves them alone. CR LF and a lone LF end a line; every other byte is
+  // shown as its CP437 character. On OK every line ends in CR LF again, a
+  // last line without a line end keeps none, and a text the user left as it
+  // was comes back exactly as it came in.
+  bool Edit(std::string& bytes);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

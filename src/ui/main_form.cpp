@@ -22,7 +22,8 @@
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
-#include "store/cp437.h"
+#include "platform/qt_text.h"
+#include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
 #include "ui/input_box.h"
@@ -30,6 +31,9 @@
 #include "ui/options_form.h"
 #include "ui/printerx_form.h"
 #include "ui/up_down.h"
+
+using pm::FromCp437;
+using pm::ToCp437;
 
 namespace {
 
@@ -41,39 +45,6 @@ const QColor kNavy(0, 0, 128);
 const QColor kGrey(128, 128, 128);
 const QColor kMenuColour(240, 240, 240);
 
-// The window was designed with fonts this system does not have. "Courier New"
-// has a metric twin in fontconfig; for the others the style hint picks the
-// nearest kind (fixed or proportional) from what is installed. Proportional
-// ones fall back to Liberation Sans: the default sans face runs wider and
-// would push captions such as "     WIN Landscape 7pt" out of their boxes.
-QFont DesignFont(const char* family, int pixels, bool bold, QFont::StyleHint hint) {
-  QFont f;
-  QStringList families{QString::fromLatin1(family)};
-  if (hint == QFont::SansSerif) families << QStringLiteral("Liberation Sans");
-  f.setFamilies(families);
-  f.setStyleHint(hint);
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-QFont CourierNew(int pixels, bool bold) { return DesignFont("Courier New", pixels, bold, QFont::TypeWriter); }
-QFont LucidaConsole(int pixels, bool bold) { return DesignFont("Lucida Console", pixels, bold, QFont::TypeWriter); }
-QFont LucidaSans(int pixels, bool bold) { return DesignFont("Lucida Sans", pixels, bold, QFont::SansSerif); }
-QFont SmallFonts(int pixels, bool bold) { return DesignFont("Small Fonts", pixels, bold, QFont::SansSerif); }
-QFont SansSerifDefault(int pixels) { return DesignFont("MS Sans Serif", pixels, false, QFont::SansSerif); }
-
-// The text view shows the reports' box characters; these fixed fonts have
-// the whole U+2500..U+259F block, so the boxes join into lines.
-QFont BoxGlyphFont(int pixels) {
-  QFont f;
-  f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
-  f.setStyleHint(QFont::TypeWriter);
-  f.setFixedPitch(true);
-  f.setPixelSize(pixels);
-  return f;
-}
-
-QString FromCp437(const std::string& bytes) { return QString::fromStdU16String(pm::Cp437ToUtf16(bytes)); }
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 void SetTextColour(QWidget* w, const QColor& c) {
@@ -279,7 +250,7 @@ void TMainForm::createHiddenButtons() {
   SaveButton = MakeButton(client, "SaveButton", QStringLiteral("&SAVE"), QRect(181, 362, 90, 30));
   LoadButton = MakeButton(client, "LoadButton", QStringLiteral("&LOAD"), QRect(181, 392, 90, 30));
   for (QPushButton* b : {UpdateButton, SaveButton, LoadButton}) {
-    b->setFont(SansSerifDefault(11));
+    b->setFont(MsSansSerif(11));
     b->hide();
     b->stackUnder(ListBox1);
   }
@@ -359,19 +330,15 @@ void TMainForm::refresh() {
 
 void TMainForm::refreshList() {
   const std::vector<pm::ListItem>& items = session_.items();
-  bool same = listedNames_.size() == items.size();
-  for (std::size_t i = 0; same && i < items.size(); ++i) same = listedNames_[i] == items[i].name;
-  if (!same) {
+  if (shownList_ != session_.list_version()) {
+    shownList_ = session_.list_version();
     ReportListBox->clear();
-    listedNames_.clear();
-    listedNames_.reserve(items.size());
     for (const pm::ListItem& it : items) {
       auto* item = new QListWidgetItem(FromCp437(it.name));
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
       item->setCheckState(it.checked ? Qt::Checked : Qt::Unchecked);
       item->setSizeHint(ReportListBox->gridSize());
       ReportListBox->addItem(item);
-      listedNames_.push_back(it.name);
     }
   }
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -389,9 +356,9 @@ void TMainForm::refreshList() {
 }
 
 void TMainForm::refreshView() {
+  if (shownView_ == session_.view_version()) return;
+  shownView_ = session_.view_version();
   const std::vector<std::string>& lines = session_.view_lines();
-  if (lines == shownLines_) return;
-  shownLines_ = lines;
   QString text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) text += QLatin1Char('\n');
@@ -527,7 +494,7 @@ bool TMainForm::AskArchiveName(const QString& caption, const QString& prompt, st
     const QString answer = InputBox(this, caption, prompt, &ok);
     // Cancel gives back the initial text, which is empty.
     if (!ok || answer.isEmpty()) return false;
-    name = pm::Utf16ToCp437(answer.toStdU16String());
+    name = ToCp437(answer);
     // A name the rule refuses is asked for again, without a word.
     if (pm::ArchiveNameOk(name)) return true;
   }
@@ -555,11 +522,8 @@ void TMainForm::MenuEditClick() {
     ShowMessage(this, FromUtf8(e.what()));
     return;
   }
-  if (!editForm_) return;
-  QString text = FromCp437(bytes);
-  if (!editForm_->Edit(text)) return;
-  const std::string edited = pm::Utf16ToCp437(text.toStdU16String());
-  Command([&] { session_.ScratchCommit(file, edited); });
+  if (!editForm_ || !editForm_->Edit(bytes)) return;
+  Command([&] { session_.ScratchCommit(file, bytes); });
   ReportListBox->setFocus();
 }
 

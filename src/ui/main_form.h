@@ -3,6 +3,7 @@
 // session command and copies the session's state back with refresh(); the
 // window holds no rules of its own and touches no file.
 #pragma once
+#include <cstdint>
 #include <QMainWindow>
 
 #include <functional>
@@ -104,8 +105,9 @@ class TMainForm : public QMainWindow {
   pm::Printers& printers_;
   DriverPrinterFn driverPrinter_;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
-  std::vector<std::string> shownLines_;
-  std::vector<std::string> listedNames_;
+  // The session's change counters as last drawn (none drawn yet).
+  std::uint64_t shownView_ = UINT64_MAX;
+  std::uint64_t shownList_ = UINT64_MAX;
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;

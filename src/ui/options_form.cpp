@@ -6,28 +6,18 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "store/cp437.h"
+#include "platform/qt_text.h"
+#include "ui/design_fonts.h"
 #include "store/track_groups.h"
 #include "ui/up_down.h"
+
+using pm::FromCp437;
+using pm::ToCp437;
 
 namespace {
 
 constexpr const char* kReportTypes[4] = {"(A)  Pacemark-A", "(X)  Main Track", "(E)  Performances",
                                          "(B)  Pacemark-B"};
-
-QFont PixelFont(const QString& family, int pixels) {
-  QFont f(family);
-  f.setPixelSize(pixels);
-  return f;
-}
-
-// The designed proportional faces fall back to Liberation Sans, as on the
-// main window: the default sans face runs wider than the boxes allow.
-QFont SansFont(const QString& family, int pixels) {
-  QFont f = PixelFont(family, pixels);
-  f.setFamilies({family, QStringLiteral("Liberation Sans")});
-  return f;
-}
 
 QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, const QFont& font) {
   auto* list = new QListWidget(parent);
@@ -63,19 +53,19 @@ void CheckEvery(QListWidget* list, bool on) {
 TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(parent), session_(session) {
   setObjectName("OptionsForm");
   setWindowTitle("Options");
-  setFont(SansFont("MS Sans Serif", 11));
+  setFont(MsSansSerif(11));
   setFixedSize(566, 432);  // fits the controls
 
-  TrackOptions = CheckList(this, "TrackOptions", QRect(0, 0, 240, 394), PixelFont("Courier New", 12));
+  TrackOptions = CheckList(this, "TrackOptions", QRect(0, 0, 240, 394), CourierNew(12));
   QPalette black = TrackOptions->palette();
   black.setColor(QPalette::Text, Qt::black);
   TrackOptions->setPalette(black);
-  ReportOptions = CheckList(this, "ReportOptions", QRect(255, 15, 300, 100), PixelFont("Courier New", 21));
+  ReportOptions = CheckList(this, "ReportOptions", QRect(255, 15, 300, 100), CourierNew(21));
 
   emaxlabel = new QLabel("Maximum performance lines =  ", this);
   emaxlabel->setObjectName("emaxlabel");
   emaxlabel->setGeometry(255, 189, 216, 18);
-  emaxlabel->setFont(SansFont("Lucida Sans", 16));
+  emaxlabel->setFont(LucidaSans(16));
   FitCaption(emaxlabel);
 
   emaxpanel = new QLabel(this);
@@ -83,7 +73,7 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   emaxpanel->setGeometry(489, 180, 30, 40);
   emaxpanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   emaxpanel->setAlignment(Qt::AlignCenter);
-  emaxpanel->setFont(PixelFont("Courier New", 19));
+  emaxpanel->setFont(CourierNew(19));
   emaxpanel->setAutoFillBackground(true);
   emaxpanel->setBackgroundRole(QPalette::Base);
 
@@ -94,17 +84,17 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   CheckAllTracks = new QPushButton("Chec&k All", this);
   CheckAllTracks->setObjectName("CheckAllTracks");
   CheckAllTracks->setGeometry(8, 400, 105, 24);
-  CheckAllTracks->setFont(SansFont("Lucida Sans", 16));
+  CheckAllTracks->setFont(LucidaSans(16));
 
   ClearAllTracks = new QPushButton("Clea&r All", this);
   ClearAllTracks->setObjectName("ClearAllTracks");
   ClearAllTracks->setGeometry(122, 400, 105, 24);
-  ClearAllTracks->setFont(SansFont("MS Sans Serif", 16));
+  ClearAllTracks->setFont(MsSansSerif(16));
 
   OptionsOk = new QPushButton("OK", this);
   OptionsOk->setObjectName("OptionsOk");
   OptionsOk->setGeometry(450, 360, 108, 54);
-  OptionsOk->setFont(SansFont("Lucida Sans", 24));
+  OptionsOk->setFont(LucidaSans(24));
 
   // The dialog has no default button: Enter presses nothing.
   for (QPushButton* b : {CheckAllTracks, ClearAllTracks, OptionsOk}) b->setAutoDefault(false);
@@ -125,7 +115,7 @@ void TOptionsForm::Load() {
   const auto& rows = pm::TrackGroupRows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const bool on = i < view.track_checked.size() && view.track_checked[i];
-    AddCheckItem(TrackOptions, QString::fromStdU16String(pm::Cp437ToUtf16(rows[i])), 15, on);
+    AddCheckItem(TrackOptions, FromCp437(rows[i]), 15, on);
   }
 
   emaxupdown->setPosition(view.limit);

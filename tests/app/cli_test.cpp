@@ -1,20 +1,20 @@
 // pacemark-cli as a script sees it: its output, its files and its exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 
 #include "print/pcl_writer.h"
 #include "store/data_file.h"
 #include "store/files.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace pm {
 namespace {
 namespace fs = std::filesystem;
 using test::ReadAll;
+using test::ShellQuote;
 using test::TempDir;
 using test::WriteAll;
 
@@ -24,29 +24,14 @@ struct CliRun {
   std::string err;
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CliRun Cli(const std::vector<std::string>& args, const fs::path& scratch) {
-  std::string cmd = Quote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli");
-  for (const auto& a : args) cmd += " " + Quote(a);
-  fs::path err = scratch / "stderr.txt";
-  cmd += " 2>" + Quote(err.string());
-  CliRun r{};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  int st = p ? ::pclose(p) : -1;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = ReadAll(err);
-  return r;
+CliRun Cli(const std::vector<std::string>& args) {
+  std::string cmd = ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli");
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  test::CommandResult r = test::RunCommand(cmd);
+  return {r.status, std::move(r.output), std::move(r.errors)};
 }
 
 TEST(Cli, DateLabelsAndUsage) {
-  TempDir dir;
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -61,7 +46,7 @@ TEST(Cli, DateLabelsAndUsage) {
       {{"decode", "x", "y", "--bogus"}, 2, ""},
   };
   for (const auto& c : cases) {
-    CliRun r = Cli(c.args, dir.path());
+    CliRun r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[0];
     EXPECT_EQ(r.out, c.out) << c.args[0];
     if (c.status == 2) {
@@ -81,14 +66,14 @@ TEST(Cli, DecodeIsByteExactAcrossBlockEndsAndFailuresSayWhy) {
   for (char c : text) dat.push_back(static_cast<char>(TransformByte(static_cast<unsigned char>(c))));
   WriteAll(dir / "Pacemark.DAT", dat);
 
-  CliRun r = Cli({"decode", (dir / "Pacemark.DAT").string(), (dir / "Pacemark.TXT").string(), "--id", "AB12"}, dir.path());
+  CliRun r = Cli({"decode", (dir / "Pacemark.DAT").string(), (dir / "Pacemark.TXT").string(), "--id", "AB12"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Thu 29-Nov-1973\n");
   std::string expect = text;
   expect.replace(kDataBlockSize - 1, 4, "AB12");
   EXPECT_EQ(ReadAll(dir / "Pacemark.TXT"), expect);
 
-  CliRun missing = Cli({"decode", (dir / "none.DAT").string(), (dir / "out.TXT").string()}, dir.path());
+  CliRun missing = Cli({"decode", (dir / "none.DAT").string(), (dir / "out.TXT").string()});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "pacemark-cli: File not found\n");
   EXPECT_TRUE(missing.out.empty());
@@ -98,7 +83,7 @@ TEST(Cli, CatalogueListsAndWritesTheReportFiles) {
   TempDir dir;
   fs::create_directories(dir / "day");
   WriteAll(dir / "day.txt", "\f@A1xTam01\r\nodds\r\n\f@X1xTam01\r\nmain\r\n\f@E1xDel01\r\ne\r\n");
-  CliRun r = Cli({"catalogue", (dir / "day.txt").string(), (dir / "day").string()}, dir.path());
+  CliRun r = Cli({"catalogue", (dir / "day.txt").string(), (dir / "day").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expect;
   expect += "0\t1\tE1xDel01\n";
@@ -127,15 +112,15 @@ TEST(Cli, RepriceAndPclWorkOnTheirFiles) {
     return l;
   };
   WriteAll(dir / "A1", header + "\r\n" + row(" 1.0", " 1.0") + "\r\n" + row(" 4.0", " 4.0") + "\r\nend\r\n");
-  CliRun r = Cli({"reprice", (dir / "A1").string()}, dir.path());
+  CliRun r = Cli({"reprice", (dir / "A1").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadAll(dir / "A1"), header + "\r\n" + row("  .4", "  .4") + "\r\n" + row(" 2.5", " 2.5") + "\r\nend\r\n");
   for (const auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_TRUE(e.path().filename() == "A1" || e.path().filename() == "stderr.txt") << e.path();
+    EXPECT_EQ(e.path().filename(), "A1") << e.path();  // no work file left behind
 
   WriteAll(dir / "p.prn", "A\r\n\r\nB");
-  r = Cli({"pcl", (dir / "p.prn").string(), (dir / "p.pcl").string(), "--layout", "J"}, dir.path());
+  r = Cli({"pcl", (dir / "p.prn").string(), (dir / "p.pcl").string(), "--layout", "J"});
   ASSERT_EQ(r.status, 0) << r.err;
   PclPrintFile(dir / "p.prn", dir / "expect.pcl", 'J', false, false);
   EXPECT_EQ(ReadAll(dir / "p.pcl"), ReadAll(dir / "expect.pcl"));
@@ -153,10 +138,10 @@ TEST(Cli, ListRunsStartAndCloseAndSaysOneLineAtMost) {
   TempDir dir;
   const std::string tool = std::string(PACEMARK_BIN_DIR) + "/make-sample-day ";
   const fs::path work = dir / "work";
-  ASSERT_EQ(std::system((tool + Quote(work.string())).c_str()), 0);
-  ASSERT_EQ(std::system((tool + "--text " + Quote((dir / "day.txt").string())).c_str()), 0);
+  ASSERT_EQ(std::system((tool + ShellQuote(work.string())).c_str()), 0);
+  ASSERT_EQ(std::system((tool + "--text " + ShellQuote((dir / "day.txt").string())).c_str()), 0);
 
-  CliRun r = Cli({"list", "--workdir", work.string()}, dir.path());
+  CliRun r = Cli({"list", "--workdir", work.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("0\t1\t"), std::string::npos);
@@ -171,13 +156,12 @@ TEST(Cli, ListRunsStartAndCloseAndSaysOneLineAtMost) {
   // listed and printed from what was decoded, and the status says done.
   const std::string dat = ReadAll(work / "Data" / "Pacemark.DAT");
   WriteAll(work / "Data" / "Pacemark.DAT", dat.substr(0, 3 * kDataBlockSize));
-  r = Cli({"list", "--workdir", work.string()}, dir.path());
+  r = Cli({"list", "--workdir", work.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.rfind("pacemark-cli: Data file is shorter than its header says", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   r = Cli({"print", "--workdir", work.string(), "--mode", "4", "--stamp", "4 14:05:09", "--output",
-           (dir / "day.pcl").string()},
-          dir.path());
+           (dir / "day.pcl").string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(fs::file_size(dir / "day.pcl"), 0u);
 
@@ -185,7 +169,7 @@ TEST(Cli, ListRunsStartAndCloseAndSaysOneLineAtMost) {
   const fs::path broken = dir / "broken";
   fs::create_directories(broken / "Exec" / "Pacemark.OPT");  // a folder where the settings file goes
   for (const char* command : {"list", "print"}) {
-    r = Cli({command, "--workdir", broken.string()}, dir.path());
+    r = Cli({command, "--workdir", broken.string()});
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_EQ(r.err.rfind("pacemark-cli: ", 0), 0u) << command << ": " << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << command << ": " << r.err;

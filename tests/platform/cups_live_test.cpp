@@ -13,6 +13,7 @@
 
 #include "platform/cups_spooler.h"
 #include "platform/platform_test_support.h"
+#include "support/run_command.h"
 #include "platform/qt_printers.h"
 #include "print/page_renderer.h"
 #include "support/temp_dir.h"
@@ -109,10 +110,7 @@ TEST_F(LiveCupsTest, UnknownQueueIsReportedWithItsName) {
 TEST_F(LiveCupsTest, DriverCanvasPrintsOnTheQueue) {
   test::EnsureGuiApp();
   QtPrinters printers;
-  const std::vector<std::string> names = printers.Names();
-  auto it = std::find(names.begin(), names.end(), queue_);
-  ASSERT_NE(it, names.end());
-  printers.SetCurrent(static_cast<int>(it - names.begin()));
+  ASSERT_TRUE(printers.SelectByName(queue_));
   EXPECT_EQ(printers.CurrentName(), queue_);
 
   Canvas& canvas = printers.DriverCanvas();
@@ -137,10 +135,7 @@ TEST_F(LiveCupsTest, DriverLinesKeepTheirPitchOnTheQueue) {
   // into each other).
   test::EnsureGuiApp();
   QtPrinters printers;
-  const std::vector<std::string> names = printers.Names();
-  auto it = std::find(names.begin(), names.end(), queue_);
-  ASSERT_NE(it, names.end());
-  printers.SetCurrent(static_cast<int>(it - names.begin()));
+  ASSERT_TRUE(printers.SelectByName(queue_));
   WriteAll(dir_ / "Pacemark.PRN", "first line\r\nsecond line\r\nthird line\r\n");
   bool legal = false;
   NextJob();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform_test_support.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace pm {

@@ -1,5 +1,5 @@
-// Helpers shared by the platform tests: environment overrides, the Qt
-// application the printer classes need, and running a checking tool.
+// Helpers shared by the platform tests: environment overrides and the Qt
+// application the printer classes need.
 #pragma once
 #include <optional>
 #include <string>
@@ -22,15 +22,5 @@ class ScopedEnv {
 // Creates the process's QGuiApplication on first use (offscreen unless the
 // environment chose a platform).
 void EnsureGuiApp();
-
-struct CommandResult {
-  int status = -1;  // the exit status, -1 when it did not exit normally
-  std::string output;  // standard output and standard error together
-};
-// Runs a shell command line.
-CommandResult RunCommand(const std::string& command);
-
-// Quotes a string for the shell.
-std::string ShellQuote(const std::string& s);
 
 }  // namespace pm::test

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "store/cp437.h"
 #include "store/files.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -81,13 +81,13 @@ std::vector<char16_t> IconvTable(const std::filesystem::path& dir) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   WriteAll(dir / "all.bin", all);
-  std::string cmd = "iconv -f CP437 -t UTF-16LE '" + (dir / "all.bin").string() + "' 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
+  const test::CommandResult r =
+      test::RunCommand("iconv -f CP437 -t UTF-16LE " + test::ShellQuote((dir / "all.bin").string()));
   std::vector<char16_t> table;
-  if (!p) return table;
-  unsigned char pair[2];
-  while (std::fread(pair, 1, 2, p) == 2) table.push_back(static_cast<char16_t>(pair[0] | (pair[1] << 8)));
-  if (::pclose(p) != 0) table.clear();
+  if (r.status != 0) return table;
+  for (std::size_t i = 0; i + 1 < r.output.size(); i += 2)
+    table.push_back(static_cast<char16_t>(static_cast<unsigned char>(r.output[i]) |
+                                          (static_cast<unsigned char>(r.output[i + 1]) << 8)));
   return table;
 }
 
@@ -113,6 +113,9 @@ TEST(Cp437, EveryByteHasItsOwnCharacterAndComesBack) {
   for (int b = 0; b < 256; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(b))), b);
   EXPECT_EQ(Utf16ToCp437(Cp437ToUtf16(all)), all);
   EXPECT_EQ(Cp437ToUtf8("\xDA\xC4\xB3"), "\u250C\u2500\u2502");
+  EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);
+  // Malformed UTF-8 and characters CP437 lacks become the replacement.
+  EXPECT_EQ(Utf8ToCp437("a\xC3(b\xE2\x82\xAC\xE2"), "a?(b??");
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);  // no euro sign in CP437
 }
 

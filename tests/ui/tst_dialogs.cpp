@@ -18,7 +18,6 @@
 #include <algorithm>
 
 #include "app/session.h"
-#include "store/cp437.h"
 #include "store/track_groups.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
@@ -65,9 +64,6 @@ std::vector<bool> Marks(QListWidget* list) {
 
 // Clicks the radio button's indicator (the middle of a wide one is no hit).
 void ClickRadio(QRadioButton* radio) { QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2)); }
-
-QString QStr(const std::string& cp437) { return QString::fromStdU16String(pm::Cp437ToUtf16(cp437)); }
-std::string Bytes(const QString& s) { return pm::Utf16ToCp437(s.toStdU16String()); }
 
 // A working folder with a report text of three reports of track Tam, started.
 struct Day : pm::uitest::WorkingDay {
@@ -415,25 +411,21 @@ void TestDialogs::edit_round_trips_bytes_data() {
   QTest::newRow("NUL and tab") << QByteArray("x\x00y\tz\r\n", 8);
 }
 
-// Nothing edited: the bytes come back unchanged, whether the caller converts
-// the whole file at once (line ends as CP437 glyphs) or line by line.
+// Nothing edited: the bytes come back unchanged.
 void TestDialogs::edit_round_trips_bytes() {
   ModalAnswers answers;
   QFETCH(QByteArray, bytes);
   const std::string original(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   TEditForm form(nullptr);
-  for (bool whole_file : {true, false}) {
-    QString text = QStr(original);
-    if (!whole_file) text.replace(QStr("\r\n"), "\r\n");
-    int blocks = 0;
-    answers.then([&](QWidget* w) {
-      blocks = Child<QPlainTextEdit>(w, "EditMemo")->blockCount();
-      Press(w, "EditOK");
-    });
-    QVERIFY(form.Edit(text));
-    QCOMPARE(Bytes(text), original);
-    QCOMPARE(blocks, int(std::count(original.begin(), original.end(), '\n')) + 1);
-  }
+  std::string text = original;
+  int blocks = 0;
+  answers.then([&](QWidget* w) {
+    blocks = Child<QPlainTextEdit>(w, "EditMemo")->blockCount();
+    Press(w, "EditOK");
+  });
+  QVERIFY(form.Edit(text));
+  QCOMPARE(text, original);
+  QCOMPARE(blocks, int(std::count(original.begin(), original.end(), '\n')) + 1);
   QVERIFY(AllAnswered(answers));
 }
 
@@ -443,7 +435,7 @@ void TestDialogs::edit_keeps_line_ends_and_long_lines() {
   ModalAnswers answers;
   const std::string long_line(200, '\xc4');
   const std::string original = "\x0c@A01Tam\r\n" + long_line + "\r\n 4.5\xff\r\n";
-  QString text = QStr(original);
+  std::string text = original;
   TEditForm form(nullptr);
   QString caption;
   answers.then([&](QWidget* w) {
@@ -459,20 +451,20 @@ void TestDialogs::edit_keeps_line_ends_and_long_lines() {
   });
   QVERIFY(form.Edit(text));
   QCOMPARE(caption, QString("Edit"));
-  QCOMPARE(Bytes(text), "\x0c@A01Tam!\r\n" + long_line + "\r\n 4.5\xff\r\nnew\r\n");
+  QCOMPARE(text, "\x0c@A01Tam!\r\n" + long_line + "\r\n 4.5\xff\r\nnew\r\n");
   QVERIFY(AllAnswered(answers));
 }
 
 void TestDialogs::edit_close_box_leaves_text() {
   ModalAnswers answers;
   TEditForm form(nullptr);
-  QString text = "one\r\ntwo\r\n";
+  std::string text = "one\r\ntwo\r\n";
   answers.then([&](QWidget* w) {
     QTest::keyClicks(Child<QPlainTextEdit>(w, "EditMemo"), "typed");
     w->close();
   });
   QVERIFY(!form.Edit(text));
-  QCOMPARE(text, QString("one\r\ntwo\r\n"));
+  QCOMPARE(text, std::string("one\r\ntwo\r\n"));
   QVERIFY(AllAnswered(answers));
 }
 

@@ -9,15 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
-#include <fstream>
-#include <sstream>
-
+#include "sample_day.h"
 #include "store/cp437.h"
+#include "store/file_error.h"
+#include "store/files.h"
 
 namespace pm::uitest {
 namespace fs = std::filesystem;
@@ -109,26 +108,17 @@ void RecordingSpooler::SpoolRawFile(const std::string& printer, const fs::path& 
 // ---------------------------------------------------------------- working folder
 
 WorkingDay::WorkingDay() {
-  profile_ = fs::path(dir_.path().toStdString()) / "home";
-  folder_ = fs::path(dir_.path().toStdString()) / "work";
+  profile_ = dir_ / "home";
+  folder_ = dir_ / "work";
   fs::create_directories(profile_);
   fs::create_directories(folder_);
 }
 
 bool WorkingDay::LayOutSampleDay(QString& error) {
-  const QString program = qEnvironmentVariable("PACEMARK_SAMPLE");
-  if (program.isEmpty()) {
-    error = QStringLiteral("PACEMARK_SAMPLE is not set");
-    return false;
-  }
-  QProcess p;
-  p.start(program, {QString::fromStdString(folder_.string())});
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-    return false;
-  }
-  if (!fs::exists(folder_ / "Data" / "Pacemark.DAT")) {
-    error = program + QStringLiteral(" wrote no Data/Pacemark.DAT");
+  try {
+    pm::LayOutSampleFolder(folder_, pm::SampleOptions{});
+  } catch (const pm::FileError& e) {
+    error = QStringLiteral("laying out the sample day failed: ") + QString::fromStdString(e.what());
     return false;
   }
   return true;
@@ -137,8 +127,7 @@ bool WorkingDay::LayOutSampleDay(QString& error) {
 void WorkingDay::WriteFile(const std::string& relative, const std::string& bytes) {
   const fs::path p = folder_ / relative;
   fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  pm::test::WriteAll(p, bytes);
 }
 
 void WorkingDay::WriteReportText(const std::string& bytes) { WriteFile("Pacemark.TXT", bytes); }
@@ -156,20 +145,17 @@ pm::Session& WorkingDay::session() {
 }
 
 std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  pm::InFile in(file);
+  std::string bytes;
+  char buffer[16384];
+  for (std::size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  return bytes;
 }
 
 QStringList ViewLinesOf(const fs::path& file) {
   QStringList lines;
-  std::string line;
-  std::istringstream in(ReadBytes(file));
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines << QString::fromStdU16String(pm::Cp437ToUtf16(line));
-  }
+  pm::LineReader reader(file);
+  for (std::string line; reader.Next(line);) lines << QString::fromStdU16String(pm::Cp437ToUtf16(line));
   return lines;
 }
 

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <deque>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "app/session.h"
 #include "print/recording_canvas.h"
+#include "support/temp_dir.h"
 
 class QWidget;
 
@@ -115,7 +115,7 @@ class WorkingDay {
   // An empty working folder (the start-up makes its sub-folders).
   WorkingDay();
 
-  // Lays out the sample day with the $PACEMARK_SAMPLE program; false (and a
+  // Lays out the sample day (the default sample options); false (and a
   // reason in `error`) when it cannot.
   bool LayOutSampleDay(QString& error);
   // Writes `bytes` as the report text Pacemark.TXT (no data file).
@@ -135,14 +135,16 @@ class WorkingDay {
   RecordingSpooler spooler;
 
  private:
-  QTemporaryDir dir_;
+  pm::test::TempDir dir_;
   std::filesystem::path profile_;
   std::filesystem::path folder_;
   std::unique_ptr<pm::Session> session_;
 };
 
-// The lines of a CP437 text file as the text view shows them.
+// The lines of a CP437 text file as the text view shows them (read with the
+// house line conventions); FileError when it cannot be read.
 QStringList ViewLinesOf(const std::filesystem::path& file);
+// The file's bytes; throws when it cannot be read, as the real spooler does.
 std::string ReadBytes(const std::filesystem::path& file);
 
 }  // namespace pm::uitest
