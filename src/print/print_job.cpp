@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "store/files.h"
-#include "store/report_split.h"
 
 namespace pm {
 
@@ -55,24 +54,14 @@ std::string ApplyIdStamp(std::string_view line, const JobStamp& stamp) {
 void WriteStampedPrintFile(const std::filesystem::path& prn, const std::filesystem::path& folder,
                            const std::vector<ListItem>& items, const JobStamp& stamp) {
   OutFile out(prn);
-  std::string line;
-  for (const ListItem& item : items) {
-    if (!item.checked || item.name.empty()) continue;
-    std::filesystem::path report = ReportPath(folder, item.name);
-    if (!FileExists(report)) continue;  // a missing report is skipped without a word
-    LineReader reader(report);
-    while (reader.Next(line)) out.WriteLine(ApplyIdStamp(line, stamp));
-  }
+  for (const auto& report : CheckedReportFiles(folder, items))
+    AppendLines(out, report, [&stamp](std::string_view line) { return ApplyIdStamp(line, stamp); });
   out.Close();
 }
 
 void WriteViewPrintFile(const std::filesystem::path& prn, const std::filesystem::path& source) {
   OutFile out(prn);
-  if (!source.empty() && FileExists(source)) {
-    LineReader reader(source);
-    std::string line;
-    while (reader.Next(line)) out.WriteLine(line);
-  }
+  if (!source.empty() && FileExists(source)) AppendLines(out, source);
   out.Close();
 }
 

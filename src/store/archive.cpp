@@ -3,7 +3,6 @@
 #include <string>
 
 #include "store/files.h"
-#include "store/report_split.h"
 
 namespace pm {
 
@@ -24,22 +23,13 @@ bool ArchiveNameOk(std::string_view name) {
 void SaveArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
                  const std::vector<ListItem>& items) {
   ReplaceFile out(archive);
-  std::string line;
-  for (const ListItem& item : items) {
-    if (!item.checked || item.name.empty()) continue;
-    const std::filesystem::path report = ReportPath(folder, item.name);
-    if (!FileExists(report)) continue;
-    LineReader in(report);
-    while (in.Next(line)) out.WriteLine(line);
-  }
+  for (const auto& report : CheckedReportFiles(folder, items)) AppendLines(out, report);
   out.Commit();
 }
 
 void CopyTextFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  LineReader in(from);
-  ReplaceFile out(to);
-  std::string line;
-  while (in.Next(line)) out.WriteLine(line);
+  ReplaceFile out(to);  // a source that cannot be read leaves the target as it was
+  AppendLines(out, from);
   out.Commit();
 }
 

@@ -126,4 +126,15 @@ void LimitPerformances(const std::filesystem::path& folder, std::string_view nam
   report.Close();
 }
 
+std::vector<std::filesystem::path> CheckedReportFiles(const std::filesystem::path& folder,
+                                                      const std::vector<ListItem>& items) {
+  std::vector<std::filesystem::path> files;
+  for (const ListItem& item : items) {
+    if (!item.checked || item.name.empty()) continue;
+    std::filesystem::path report = ReportPath(folder, item.name);
+    if (FileExists(report)) files.push_back(std::move(report));
+  }
+  return files;
+}
+
 }  // namespace pm

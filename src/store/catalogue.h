@@ -24,6 +24,11 @@ constexpr int kRowsPerColumn = 15;
 // Checked when the name is not empty and does not begin with "X".
 void ApplyStandardCheckState(std::vector<ListItem>& items);
 
+// The report files of the checked items that exist, in list order (what
+// PRINT and the archive save take; a missing file is skipped silently).
+std::vector<std::filesystem::path> CheckedReportFiles(const std::filesystem::path& folder,
+                                                      const std::vector<ListItem>& items);
+
 // Selects and lays out the registry's names by s.types, s.groups; trims every
 // listed E report to s.limit when `refresh_e` is set. Throws FileError.
 Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector<std::string>& registry,

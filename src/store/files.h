@@ -98,6 +98,18 @@ class LineReader {
   bool ended_ = false;
 };
 
+// Copies every line of `file` to `out`, each ended by CR LF, passed through
+// `transform` (a function of std::string_view giving the line to write).
+template <typename Transform>
+void AppendLines(OutFile& out, const std::filesystem::path& file, Transform&& transform) {
+  LineReader in(file);
+  std::string line;
+  while (in.Next(line)) out.WriteLine(transform(line));
+}
+inline void AppendLines(OutFile& out, const std::filesystem::path& file) {
+  AppendLines(out, file, [](std::string_view line) { return line; });
+}
+
 bool FileExists(const std::filesystem::path& path);  // a regular file (or a link to one)
 // Deletes the file if it exists; FileError when it exists but cannot be removed.
 void DeleteIfExists(const std::filesystem::path& path);

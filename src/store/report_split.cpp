@@ -221,14 +221,12 @@ void JoinReportText(const fs::path& folder, const ReportStore& store) {
   std::vector<std::pair<fs::path, fs::path>> joined;  // source, other
   {
     ReplaceFile out(text);
-    std::string line;
     for (const std::string& name : store.registry) {
       fs::path source = index.Find(Cp437ToUtf8(name));
       fs::path other = index.Find(Cp437ToUtf8(TwinName(name)));
       if (!name.empty() && name[0] == 'E') std::swap(source, other);  // the twin holds the whole E report
       if (!FileExists(source)) continue;
-      LineReader reader(source);
-      while (reader.Next(line)) out.WriteLine(line);
+      AppendLines(out, source);
       joined.emplace_back(std::move(source), std::move(other));
     }
     out.Commit();
