@@ -116,7 +116,7 @@ void QtPrinterCanvas::EndDoc() {
   const bool ok = painter_->end();
   painter_.reset();
   if (!ok || printer_.printerState() == QPrinter::Error) {
-    if (target_ == Target::kPdf) throw PrinterError("The PDF file could not be written.");
+    if (printer_.outputFormat() == QPrinter::PdfFormat) throw PrinterError("The PDF file could not be written.");
     throw PrinterError("Printer \"" + printer_name_ + "\" could not finish the document.");
   }
 }
