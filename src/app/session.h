@@ -46,7 +46,9 @@ class Session {
   // ---- life cycle
   // Runs the start-up sequence. Returns the messages to show, in order: a
   // warning that does not stop it (a short data file), then the error of a
-  // failing step, which ends the sequence there.
+  // failing step, which ends the sequence there. It first removes the
+  // temporary files a killed run left: the caller must hold the folder's
+  // lock, so that they are nobody's work in progress.
   std::vector<std::string> StartUp();
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the

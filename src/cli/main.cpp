@@ -19,6 +19,7 @@
 #include "platform/qt_canvas.h"
 #include "platform/qt_printers.h"
 #include "platform/trace_canvas.h"
+#include "platform/working_folder_lock.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"
 #include "print/print_job.h"
@@ -242,6 +243,7 @@ int CmdCatalogue(int argc, char** argv) {
 int CmdList(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--workdir"}, {}, 0);
   pm::Session session(MakeEnv(a));
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
@@ -352,6 +354,7 @@ int CmdPrint(int argc, char** argv) {
   env.services.printers = &printers;
   env.services.spooler = &spooler;
   pm::Session session(env);
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());

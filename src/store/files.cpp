@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "store/file_error.h"
 
@@ -23,12 +24,12 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 // ------------------------------------------------------------------ InFile
 InFile::InFile(const fs::path& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowFileError(errno);
+  if (fd_ < 0) ThrowFileError(errno, path);
   struct stat st;
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    ThrowFileError(EACCES);
+    ThrowFileError(EACCES, path);
   }
 }
 
@@ -40,7 +41,16 @@ std::size_t InFile::Read(void* buffer, std::size_t n) {
   for (;;) {
     ssize_t got = ::read(fd_, buffer, n);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) ThrowFileError(errno);
+    if (errno != EINTR) ThrowFileError(errno, path_);
+  }
+}
+
+std::size_t InFile::ReadAt(void* buffer, std::size_t n, std::uint64_t offset) {
+  for (;;) {
+    ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == ESPIPE) return 0;
+    if (errno != EINTR) ThrowFileError(errno, path_);
   }
 }
 
@@ -48,7 +58,7 @@ void InFile::ReadExactly(void* buffer, std::size_t n) {
   auto* p = static_cast<char*>(buffer);
   while (n > 0) {
     std::size_t got = Read(p, n);
-    if (got == 0) ThrowReadBeyondEnd();
+    if (got == 0) ThrowReadBeyondEnd(path_);
     p += got;
     n -= got;
   }
@@ -68,27 +78,32 @@ OutFile::~OutFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void OutFile::Flush() {
+void OutFile::WriteOut(const char* data, std::size_t n) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < n) {
+    ssize_t put = ::write(fd_, data + done, n - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      buffer_.clear();
-      ThrowFileError(errno);
+      ThrowFileError(errno, path_);
     }
     done += static_cast<std::size_t>(put);
   }
-  buffer_.clear();
+}
+
+void OutFile::Flush() {
+  std::string pending;
+  pending.swap(buffer_);  // cleared even when the write fails
+  buffer_.reserve(kChunk);
+  WriteOut(pending.data(), pending.size());
 }
 
 void OutFile::Write(std::string_view bytes) {
-  if (fd_ < 0) ThrowFileError(EBADF);
+  if (fd_ < 0) ThrowFileError(EBADF, path_);
   if (buffer_.size() + bytes.size() > kChunk) {
     Flush();
+    // A long piece goes out as it is: no second copy of it in the buffer.
     if (bytes.size() >= kChunk) {
-      buffer_.assign(bytes);
-      Flush();
+      WriteOut(bytes.data(), bytes.size());
       return;
     }
   }
@@ -102,7 +117,7 @@ void OutFile::WriteLine(std::string_view line) {
 
 void OutFile::Sync() {
   Flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileError(errno);
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileError(errno, path_);
 }
 
 void OutFile::Close() {
@@ -116,7 +131,7 @@ void OutFile::Close() {
   }
   int rc = ::close(fd_);
   fd_ = -1;
-  if (rc != 0 && errno != EINTR) ThrowFileError(errno);
+  if (rc != 0 && errno != EINTR) ThrowFileError(errno, path_);
 }
 
 // ------------------------------------------------------------------ ReplaceFile
@@ -129,6 +144,17 @@ fs::path TempBeside(const fs::path& target) {
   p += tag;
   return p;
 }
+
+
+// A rename replaces even a read-only file; the user marked it so to keep it.
+const fs::path& RefuseReadOnly(const fs::path& target, const fs::path& temp) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool nobody_writes = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (nobody_writes || ::access(target.c_str(), W_OK) != 0) ThrowFileError(EACCES, target);
+  }
+  return temp;
+}
 }  // namespace
 
 ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBeside(target), target) {}
@@ -136,7 +162,7 @@ ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBesid
 ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp) : ReplaceFile(target, temp, temp) {}
 
 ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp, const fs::path& shown)
-    : OutFile(temp, shown), target_(target), temp_(temp) {}
+    : OutFile(RefuseReadOnly(target, temp), shown), target_(target), temp_(temp) {}
 
 ReplaceFile::~ReplaceFile() {
   if (!committed_) {
@@ -161,43 +187,69 @@ void ReplaceFile::Commit() {
     int e = errno;
     ::unlink(temp_.c_str());
     committed_ = true;
-    ThrowFileError(e);
+    ThrowFileError(e, target_);
   }
   committed_ = true;
 }
 
 // ------------------------------------------------------------------ LineReader
-LineReader::LineReader(const fs::path& path) : file_(path) {}
+LineReader::LineReader(const fs::path& path) : file_(path) { buffer_.resize(kChunk); }
 
 bool LineReader::Fill() {
   if (eof_) return false;
-  if (pos_ > 0) {
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-  }
-  std::size_t old = buffer_.size();
-  buffer_.resize(old + kChunk);
-  std::size_t got = file_.Read(buffer_.data() + old, kChunk);
-  buffer_.resize(old + got);
-  if (got == 0) eof_ = true;
-  return got > 0;
+  pos_ = 0;
+  end_ = file_.Read(buffer_.data(), kChunk);
+  offset_ += end_;
+  if (end_ == 0) eof_ = true;
+  return end_ > 0;
 }
 
-bool LineReader::Next(std::string& line) {
-  line.clear();
-  if (ended_) return false;
-  bool any = false;     // something of this line was read (a byte or its end)
-  bool skipping = false;  // after 0x1A: drop the rest of the line
+// A line that goes on past the chunk: its length is read ahead (the bytes up
+// to the next LF, an upper bound of what is kept), so the line is allocated
+// once instead of doubling through copies.
+void LineReader::ReserveRestOfLine(std::string& line) {
+  std::uint64_t ahead = 0;
+  char probe[kChunk];
   for (;;) {
-    if (pos_ >= buffer_.size() && !Fill()) {
-      if (!any) {
-        ended_ = true;
-        return false;
-      }
-      ended_ = true;
-      return true;
+    std::size_t got = file_.ReadAt(probe, sizeof probe, offset_ + ahead);
+    if (got == 0) break;
+    const void* lf = std::memchr(probe, '\n', got);
+    if (lf) {
+      ahead += static_cast<std::size_t>(static_cast<const char*>(lf) - probe);
+      break;
     }
-    char c = buffer_[pos_++];
+    ahead += got;
+  }
+  line.reserve(line.size() + (end_ - pos_) + static_cast<std::size_t>(ahead));
+}
+
+bool LineReader::Advance(std::string* line) {
+  if (line) line->clear();
+  if (ended_) return false;
+  bool any = false;       // something of this line was read (a byte or its end)
+  bool skipping = false;  // after 0x1A: drop the rest of the line
+  bool measured = false;
+  for (;;) {
+    if (pos_ >= end_ && !Fill()) {
+      ended_ = true;
+      return any;
+    }
+    const char* data = buffer_.data();
+    // The bytes up to the line's end (or the chunk's) with nothing to drop
+    // go over in one piece.
+    std::size_t run = pos_;
+    while (run < end_ && data[run] != '\n' && data[run] != '\r' && data[run] != 0x1A) ++run;
+    if (line && run == end_ && !skipping && !measured && !eof_) {
+      measured = true;
+      ReserveRestOfLine(*line);
+    }
+    if (run > pos_) {
+      any = true;
+      if (line && !skipping) line->append(data + pos_, run - pos_);
+      pos_ = run;
+      continue;
+    }
+    const char c = data[pos_++];
     if (c == '\n') return true;
     if (c == 0x1A && !skipping) {
       if (!any) {
@@ -207,9 +259,7 @@ bool LineReader::Next(std::string& line) {
       skipping = true;
       continue;
     }
-    any = true;
-    if (skipping || c == '\r') continue;  // CR LF ends at the LF; a lone CR is dropped
-    line.push_back(c);
+    any = true;  // a CR (dropped; CR LF ends at the LF) or a skipped 0x1A
   }
 }
 
@@ -222,11 +272,35 @@ bool FileExists(const fs::path& path) {
 void DeleteIfExists(const fs::path& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno, path);
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) ThrowFileError(errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowFileError(errno, to);
+}
+
+bool IsOwnTemporaryName(std::string_view name) {
+  for (const char* work : {"Pacemark.TMP", "Pacemark.PRN", "Pacemark.PCL"})
+    if (SameNameIgnoringCase(name, work)) return true;
+  constexpr std::string_view kReprice = ".reprice~";
+  if (name.size() > kReprice.size() + 1 && name[0] == '.' && name.substr(name.size() - kReprice.size()) == kReprice)
+    return true;
+  // What TempBeside() makes: a name, ".", six lowercase hexadecimal digits, "~".
+  constexpr std::size_t kTag = 8;
+  if (name.size() <= kTag || name.back() != '~' || name[name.size() - kTag] != '.') return false;
+  for (std::size_t i = name.size() - kTag + 1; i < name.size() - 1; ++i)
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+  return true;
+}
+
+void RemoveOwnTemporaryFiles(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return;  // nothing of ours can be in it
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (IsOwnTemporaryName(it->path().filename().string())) found.push_back(it->path());
+  if (ec) ThrowFileError(ec.value(), folder);
+  for (const fs::path& p : found) DeleteIfExists(p);
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

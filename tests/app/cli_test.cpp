@@ -75,7 +75,7 @@ TEST(Cli, DecodeIsByteExactAcrossBlockEndsAndFailuresSayWhy) {
 
   CliRun missing = Cli({"decode", (dir / "none.DAT").string(), (dir / "out.TXT").string()});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "pacemark-cli: File not found\n");
+  EXPECT_EQ(missing.err, "pacemark-cli: File not found: \"" + (dir / "none.DAT").string() + "\"\n");
   EXPECT_TRUE(missing.out.empty());
 }
 
@@ -150,7 +150,8 @@ TEST(Cli, ListRunsStartAndCloseAndSaysOneLineAtMost) {
   // twins), the lines before the first report gone, no report file left.
   const std::string day = ReadAll(dir / "day.txt");
   EXPECT_EQ(ReadAll(work / "Pacemark.TXT"), day.substr(day.find("\f@")));
-  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"DuzaDump.LST", "Pacemark.TXT"}));
+  // The folder's lock file stays: it is the one every run locks.
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"DuzaDump.LST", "Pacemark.LCK", "Pacemark.TXT"}));
 
   // A data file shorter than its header says is a warning: the day is
   // listed and printed from what was decoded, and the status says done.
