@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <csignal>
 #include <memory>
 
 #include "print/print_mode.h"
@@ -118,6 +119,7 @@ class TstMainForm : public QObject {
   void shortcutGestureOnListBox1();
   void startUpFailureIsShownAndTheWindowOpens();
   void closeFoldsTheReportsBackAndWritesSettings();
+  void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
 };
 
@@ -730,6 +732,36 @@ void TstMainForm::closeFoldsTheReportsBackAndWritesSettings() {
   QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
   QVERIFY(text.find("@X1xSAx01") != std::string::npos);
   QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
+}
+
+// SIGTERM (a logout, a shutdown, kill) and SIGHUP run the close sequence as
+// closing the window does, once: a later request or close writes nothing.
+void TstMainForm::endRequestsRunTheCloseOnce() {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    WorkingDay day;
+    day.WriteReportText(DayText());
+    Window w(day);
+    w.form->closeOnEndRequests();
+    QVERIFY(fs::exists(day.folder() / "E1xTam01"));
+    day.session().settings().types = "AX";
+    ModalAnswers none;
+    ::raise(sig);
+    QTRY_VERIFY(w.form->closed());
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
+    QVERIFY(!fs::exists(day.folder() / "E1~Tam01"));
+    const std::string text = ReadBytes(day.folder() / "Pacemark.TXT");
+    QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
+    QVERIFY(text.find("@X1xSAx01") != std::string::npos);
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+
+    day.session().settings().types = "B";
+    ::raise(sig);
+    QTest::qWait(50);
+    w.form->close();
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+    QVERIFY(none.unexpected().isEmpty());
+  }
 }
 
 void TstMainForm::topLevelHandlerShowsAFileErrorAndGoesOn() {
