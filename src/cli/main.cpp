@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/cups_spooler.h"
+#include "platform/posix/cups_spooler.h"
 #include "platform/profile.h"
-#include "platform/qt_canvas.h"
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_printers.h"
 #include "platform/trace_canvas.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"

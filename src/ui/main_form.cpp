@@ -22,7 +22,7 @@
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"

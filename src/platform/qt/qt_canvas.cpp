@@ -1,4 +1,4 @@
-#include "platform/qt_canvas.h"
+#include "platform/qt/qt_canvas.h"
 
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -6,7 +6,7 @@
 #include <QPrinterInfo>
 #include <QString>
 
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace pm {
 
