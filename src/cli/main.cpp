@@ -259,17 +259,18 @@ int CmdPcl(int argc, char** argv) {
 int CmdRender(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--layout", "--printable", "--pdf"}, {}, 1);
   char layout = ParseLayout(a);
-  bool legal = false;
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
-    pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+    QPrinter printer(QPrinter::HighResolution);
+    pm::QtPrinterCanvas canvas(printer);
+    canvas.SelectPdf(*pdf);
+    pm::WinPrintFile(a.positional[0], layout, canvas);
     return 0;
   }
   int w, h;
   ParseSize(a, w, h);
   pm::TraceCanvas canvas(std::cout, w, h, 600);
-  pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+  pm::WinPrintFile(a.positional[0], layout, canvas);
   return 0;
 }
 
@@ -301,7 +302,9 @@ int CmdSchedule(int argc, char** argv) {
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
+    QPrinter printer(QPrinter::HighResolution);
+    pm::QtPrinterCanvas canvas(printer);
+    canvas.SelectPdf(*pdf);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), canvas);
     return 0;
   }
@@ -372,8 +375,9 @@ int CmdPrint(int argc, char** argv) {
     for (std::size_t i = 0; i < session.items().size(); ++i)
       session.SetChecked(static_cast<int>(i), wanted.count(session.items()[i].name) > 0);
   }
+  session.pcl_options() = {a.Flag("--legal"), a.Flag("--duplex")};
   try {
-    session.PrintButtonClick(a.Flag("--legal"), a.Flag("--duplex"), stamp);
+    session.PrintCheckedReports(stamp);
   } catch (const std::exception& e) {
     outcome.Fail(e.what());
   }
