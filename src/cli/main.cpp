@@ -243,10 +243,10 @@ int CmdList(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--workdir"}, {}, 0);
   pm::Session session(MakeEnv(a));
   Outcome outcome;
-  std::vector<std::string> start_messages = session.DirtyUp();
+  std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
   PrintList(session.items(), session.selected());
-  outcome.Close(session.CleanUp());
+  outcome.Close(session.Close());
   return outcome.Finish();
 }
 
@@ -353,10 +353,10 @@ int CmdPrint(int argc, char** argv) {
   env.services.spooler = &spooler;
   pm::Session session(env);
   Outcome outcome;
-  std::vector<std::string> start_messages = session.DirtyUp();
+  std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
   if (outcome.failed()) {
-    outcome.Close(session.CleanUp());
+    outcome.Close(session.Close());
     return outcome.Finish();
   }
   if (mode) session.SetJobPrintMode(*mode);
@@ -377,7 +377,7 @@ int CmdPrint(int argc, char** argv) {
   } catch (const std::exception& e) {
     outcome.Fail(e.what());
   }
-  outcome.Close(session.CleanUp());
+  outcome.Close(session.Close());
   return outcome.Finish();
 }
 

@@ -386,13 +386,13 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.DirtyUp(); });
+  Command([&] { messages = session_.StartUp(); });
   ShowMessages(messages);
 }
 
 void TMainForm::CleanUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.CleanUp(); });
+  Command([&] { messages = session_.Close(); });
   ShowMessages(messages);
 }
 
