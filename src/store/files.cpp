@@ -1,9 +1,5 @@
 #include "store/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "store/file_error.h"
+#include "store/os_file.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -23,35 +20,23 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // ------------------------------------------------------------------ InFile
 InFile::InFile(const fs::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowFileError(errno, path);
-  struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    ThrowFileError(EACCES, path);
-  }
+  if (int e = os::OpenRead(path, fd_)) ThrowFileError(e, path);
 }
 
 InFile::~InFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ != os::kNoFile) os::CloseFile(fd_);
 }
 
 std::size_t InFile::Read(void* buffer, std::size_t n) {
-  for (;;) {
-    ssize_t got = ::read(fd_, buffer, n);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) ThrowFileError(errno, path_);
-  }
+  std::size_t got = 0;
+  if (int e = os::ReadSome(fd_, buffer, n, got)) ThrowFileError(e, path_);
+  return got;
 }
 
 std::size_t InFile::ReadAt(void* buffer, std::size_t n, std::uint64_t offset) {
-  for (;;) {
-    ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno == ESPIPE) return 0;
-    if (errno != EINTR) ThrowFileError(errno, path_);
-  }
+  std::size_t got = 0;
+  if (int e = os::ReadAt(fd_, buffer, n, offset, got)) ThrowFileError(e, path_);
+  return got;
 }
 
 void InFile::ReadExactly(void* buffer, std::size_t n) {
@@ -68,37 +53,26 @@ void InFile::ReadExactly(void* buffer, std::size_t n) {
 OutFile::OutFile(const fs::path& path, Mode mode) : OutFile(path, path, mode) {}
 
 OutFile::OutFile(const fs::path& open_path, const fs::path& shown_path, Mode mode) : path_(shown_path) {
-  int how = mode == Mode::kAppend ? O_APPEND : O_TRUNC;
-  fd_ = ::open(open_path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0644);
-  if (fd_ < 0) ThrowCreateError(shown_path, errno);
+  if (int e = os::OpenWrite(open_path, mode == Mode::kAppend, fd_)) ThrowCreateError(shown_path, e);
   buffer_.reserve(kChunk);
 }
 
 OutFile::~OutFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ != os::kNoFile) os::CloseFile(fd_);
 }
 
 void OutFile::WriteOut(const char* data, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(fd_, data + done, n - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, path_);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  if (int e = os::WriteAll(fd_, data, n)) ThrowFileError(e, path_);
 }
 
 void OutFile::Flush() {
-  std::string pending;
-  pending.swap(buffer_);  // cleared even when the write fails
-  buffer_.reserve(kChunk);
-  WriteOut(pending.data(), pending.size());
+  int e = os::WriteAll(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (e) ThrowFileError(e, path_);
 }
 
 void OutFile::Write(std::string_view bytes) {
-  if (fd_ < 0) ThrowFileError(EBADF, path_);
+  if (fd_ == os::kNoFile) ThrowFileError(EBADF, path_);
   if (buffer_.size() + bytes.size() > kChunk) {
     Flush();
     // A long piece goes out as it is: no second copy of it in the buffer.
@@ -117,21 +91,21 @@ void OutFile::WriteLine(std::string_view line) {
 
 void OutFile::Sync() {
   Flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileError(errno, path_);
+  if (int e = os::SyncToDisk(fd_)) ThrowFileError(e, path_);
 }
 
 void OutFile::Close() {
-  if (fd_ < 0) return;
+  if (fd_ == os::kNoFile) return;
   try {
     Flush();
   } catch (...) {
-    ::close(fd_);
-    fd_ = -1;
+    os::CloseFile(fd_);
+    fd_ = os::kNoFile;
     throw;
   }
-  int rc = ::close(fd_);
-  fd_ = -1;
-  if (rc != 0 && errno != EINTR) ThrowFileError(errno, path_);
+  int e = os::CloseFile(fd_);
+  fd_ = os::kNoFile;
+  if (e) ThrowFileError(e, path_);
 }
 
 // ------------------------------------------------------------------ ReplaceFile
@@ -145,14 +119,9 @@ fs::path TempBeside(const fs::path& target) {
   return p;
 }
 
-
 // A rename replaces even a read-only file; the user marked it so to keep it.
 const fs::path& RefuseReadOnly(const fs::path& target, const fs::path& temp) {
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    const bool nobody_writes = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (nobody_writes || ::access(target.c_str(), W_OK) != 0) ThrowFileError(EACCES, target);
-  }
+  if (os::IsReadOnlyFile(target)) ThrowFileError(EACCES, target);
   return temp;
 }
 }  // namespace
@@ -166,11 +135,11 @@ ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp, const fs:
 
 ReplaceFile::~ReplaceFile() {
   if (!committed_) {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
+    if (fd_ != os::kNoFile) {
+      os::CloseFile(fd_);
+      fd_ = os::kNoFile;
     }
-    ::unlink(temp_.c_str());
+    os::RemoveFile(temp_);
   }
 }
 
@@ -179,13 +148,12 @@ void ReplaceFile::Commit() {
     Sync();
     Close();
   } catch (...) {
-    ::unlink(temp_.c_str());
+    os::RemoveFile(temp_);
     committed_ = true;
     throw;
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp_.c_str());
+  if (int e = os::RenameReplacing(temp_, target_)) {
+    os::RemoveFile(temp_);
     committed_ = true;
     ThrowFileError(e, target_);
   }
@@ -264,19 +232,15 @@ bool LineReader::Advance(std::string* line) {
 }
 
 // ------------------------------------------------------------------ helpers
-bool FileExists(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool FileExists(const fs::path& path) { return os::IsRegularFile(path); }
 
 void DeleteIfExists(const fs::path& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno, path);
+  int e = os::RemoveFile(path);
+  if (e != 0 && e != ENOENT) ThrowFileError(e, path);
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) ThrowFileError(errno, to);
+  if (int e = os::RenameReplacing(from, to)) ThrowFileError(e, to);
 }
 
 bool IsOwnTemporaryName(std::string_view name) {

@@ -28,7 +28,7 @@ class InFile {
 
  private:
   std::filesystem::path path_;
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // os::FileHandle
 };
 
 // A file created (or truncated) for writing bytes, buffered.
@@ -58,7 +58,7 @@ class OutFile {
   void Flush();
   void WriteOut(const char* data, std::size_t n);  // straight to the file
   std::filesystem::path path_;
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // os::FileHandle
   std::string buffer_;
 };
 

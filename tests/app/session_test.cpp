@@ -367,12 +367,14 @@ TEST_F(SessionTest, HelpMenuShowsItsFiles) {
 TEST_F(SessionTest, PrintModeChangeRewritesTheWholeWord) {
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());
-  s.FontSelectClick(7 - 6, true, true);
+  s.pcl_options() = {true, true};
+  s.ChangePrintMode(7 - 6);
   EXPECT_EQ(s.print_mode(), 6);
   EXPECT_EQ(s.settings().print_word, 30);
   EXPECT_TRUE(s.legal_flag());
   EXPECT_TRUE(s.duplex_flag());
-  s.FontSelectClick(7 - 6, false, false);
+  s.pcl_options() = {false, false};
+  s.ChangePrintMode(7 - 6);
   EXPECT_EQ(s.settings().print_word, 6);
 }
 
@@ -386,7 +388,7 @@ TEST_F(SessionTest, PclPrintStampsTheCheckedReportsAndCleansUp) {
   fs::path out = dir_.path() / "job.pcl";
   s.SetPclOutput(out);
   JobStamp stamp{4, 14, 5, 9};
-  s.PrintButtonClick(false, false, stamp);
+  s.PrintCheckedReports(stamp);
   EXPECT_EQ(s.print_status(), "-OK-");
   EXPECT_TRUE(s.print_enabled());
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
@@ -406,7 +408,7 @@ TEST_F(SessionTest, PrintWithNothingCheckedDoesNothing) {
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());
   s.ClearAll();
-  s.PrintButtonClick(false, false, JobStamp{});
+  s.PrintCheckedReports(JobStamp{});
   EXPECT_TRUE(s.print_enabled());
   EXPECT_EQ(s.print_status(), "");
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
@@ -416,7 +418,7 @@ TEST_F(SessionTest, DriverPrintWithoutPrinterFailsVisiblyAndReenablesPrint) {
   LayDataFile(DayText());
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());
-  EXPECT_THROW(s.PrintButtonClick(false, false, JobStamp{}), PrinterError);
+  EXPECT_THROW(s.PrintCheckedReports(JobStamp{}), PrinterError);
   EXPECT_TRUE(s.print_enabled());
   EXPECT_NE(s.print_status(), "-OK-");
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
