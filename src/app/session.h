@@ -18,6 +18,14 @@
 
 namespace pm {
 
+// Where a job went: the printer and the print system's job number (0 when
+// it cannot be told). No printer when nothing was printed or the job went
+// to a file.
+struct PrintedJob {
+  std::string printer;
+  int job_id = 0;
+};
+
 // The PCL printer options' check boxes.
 struct PclOptions {
   bool legal = false;
@@ -143,9 +151,9 @@ class Session {
   // ---- printing
   // PRINT: the checked reports, stamped; the flags are taken from the check
   // boxes first. `stamp` fixes the job stamp.
-  void PrintCheckedReports(const JobStamp& stamp);
+  PrintedJob PrintCheckedReports(const JobStamp& stamp);
   // PRINT Current View  Only: the flags as they stand.
-  void PrintCurrentView();
+  PrintedJob PrintCurrentView();
   // Schedule print; `two_up` is the x2 check box as it stands.
   void PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
@@ -167,7 +175,7 @@ class Session {
   // Runs a print job with PRINT disabled: `write` fills the print file,
   // then it is printed by the mode; the job's files go in every case.
   template <typename Write>
-  void RunJob(Write&& write);
+  PrintedJob RunJob(const std::string& name, Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;

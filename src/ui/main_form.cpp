@@ -29,6 +29,7 @@
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
+#include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
 #include "ui/up_down.h"
 
@@ -446,12 +447,10 @@ void TMainForm::SpinFontDblClick() {
   }
   QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
   if (!printer || printers_.CurrentIndex() < 0) {
-    ShowMessage(this, QStringLiteral("No printer is installed."));
+    ShowMessage(this, FromUtf8(printers_.NoPrinterMessage()));
     return;
   }
-  // The dialog's answer is not used: what it sets stays on the printer.
-  QPrintDialog dialog(printer, this);
-  dialog.exec();
+  PickDriverPrinter(printer, this);
 }
 
 void TMainForm::PrintButtonClick() {
