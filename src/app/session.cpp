@@ -46,7 +46,7 @@ std::string Session::Caption() const {
 
 // ------------------------------------------------------------------ life cycle
 
-std::vector<std::string> Session::DirtyUp() {
+std::vector<std::string> Session::StartUp() {
   std::vector<std::string> messages;
   try {
     // Where no installer runs, the program makes its own folders.
@@ -96,7 +96,7 @@ std::vector<std::string> Session::DirtyUp() {
   return messages;
 }
 
-std::vector<std::string> Session::CleanUp() {
+std::vector<std::string> Session::Close() {
   std::vector<std::string> messages;
   try {
     // Only a completed split has report files to fold back; joining after a

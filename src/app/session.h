@@ -61,12 +61,12 @@ class Session {
   // Runs the start-up sequence. Returns the messages to show, in order: a
   // warning that does not stop it (a short data file), then the error of a
   // failing step, which ends the sequence there.
-  std::vector<std::string> DirtyUp();
+  std::vector<std::string> StartUp();
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
   // start-up never got to read is left as it is rather than overwritten
   // with the defaults.
-  std::vector<std::string> CleanUp();
+  std::vector<std::string> Close();
   // True once the start-up sequence has run to its end (a warning does not
   // stop it; a failing step does).
   bool startup_complete() const { return startup_complete_; }

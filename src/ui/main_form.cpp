@@ -22,7 +22,7 @@
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
@@ -387,13 +387,13 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.DirtyUp(); });
+  Command([&] { messages = session_.StartUp(); });
   ShowMessages(messages);
 }
 
 void TMainForm::CleanUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.CleanUp(); });
+  Command([&] { messages = session_.Close(); });
   ShowMessages(messages);
 }
 

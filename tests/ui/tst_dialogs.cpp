@@ -69,7 +69,7 @@ void ClickRadio(QRadioButton* radio) { QTest::mouseClick(radio, Qt::LeftButton, 
 struct Day : pm::uitest::WorkingDay {
   Day() {
     WriteReportText("\x0c@A01Tam\r\nreport a\r\n\x0c@X01Tam\r\nreport x\r\n\x0c@B01Tam\r\nreport b\r\n");
-    session().DirtyUp();
+    session().StartUp();
   }
   QStringList Names() {
     QStringList names;

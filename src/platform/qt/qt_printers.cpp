@@ -1,11 +1,11 @@
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_printers.h"
 
 #include <QPrinterInfo>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 
-#include "platform/cups_queue.h"
+#include "platform/print_service.h"
 
 namespace pm {
 

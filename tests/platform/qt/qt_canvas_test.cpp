@@ -1,4 +1,4 @@
-#include "platform/qt_canvas.h"
+#include "platform/qt/qt_canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/cups_spooler.h"
+#include "platform/posix/cups_spooler.h"
 
 #include <cups/cups.h>
 
 #include <vector>
 
-#include "platform/cups_queue.h"
+#include "platform/print_service.h"
 #include "print/canvas.h"
 #include "store/file_error.h"
 #include "store/files.h"

@@ -1,4 +1,4 @@
-#include "platform/qt_canvas.h"
+#include "platform/qt/qt_canvas.h"
 
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -6,8 +6,8 @@
 #include <QPrinterInfo>
 #include <QString>
 
-#include "platform/cups_queue.h"
-#include "platform/qt_text.h"
+#include "platform/print_service.h"
+#include "platform/qt/qt_text.h"
 
 namespace pm {
 

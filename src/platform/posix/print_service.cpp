@@ -1,4 +1,4 @@
-#include "platform/cups_queue.h"
+#include "platform/print_service.h"
 
 #include <cups/cups.h>
 #include <cups/pwg.h>

@@ -11,10 +11,10 @@
 #include <regex>
 #include <thread>
 
-#include "platform/cups_spooler.h"
+#include "platform/posix/cups_spooler.h"
 #include "platform/platform_test_support.h"
 #include "support/run_command.h"
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_printers.h"
 #include "print/page_renderer.h"
 #include "support/temp_dir.h"
 

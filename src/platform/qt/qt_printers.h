@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
-#include "platform/qt_canvas.h"
+#include "platform/qt/qt_canvas.h"
 
 namespace pm {
 
