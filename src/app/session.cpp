@@ -360,6 +360,20 @@ PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
   return printed;
 }
 
+bool Session::AnyChecked() const {
+  for (const auto& item : items_)
+    if (item.checked) return true;
+  return false;
+}
+
+std::unique_ptr<JobPreview> Session::PreviewCheckedReports(const JobStamp& stamp) const {
+  if (!AnyChecked()) return nullptr;
+  auto files = std::make_unique<JobFiles>(folder_);
+  WriteStampedPrintFile(files->prn(), folder_, items_, stamp);
+  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}};
+  return std::make_unique<JobPreview>(job, std::move(files));
+}
+
 PrintedJob Session::PrintCurrentView() {
   return RunJob(FileJobName(view_file_.filename().string()),
                 [&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });

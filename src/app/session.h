@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
 #include "store/catalogue.h"
@@ -41,6 +42,8 @@ struct SessionEnv {
   std::filesystem::path working_folder;
 };
 
+// What PRINT and its preview say when no report is checked.
+inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
 inline constexpr const char* kRulerLine =
@@ -152,6 +155,12 @@ class Session {
   // PRINT: the checked reports, stamped; the flags are taken from the check
   // boxes first. `stamp` fixes the job stamp.
   PrintedJob PrintCheckedReports(const JobStamp& stamp);
+  // What PRINT would print now, for a preview: the checked reports, stamped,
+  // in the current mode with the flags PRINT would take. Changes nothing of
+  // the session; the preview's files go with it. nullptr when nothing is
+  // checked.
+  std::unique_ptr<JobPreview> PreviewCheckedReports(const JobStamp& stamp) const;
+  bool AnyChecked() const;
   // PRINT Current View  Only: the flags as they stand.
   PrintedJob PrintCurrentView();
   // Schedule print; `two_up` is the x2 check box as it stands.

@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
+
+#include <memory>
 
 #include <exception>
 
@@ -29,6 +32,7 @@
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
+#include "ui/print_preview.h"
 #include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
 #include "ui/up_down.h"
@@ -286,6 +290,8 @@ void TMainForm::createMenu() {
 
   test1 = MenuBarCommand(bar, "test1", QStringLiteral("PRINT Current View  Only"));
   connect(test1, &QAction::triggered, this, &TMainForm::Quickie);
+  Preview1 = MenuBarCommand(bar, "Preview1", QStringLiteral("Pre&view"));
+  connect(Preview1, &QAction::triggered, this, &TMainForm::PreviewClick);
   MenuBarSpacing(bar, 4);
 }
 
@@ -453,7 +459,23 @@ void TMainForm::SpinFontDblClick() {
   PickDriverPrinter(printer, this);
 }
 
+void TMainForm::PreviewClick() {
+  if (!session_.AnyChecked()) {
+    // As PRINT: nothing is written and nothing opens; the window says why.
+    statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+    return;
+  }
+  std::unique_ptr<pm::JobPreview> preview;
+  Command([&] { preview = session_.PreviewCheckedReports(pm::StampNow()); });
+  if (!preview) return;
+  QPrinter* driver = driverPrinter_ && printers_.CurrentIndex() >= 0 ? driverPrinter_() : nullptr;
+  const bool print = RunPrintPreview(*preview, driver, this);
+  preview.reset();  // its files go before PRINT makes its own
+  if (print) PrintButtonClick();
+}
+
 void TMainForm::PrintButtonClick() {
+  if (!session_.AnyChecked()) statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
   PrintButton->repaint();

@@ -225,7 +225,7 @@ void TstMainForm::menuBarEntriesInOrder() {
   for (int i = 0; i < 12; ++i) want << "";
   want << "?";
   for (int i = 0; i < 12; ++i) want << "";
-  want << "PRINT Current View  Only";
+  want << "PRINT Current View  Only" << "Pre&view";
   for (int i = 0; i < 4; ++i) want << "";
   QCOMPARE(captions, want);
   QMenu* archive = w.form->menuBar()->actions()[0]->menu();
