@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
 #include "store/catalogue.h"
@@ -17,6 +18,14 @@
 #include "store/settings.h"
 
 namespace pm {
+
+// Where a job went: the printer and the print system's job number (0 when
+// it cannot be told). No printer when nothing was printed or the job went
+// to a file.
+struct PrintedJob {
+  std::string printer;
+  int job_id = 0;
+};
 
 // The PCL printer options' check boxes.
 struct PclOptions {
@@ -33,6 +42,8 @@ struct SessionEnv {
   std::filesystem::path working_folder;
 };
 
+// What PRINT and its preview say when no report is checked.
+inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
 inline constexpr const char* kRulerLine =
@@ -145,9 +156,15 @@ class Session {
   // ---- printing
   // PRINT: the checked reports, stamped; the flags are taken from the check
   // boxes first. `stamp` fixes the job stamp.
-  void PrintCheckedReports(const JobStamp& stamp);
+  PrintedJob PrintCheckedReports(const JobStamp& stamp);
+  // What PRINT would print now, for a preview: the checked reports, stamped,
+  // in the current mode with the flags PRINT would take. Changes nothing of
+  // the session; the preview's files go with it. nullptr when nothing is
+  // checked.
+  std::unique_ptr<JobPreview> PreviewCheckedReports(const JobStamp& stamp) const;
+  bool AnyChecked() const;
   // PRINT Current View  Only: the flags as they stand.
-  void PrintCurrentView();
+  PrintedJob PrintCurrentView();
   // Schedule print; `two_up` is the x2 check box as it stands.
   void PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
@@ -169,7 +186,7 @@ class Session {
   // Runs a print job with PRINT disabled: `write` fills the print file,
   // then it is printed by the mode; the job's files go in every case.
   template <typename Write>
-  void RunJob(Write&& write);
+  PrintedJob RunJob(const std::string& name, Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;

@@ -17,6 +17,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QStatusBar>
+
+#include <memory>
 
 #include <exception>
 
@@ -31,6 +34,8 @@
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
+#include "ui/print_preview.h"
+#include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
 #include "ui/up_down.h"
 
@@ -290,6 +295,8 @@ void TMainForm::createMenu() {
 
   test1 = MenuBarCommand(bar, "test1", QStringLiteral("PRINT Current View  Only"));
   connect(test1, &QAction::triggered, this, &TMainForm::Quickie);
+  Preview1 = MenuBarCommand(bar, "Preview1", QStringLiteral("Pre&view"));
+  connect(Preview1, &QAction::triggered, this, &TMainForm::PreviewClick);
   MenuBarSpacing(bar, 4);
 }
 
@@ -470,15 +477,29 @@ void TMainForm::SpinFontDblClick() {
   }
   QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
   if (!printer || printers_.CurrentIndex() < 0) {
-    ShowMessage(this, QStringLiteral("No printer is installed."));
+    ShowMessage(this, FromUtf8(printers_.NoPrinterMessage()));
     return;
   }
-  // The dialog's answer is not used: what it sets stays on the printer.
-  QPrintDialog dialog(printer, this);
-  dialog.exec();
+  PickDriverPrinter(printer, this);
+}
+
+void TMainForm::PreviewClick() {
+  if (!session_.AnyChecked()) {
+    // As PRINT: nothing is written and nothing opens; the window says why.
+    statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+    return;
+  }
+  std::unique_ptr<pm::JobPreview> preview;
+  Command([&] { preview = session_.PreviewCheckedReports(pm::StampNow()); });
+  if (!preview) return;
+  QPrinter* driver = driverPrinter_ && printers_.CurrentIndex() >= 0 ? driverPrinter_() : nullptr;
+  const bool print = RunPrintPreview(*preview, driver, this);
+  preview.reset();  // its files go before PRINT makes its own
+  if (print) PrintButtonClick();
 }
 
 void TMainForm::PrintButtonClick() {
+  if (!session_.AnyChecked()) statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
   PrintButton->repaint();

@@ -72,6 +72,9 @@ class TMainForm : public QMainWindow {
   void SpinFontDblClick();
   void PrintButtonClick();
   void Quickie();
+  // "Pre&view": the preview of what PRINT would print now; printing from it
+  // is PRINT.
+  void PreviewClick();
   void PrintDuzaClick();
   void optionsClick();
   void OptionsMenuClick();
@@ -157,4 +160,5 @@ class TMainForm : public QMainWindow {
   QAction* AReport = nullptr;
   QAction* EReport = nullptr;
   QAction* test1 = nullptr;
+  QAction* Preview1 = nullptr;
 };

@@ -7,8 +7,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QFileDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QStatusBar>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -112,6 +117,7 @@ class TstMainForm : public QObject {
   void printModeLabelAndFontSelectWrap();
   void printModeLabelClickOpensTheModesOptions();
   void printButtonPrintsAndRecoversFromAFailedJob();
+  void previewShowsWhatPrintPrints();
   void scheduleButtons();
   void archiveNamesAreAskedAgainUntilValid();
   void scratchEditorNeedsASelectedReport();
@@ -227,7 +233,7 @@ void TstMainForm::menuBarEntriesInOrder() {
   for (int i = 0; i < 12; ++i) want << "";
   want << "?";
   for (int i = 0; i < 12; ++i) want << "";
-  want << "PRINT Current View  Only";
+  want << "PRINT Current View  Only" << "Pre&view";
   for (int i = 0; i < 4; ++i) want << "";
   QCOMPARE(captions, want);
   QMenu* archive = w.form->menuBar()->actions()[0]->menu();
@@ -576,6 +582,135 @@ void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
   QVERIFY2(answers.seen()[0].contains("laser-one"), qPrintable(answers.seen()[0]));
   QVERIFY(status->text() != QString("-OK-"));
   QVERIFY(print->isEnabled());
+}
+
+namespace {
+
+// The job stamp ("D HH:MM:SS") taken out, so two jobs a second apart compare.
+std::string Unstamped(std::string bytes) {
+  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d"));
+  QString text = QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+  text.replace(stamp, QStringLiteral("S"));
+  return text.toLatin1().toStdString();
+}
+
+std::string UnstampedTexts(const pm::test::RecordingCanvas& canvas) {
+  std::string all;
+  for (const auto& op : canvas.ops)
+    if (op.kind == pm::test::CanvasOp::kText) all += Unstamped(op.s) + "\n";
+  return all;
+}
+
+QAction* PreviewAction(QWidget* dialog, const char* name) {
+  QAction* a = dialog->findChild<QAction*>(QString::fromLatin1(name));
+  if (!a) qFatal("no action %s in the preview", name);
+  return a;
+}
+
+}  // namespace
+
+void TstMainForm::previewShowsWhatPrintPrints() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  auto* status = Child<QLabel>(w.form.get(), "PrintStatus");
+  QAction* preview = w.form->findChild<QAction*>(QStringLiteral("Preview1"));
+  QVERIFY(preview);
+  QCOMPARE(preview->text(), QString("Pre&view"));
+  const auto leftovers = [&] {
+    return fs::exists(day.folder() / "Pacemark.PRN") || fs::exists(day.folder() / "Pacemark.PCL");
+  };
+
+  // Nothing checked: nothing opens, and the window says why.
+  w.form->session().ClearAll();
+  w.form->refresh();
+  {
+    ModalAnswers none;
+    preview->trigger();
+    QVERIFY(none.unexpected().isEmpty());
+  }
+  QCOMPARE(w.form->statusBar()->currentMessage(), QString("No report is checked."));
+  QVERIFY(!leftovers());
+
+  w.form->session().CheckAll();
+  w.form->refresh();
+  const QString status_before = status->text();
+
+  // A driver mode: the preview's pages are PRINT's sheets; printing from it
+  // is PRINT.
+  auto& canvas = day.printers.canvas;
+  int shown_pages = -1;
+  bool files_while_open = false;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      QVERIFY(qobject_cast<QPrintPreviewDialog*>(d));
+      QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
+      shown_pages = widget ? widget->pageCount() : -1;
+      files_while_open = fs::exists(day.folder() / "Pacemark.PRN");
+      QCOMPARE(status->text(), status_before);  // a preview changes no print status
+      PreviewAction(d, "PreviewPrint")->trigger();
+    });
+    preview->trigger();
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY(files_while_open);
+  QVERIFY(!leftovers());
+  QCOMPARE(status->text(), QString("-OK-"));
+  QCOMPARE(shown_pages, static_cast<int>(canvas.Sheets().size()));
+  QVERIFY(shown_pages > 1);
+  const std::string from_preview = UnstampedTexts(canvas);
+  canvas.ops.clear();
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(UnstampedTexts(canvas), from_preview);
+
+  // A PCL mode: the PCL writer's sheets, the same bytes from the preview as
+  // from PRINT, and a PDF of what is shown.
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  QVERIFY(pm::IsPclMode(w.form->session().print_mode()));
+  const fs::path pdf = day.profile() / "preview.pdf";
+  {
+    ModalAnswers answers;
+    answers
+        .then([&](QWidget* d) {
+          QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
+          shown_pages = widget ? widget->pageCount() : -1;
+          PreviewAction(d, "SavePdf")->trigger();
+          PreviewAction(d, "PreviewPrint")->trigger();
+        })
+        .then([&](QWidget* d) {
+          auto* ask = qobject_cast<QFileDialog*>(d);
+          QVERIFY(ask);
+          ask->selectFile(QString::fromStdString(pdf.string()));
+          static_cast<QDialog*>(ask)->accept();
+        });
+    preview->trigger();
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY(!leftovers());
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  const std::string pcl = day.spooler.jobs[0].bytes;
+  QCOMPARE(shown_pages, static_cast<int>(std::count(pcl.begin(), pcl.end(), '\f')));
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
+  QCOMPARE(Unstamped(day.spooler.jobs[1].bytes), Unstamped(pcl));
+  QCOMPARE(day.spooler.jobs[1].name, std::string("Pacemark - 19 reports"));
+
+  QVERIFY(fs::exists(pdf));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
+  QVERIFY(info.waitForFinished());
+  const QString pdf_info = QString::fromUtf8(info.readAllStandardOutput());
+  QVERIFY2(pdf_info.contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(shown_pages))),
+           qPrintable(pdf_info));
+  QVERIFY2(pdf_info.contains(QStringLiteral("612 x 792 pts")), qPrintable(pdf_info));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  QVERIFY(text.waitForFinished());
+  QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Report E1xTam01 first line")));
 }
 
 void TstMainForm::scheduleButtons() {
