@@ -15,12 +15,14 @@ DIST=$ROOT/dist
 
 pm_install package "${PM_BUILD_PACKAGES[@]}" "${PM_PACKAGE_PACKAGES[@]}"
 
-# A fresh folder each time, so nothing of an earlier build leaks in.
+# A fresh folder each time, so nothing of an earlier build leaks in. The
+# flags are Debian's own (optimised as Debian builds, hardened) and nothing
+# else: the build type "None" adds none of its own.
 rm -rf "$BUILD_DIR"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -DNDEBUG" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACEMARK_TESTS=OFF -DPACEMARK_BENCH=OFF
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=None -DPACEMARK_TESTS=OFF -DPACEMARK_BENCH=OFF
 ninja -C "$BUILD_DIR" -j"$(nproc)"
 (cd "$BUILD_DIR" && cpack -G DEB -B "$BUILD_DIR/cpack")
 
