@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/cups_spooler.h"
+#include "platform/posix/cups_spooler.h"
 #include "platform/profile.h"
-#include "platform/qt_canvas.h"
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_printers.h"
 #include "platform/trace_canvas.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"
@@ -220,10 +220,10 @@ int CmdCatalogue(const Args& a) {
 int CmdList(const Args& a) {
   pm::Session session(MakeEnv(a));
   Outcome outcome;
-  std::vector<std::string> start_messages = session.DirtyUp();
+  std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
   PrintList(session.items(), session.selected());
-  outcome.Close(session.CleanUp());
+  outcome.Close(session.Close());
   return outcome.Finish();
 }
 
@@ -234,17 +234,18 @@ int CmdPcl(const Args& a) {
 
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
-  bool legal = false;
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
-    pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+    QPrinter printer(QPrinter::HighResolution);
+    pm::QtPrinterCanvas canvas(printer);
+    canvas.SelectPdf(*pdf);
+    pm::WinPrintFile(a.positional[0], layout, canvas);
     return 0;
   }
   int w, h;
   ParseSize(a, w, h);
   pm::TraceCanvas canvas(std::cout, w, h, 600);
-  pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+  pm::WinPrintFile(a.positional[0], layout, canvas);
   return 0;
 }
 
@@ -274,7 +275,9 @@ int CmdSchedule(const Args& a) {
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
+    QPrinter printer(QPrinter::HighResolution);
+    pm::QtPrinterCanvas canvas(printer);
+    canvas.SelectPdf(*pdf);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), canvas);
     return 0;
   }
@@ -323,10 +326,10 @@ int CmdPrint(const Args& a) {
   env.services.spooler = &spooler;
   pm::Session session(env);
   Outcome outcome;
-  std::vector<std::string> start_messages = session.DirtyUp();
+  std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
   if (outcome.failed()) {
-    outcome.Close(session.CleanUp());
+    outcome.Close(session.Close());
     return outcome.Finish();
   }
   if (mode) session.SetJobPrintMode(*mode);
@@ -342,12 +345,13 @@ int CmdPrint(const Args& a) {
     for (std::size_t i = 0; i < session.items().size(); ++i)
       session.SetChecked(static_cast<int>(i), wanted.count(session.items()[i].name) > 0);
   }
+  session.pcl_options() = {a.Flag("--legal"), a.Flag("--duplex")};
   try {
-    session.PrintButtonClick(a.Flag("--legal"), a.Flag("--duplex"), stamp);
+    session.PrintCheckedReports(stamp);
   } catch (const std::exception& e) {
     outcome.Fail(e.what());
   }
-  outcome.Close(session.CleanUp());
+  outcome.Close(session.Close());
   return outcome.Finish();
 }
 

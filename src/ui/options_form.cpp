@@ -8,7 +8,7 @@
 
 #include <exception>
 
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/design_fonts.h"
