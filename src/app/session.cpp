@@ -14,6 +14,7 @@
 #include "store/files.h"
 #include "store/reprice.h"
 #include "store/track_groups.h"
+#include "store/user_id.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -64,6 +65,9 @@ std::vector<std::string> Session::StartUp() {
     else
       WriteSettings(opt, settings_);
     settings_loaded_ = true;
+    // The identifier the user set, kept beside the settings; "0000" until then.
+    const std::string stored_id = ReadUserId(Path(kUserIdFile));
+    if (!stored_id.empty()) user_id_ = stored_id;
 
     if (env_.services.shortcut) env_.services.shortcut->Make(Path("Exec/pacemark"), kShortcutTitle);
 
@@ -121,6 +125,13 @@ std::vector<std::string> Session::Close() {
     messages.push_back(e.what());
   }
   return messages;
+}
+
+bool Session::SetUserId(const std::string& id) {
+  if (!UserIdOk(id)) return false;
+  WriteUserId(Path(kUserIdFile), id);
+  user_id_ = id;
+  return true;
 }
 
 void Session::RebuildList() {

@@ -36,7 +36,7 @@ struct PclOptions {
 struct SessionEnv {
   std::filesystem::path profile;       // the user's profile folder
   std::filesystem::path program_path;  // the running executable
-  std::string user_id = "0000";        // exactly 4 characters
+  std::string user_id = "0000";        // exactly 4 characters; the stored one replaces it at start-up
   PlatformServices services;
   // Overrides the working folder (CLI --workdir, tests); empty: profile's.
   std::filesystem::path working_folder;
@@ -46,6 +46,7 @@ struct SessionEnv {
 inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
+inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
 inline constexpr const char* kRulerLine =
     "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
 
@@ -119,6 +120,13 @@ class Session {
   void OptionsApply(const OptionsView& chosen, int opening_limit);
   // An arrow click stores the limit at once.
   void SetLimit(int limit) { settings_.limit = static_cast<std::uint16_t>(limit); }
+
+  // ---- user identifier
+  const std::string& user_id() const { return user_id_; }
+  // Keeps a new identifier in its own file beside the settings; the window
+  // shows it at once and the next start-up's decoding stamps it. False, and
+  // nothing changes, when it is not four characters with codes 33 to 126.
+  bool SetUserId(const std::string& id);
 
   // ---- archive
   void ArchiveSave(const std::string& name);

@@ -236,6 +236,52 @@ TEST_F(SessionTest, ASettingsFileTheStartUpCouldNotReadIsNotOverwrittenAtClose) 
   EXPECT_TRUE(fs::is_symlink(opt));
 }
 
+// The identifier is entered once, kept in its own file (the settings keep
+// their four lines), shown at once and stamped from the next start on.
+TEST_F(SessionTest, UserIdentifierIsKeptBesideTheSettingsAndStampedAtTheNextStart) {
+  LayDataFile(DayText(), 1);
+  const fs::path id_file = Folder() / "Exec" / "Pacemark.UID";
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.IdLabel(), "  0000  ");
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("ID: 0000  p1"), std::string::npos);
+    struct Case {
+      std::string id;
+      bool ok;
+    } cases[] = {
+        {"!~09", true},  {"abc", false},     {"abcde", false},     {"ab c", false},
+        {"ab\x7F" "c", false}, {"ab\xC9" "c", false}, {"", false}, {"Q7#z", true},
+    };
+    for (const auto& c : cases) {
+      const bool before = fs::exists(id_file);
+      const std::string had = before ? ReadAll(id_file) : "";
+      EXPECT_EQ(s.SetUserId(c.id), c.ok) << c.id;
+      if (c.ok) {
+        EXPECT_EQ(ReadAll(id_file), c.id + "\r\n");
+        EXPECT_EQ(s.IdLabel(), "  " + c.id + "  ");
+      } else {
+        EXPECT_EQ(fs::exists(id_file) ? ReadAll(id_file) : "", had) << c.id;
+      }
+    }
+    // This day's text keeps the identifier it was decoded with.
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("ID: 0000  p1"), std::string::npos);
+    EXPECT_TRUE(s.Close().empty());
+  }
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT"), "0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n");
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.IdLabel(), "  Q7#z  ");
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("ID: Q7#z  p1"), std::string::npos);
+  }
+  // A damaged file counts as not set.
+  WriteAll(id_file, "Q7 z\r\n");
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_EQ(s.IdLabel(), "  0000  ");
+}
+
 TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
   std::string dat = EncodeDataFile(DayText(), 7);
   dat[0] = 5;  // the header claims more blocks than the file holds
