@@ -14,6 +14,7 @@
 #include "store/files.h"
 #include "store/reprice.h"
 #include "store/track_groups.h"
+#include "store/user_id.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -51,6 +52,10 @@ std::vector<std::string> Session::StartUp() {
   try {
     // Where no installer runs, the program makes its own folders.
     EnsureWorkingFolder(folder_);
+    // A kill in the middle of a write leaves our temporary copies behind;
+    // whoever starts here holds the folder, so none of them is in use.
+    for (const char* dir : {"", "Exec", "Help", "Archive"})
+      RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
     // Without a profile (a working folder given outright) there is nothing to clean.
     if (!env_.profile.empty()) DeleteLeftovers(env_.profile);
 
@@ -60,6 +65,9 @@ std::vector<std::string> Session::StartUp() {
     else
       WriteSettings(opt, settings_);
     settings_loaded_ = true;
+    // The identifier the user set, kept beside the settings; "0000" until then.
+    const std::string stored_id = ReadUserId(Path(kUserIdFile));
+    if (!stored_id.empty()) user_id_ = stored_id;
 
     if (env_.services.shortcut) env_.services.shortcut->Make(Path("Exec/pacemark"), kShortcutTitle);
 
@@ -117,6 +125,13 @@ std::vector<std::string> Session::Close() {
     messages.push_back(e.what());
   }
   return messages;
+}
+
+bool Session::SetUserId(const std::string& id) {
+  if (!UserIdOk(id)) return false;
+  WriteUserId(Path(kUserIdFile), id);
+  user_id_ = id;
+  return true;
 }
 
 void Session::RebuildList() {

@@ -36,7 +36,7 @@ struct PclOptions {
 struct SessionEnv {
   std::filesystem::path profile;       // the user's profile folder
   std::filesystem::path program_path;  // the running executable
-  std::string user_id = "0000";        // exactly 4 characters
+  std::string user_id = "0000";        // exactly 4 characters; the stored one replaces it at start-up
   PlatformServices services;
   // Overrides the working folder (CLI --workdir, tests); empty: profile's.
   std::filesystem::path working_folder;
@@ -46,6 +46,7 @@ struct SessionEnv {
 inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
+inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
 inline constexpr const char* kRulerLine =
     "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
 
@@ -63,7 +64,9 @@ class Session {
   // ---- life cycle
   // Runs the start-up sequence. Returns the messages to show, in order: a
   // warning that does not stop it (a short data file), then the error of a
-  // failing step, which ends the sequence there.
+  // failing step, which ends the sequence there. It first removes the
+  // temporary files a killed run left: the caller must hold the folder's
+  // lock, so that they are nobody's work in progress.
   std::vector<std::string> StartUp();
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
@@ -117,6 +120,13 @@ class Session {
   void OptionsApply(const OptionsView& chosen, int opening_limit);
   // An arrow click stores the limit at once.
   void SetLimit(int limit) { settings_.limit = static_cast<std::uint16_t>(limit); }
+
+  // ---- user identifier
+  const std::string& user_id() const { return user_id_; }
+  // Keeps a new identifier in its own file beside the settings; the window
+  // shows it at once and the next start-up's decoding stamps it. False, and
+  // nothing changes, when it is not four characters with codes 33 to 126.
+  bool SetUserId(const std::string& id);
 
   // ---- archive
   void ArchiveSave(const std::string& name);

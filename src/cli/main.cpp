@@ -21,6 +21,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_printers.h"
 #include "platform/trace_canvas.h"
+#include "platform/working_folder_lock.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"
 #include "print/print_job.h"
@@ -219,6 +220,7 @@ int CmdCatalogue(const Args& a) {
 
 int CmdList(const Args& a) {
   pm::Session session(MakeEnv(a));
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
@@ -330,6 +332,7 @@ int CmdPrint(const Args& a) {
   env.services.printers = &printers;
   env.services.spooler = &spooler;
   pm::Session session(env);
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QStatusBar>
 
 #include <memory>
@@ -25,6 +26,7 @@
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
+#include "platform/close_signals.h"
 #include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
@@ -108,7 +110,10 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
   DirtyUp();
 }
 
-TMainForm::~TMainForm() { session_.SetStatusListener({}); }
+TMainForm::~TMainForm() {
+  closeSignals_.reset();
+  session_.SetStatusListener({});
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -377,6 +382,9 @@ void TMainForm::refreshView() {
 // ---------------------------------------------------------------- commands
 
 void TMainForm::Command(const std::function<void()>& command) {
+  // After the close sequence the report files are gone: a dialog that was
+  // open when the end came must not act on them.
+  if (closed_) return;
   std::string failure;
   try {
     command();
@@ -398,9 +406,25 @@ void TMainForm::DirtyUp() {
 }
 
 void TMainForm::CleanUp() {
+  if (closed_) return;
   std::vector<std::string> messages;
   Command([&] { messages = session_.Close(); });
+  closed_ = true;
   ShowMessages(messages);
+}
+
+void TMainForm::CloseNow() {
+  CleanUp();
+  hide();
+  QCoreApplication::quit();
+}
+
+void TMainForm::closeOnEndRequests() {
+  closeSignals_ = std::make_unique<pm::CloseSignals>([this] { CloseNow(); });
+  // The session manager may end the program without closing the window;
+  // whichever comes first folds the reports back.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { CloseNow(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { CleanUp(); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

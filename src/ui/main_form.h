@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class TEditForm;
 class TOptionsForm;
 class TPrinterXForm;
 class TUpDown;
+namespace pm {
+class CloseSignals;
+}
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -44,6 +48,15 @@ class TMainForm : public QMainWindow {
 
   // Copies the session's state into the widgets.
   void refresh();
+
+  // The close sequence also runs, once, when the system asks the program to
+  // end: SIGTERM or SIGHUP, or the desktop session ending.
+  void closeOnEndRequests();
+  // Runs the close sequence (unless it ran already), then ends the event
+  // loop and every dialog's loop with it.
+  void CloseNow();
+  // True once the close sequence has run; no command runs after it.
+  bool closed() const { return closed_; }
 
   pm::Session& session() { return session_; }
   TOptionsForm* optionsForm() const { return optionsForm_; }
@@ -108,6 +121,8 @@ class TMainForm : public QMainWindow {
   pm::Printers& printers_;
   DriverPrinterFn driverPrinter_;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
+  bool closed_ = false;    // the close sequence ran: the reports are folded back
+  std::unique_ptr<pm::CloseSignals> closeSignals_;
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;

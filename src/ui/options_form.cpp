@@ -6,7 +6,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <exception>
+
 #include "platform/qt/qt_text.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
 #include "ui/design_fonts.h"
 #include "store/track_groups.h"
 #include "ui/up_down.h"
@@ -96,13 +100,21 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   OptionsOk->setGeometry(450, 360, 108, 54);
   OptionsOk->setFont(LucidaSans(24));
 
+  // Entered once and kept: the identifier is stored as soon as it is typed,
+  // whatever becomes of the dialog.
+  Identifier = new QPushButton(tr("&Identifier..."), this);
+  Identifier->setObjectName("Identifier");
+  Identifier->setGeometry(255, 400, 150, 24);
+  Identifier->setFont(LucidaSans(16));
+
   // The dialog has no default button: Enter presses nothing.
-  for (QPushButton* b : {CheckAllTracks, ClearAllTracks, OptionsOk}) b->setAutoDefault(false);
+  for (QPushButton* b : {CheckAllTracks, ClearAllTracks, OptionsOk, Identifier}) b->setAutoDefault(false);
 
   connect(emaxupdown, &TUpDown::clicked, this, &TOptionsForm::emaxupdownClick);
   connect(CheckAllTracks, &QPushButton::clicked, this, &TOptionsForm::CheckAllTracksClick);
   connect(ClearAllTracks, &QPushButton::clicked, this, &TOptionsForm::ClearAllTracksClick);
   connect(OptionsOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Identifier, &QPushButton::clicked, this, &TOptionsForm::IdentifierClick);
 }
 
 void TOptionsForm::Load() {
@@ -148,6 +160,22 @@ void TOptionsForm::emaxupdownClick() {
 
 void TOptionsForm::CheckAllTracksClick() { CheckEvery(TrackOptions, true); }
 void TOptionsForm::ClearAllTracksClick() { CheckEvery(TrackOptions, false); }
+
+void TOptionsForm::IdentifierClick() {
+  const QString prompt = tr("Your identifier, four characters (now %1):").arg(FromCp437(session_.user_id()));
+  for (;;) {
+    bool ok = false;
+    const QString answer = InputBox(this, tr("Identifier"), prompt, &ok);
+    if (!ok || answer.isEmpty()) return;
+    try {
+      if (session_.SetUserId(ToCp437(answer))) return;
+    } catch (const std::exception& e) {
+      ShowMessage(this, QString::fromStdString(e.what()));
+      return;
+    }
+    ShowMessage(this, tr("The identifier is four characters: letters, digits or signs, without blanks."));
+  }
+}
 
 void TOptionsForm::keyPressEvent(QKeyEvent* event) {
   // Escape does not cancel: only OK or the close box end the dialog.

@@ -1,5 +1,6 @@
 // The options dialog: racetrack groups, report types and the performance-line
-// limit. It only shows and collects; the session applies the choice.
+// limit, and the user identifier. It only shows and collects; the session
+// applies the choice.
 #pragma once
 #include <QDialog>
 
@@ -34,6 +35,7 @@ class TOptionsForm : public QDialog {
   void emaxupdownClick();
   void CheckAllTracksClick();
   void ClearAllTracksClick();
+  void IdentifierClick();
 
   pm::Session& session_;
   int opening_limit_ = 0;
@@ -45,4 +47,5 @@ class TOptionsForm : public QDialog {
   QPushButton* CheckAllTracks;
   QPushButton* ClearAllTracks;
   QPushButton* OptionsOk;
+  QPushButton* Identifier;
 };

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <csignal>
 #include <memory>
 
 #include "print/print_mode.h"
@@ -126,7 +127,9 @@ class TstMainForm : public QObject {
   void shortcutGestureOnListBox1();
   void startUpFailureIsShownAndTheWindowOpens();
   void closeFoldsTheReportsBackAndWritesSettings();
+  void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
+  void identifierFromOptionsIsShownAndStampedAtTheNextStart();
 };
 
 void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
@@ -884,6 +887,36 @@ void TstMainForm::closeFoldsTheReportsBackAndWritesSettings() {
   QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
 }
 
+// SIGTERM (a logout, a shutdown, kill) and SIGHUP run the close sequence as
+// closing the window does, once: a later request or close writes nothing.
+void TstMainForm::endRequestsRunTheCloseOnce() {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    WorkingDay day;
+    day.WriteReportText(DayText());
+    Window w(day);
+    w.form->closeOnEndRequests();
+    QVERIFY(fs::exists(day.folder() / "E1xTam01"));
+    day.session().settings().types = "AX";
+    ModalAnswers none;
+    ::raise(sig);
+    QTRY_VERIFY(w.form->closed());
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
+    QVERIFY(!fs::exists(day.folder() / "E1~Tam01"));
+    const std::string text = ReadBytes(day.folder() / "Pacemark.TXT");
+    QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
+    QVERIFY(text.find("@X1xSAx01") != std::string::npos);
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+
+    day.session().settings().types = "B";
+    ::raise(sig);
+    QTest::qWait(50);
+    w.form->close();
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+    QVERIFY(none.unexpected().isEmpty());
+  }
+}
+
 void TstMainForm::topLevelHandlerShowsAFileErrorAndGoesOn() {
   struct Thrower : QObject {
     bool event(QEvent* e) override {
@@ -900,6 +933,54 @@ void TstMainForm::topLevelHandlerShowsAFileErrorAndGoesOn() {
   bool handled = false;
   QTimer::singleShot(0, [&] { handled = true; });
   QTRY_VERIFY(handled);
+}
+
+void TstMainForm::identifierFromOptionsIsShownAndStampedAtTheNextStart() {
+  WorkingDay day;
+  QString error;
+  if (!day.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  auto id_label = [](QWidget* form) { return Child<QLabel>(form, "IDlabel")->text(); };
+  const fs::path text_file = day.folder() / "Pacemark.TXT";
+  {
+    Window w(day);
+    QCOMPARE(id_label(w.form.get()), QString("  0000  "));
+    QVERIFY(ReadBytes(text_file).find("ID: 0000") != std::string::npos);
+
+    // Options, Identifier...: a blank is refused with a word and asked
+    // again; the identifier is kept even though the dialog is then closed.
+    ModalAnswers answers;
+    answers.then([](QWidget* d) {
+      QTest::mouseClick(Child<QPushButton>(d, "Identifier"), Qt::LeftButton);
+      CloseBox(d);
+    });
+    answers.type("ab c").ok().type("Q7#z");
+    w.form->OptionsMenuClick();
+    QTRY_COMPARE(answers.pending(), 0);
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.seen().size(), 4);
+    QVERIFY2(answers.seen()[1].startsWith("Identifier|"), qPrintable(answers.seen()[1]));
+    QVERIFY2(answers.seen()[2].startsWith("Pacemark|The identifier is four characters"), qPrintable(answers.seen()[2]));
+    QCOMPARE(id_label(w.form.get()), QString("  Q7#z  "));
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.UID"), std::string("Q7#z\r\n"));
+    // Today's text was decoded before: it keeps its identifier.
+    QVERIFY(ReadBytes(text_file).find("ID: 0000") != std::string::npos);
+    ModalAnswers none;
+    QVERIFY(w.form->close());
+  }
+  // The next start decodes the day with the new identifier.
+  pm::SessionEnv env;
+  env.profile = day.profile();
+  env.program_path = WorkingDay::ProgramPath();
+  env.working_folder = day.folder();
+  env.services = {&day.shortcut, &day.printers, &day.spooler};
+  pm::Session next(env);
+  ModalAnswers none;
+  TMainForm form(next, day.printers);
+  QVERIFY(none.unexpected().isEmpty());
+  QCOMPARE(id_label(&form), QString("  Q7#z  "));
+  const std::string text = ReadBytes(text_file);
+  QVERIFY(text.find("ID: Q7#z") != std::string::npos);
+  QVERIFY(text.find("ID: 0000") == std::string::npos);
 }
 
 int main(int argc, char** argv) {

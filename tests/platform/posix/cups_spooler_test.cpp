@@ -59,7 +59,7 @@ TEST_F(SpoolerErrorsTest, MissingFileIsAFileError) {
     CupsSpooler().SpoolRawFile("LaserJet", dir_ / "none.PCL", "Pacemark");
     FAIL();
   } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "File not found");
+    EXPECT_EQ(std::string(e.what()), "File not found: \"" + (dir_ / "none.PCL").string() + "\"");
   }
 }
 
