@@ -18,9 +18,18 @@ namespace {
 
 constexpr int kDeviceDpi = 600;  // the driver layouts' device
 
-// Draws the job on `printer`; a failure is kept to be told once the preview
-// is back in the window's hands (an exception must not cross Qt's code).
-void Paint(const pm::JobPreview& preview, QPrinter* printer, std::string& failure) {
+QAction* PrintAction(QPrintPreviewDialog& dialog) {
+  for (QToolBar* bar : dialog.findChildren<QToolBar*>())
+    for (QAction* action : bar->actions())
+      if (action->text().remove(QLatin1Char('&')) == QLatin1String("Print")) return action;
+  return nullptr;
+}
+
+}  // namespace
+
+// A failure is kept to be told once the preview is back in the window's
+// hands: an exception must not cross Qt's code.
+void PaintPreview(const pm::JobPreview& preview, QPrinter* printer, std::string& failure) {
   try {
     if (preview.pcl()) {
       pm::PaintPclSheets(preview.sheets(), *printer);
@@ -34,29 +43,25 @@ void Paint(const pm::JobPreview& preview, QPrinter* printer, std::string& failur
   }
 }
 
-QAction* PrintAction(QPrintPreviewDialog& dialog) {
-  for (QToolBar* bar : dialog.findChildren<QToolBar*>())
-    for (QAction* action : bar->actions())
-      if (action->text().remove(QLatin1Char('&')) == QLatin1String("Print")) return action;
-  return nullptr;
+void SetUpPreviewPrinter(QPrinter& printer, const pm::JobPreview& preview, const QPrinter* driver) {
+  printer.setOutputFormat(QPrinter::PdfFormat);  // never sent anywhere: the preview only draws on it
+  if (preview.pcl()) return;                     // the sheets set their paper themselves
+  if (driver)
+    printer.setPageLayout(driver->pageLayout());
+  else
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+  printer.setResolution(kDeviceDpi);
 }
-
-}  // namespace
 
 bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);  // never sent anywhere: the preview only draws on it
-  if (!preview.pcl()) {
-    if (driver) printer.setPageLayout(driver->pageLayout());
-    else printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setResolution(kDeviceDpi);
-  }
+  SetUpPreviewPrinter(printer, preview, driver);
   std::string failure;
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setObjectName(QStringLiteral("PrintPreview"));
   dialog.setWindowTitle(QStringLiteral("Print Preview"));
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                   [&](QPrinter* p) { Paint(preview, p, failure); });
+                   [&](QPrinter* p) { PaintPreview(preview, p, failure); });
 
   bool print = false;
   QToolBar* bar = nullptr;
@@ -88,7 +93,7 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWid
       pdf.setPageLayout(printer.pageLayout());
       pdf.setResolution(printer.resolution());
       std::string saved_failure;
-      Paint(preview, &pdf, saved_failure);
+      PaintPreview(preview, &pdf, saved_failure);
       if (!saved_failure.empty()) ShowMessage(&dialog, QString::fromStdString(saved_failure));
     });
   }

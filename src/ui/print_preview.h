@@ -2,6 +2,7 @@
 // the driver modes drawn by the page renderer on the preview's printer, the
 // PCL modes as the PCL printer would put the writer's stream on paper.
 #pragma once
+#include <string>
 
 class QPrinter;
 class QWidget;
@@ -16,3 +17,9 @@ class JobPreview;
 // preview and returns true, so the caller runs PRINT itself and the result
 // is PRINT's. "Save PDF..." writes what is shown into a PDF file.
 bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWidget* parent);
+
+// The two halves of it, for the benchmark: the preview printer's paper and
+// resolution, and drawing the job on a printer (a failure's text goes to
+// `failure`, the first one only).
+void SetUpPreviewPrinter(QPrinter& printer, const pm::JobPreview& preview, const QPrinter* driver);
+void PaintPreview(const pm::JobPreview& preview, QPrinter* printer, std::string& failure);

@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -519,10 +521,22 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
 
   // A driver mode opens the standard printer dialog.
   bool print_dialog = false;
+  QString ok_caption, file_shown;
+  bool file_fits = false;
+  const QString long_path = QStringLiteral("/home/someone/Documents/Pacemark output/a rather long folder name/day.pdf");
+  pdf.setOutputFileName(long_path);
   {
     ModalAnswers answers;
     answers.then([&](QWidget* d) {
       print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
+      // It only picks the printer: its button says so.
+      for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok_caption = ok->text();
+      for (QLineEdit* edit : d->findChildren<QLineEdit*>())
+        if (edit->objectName() == QLatin1String("filename")) {
+          file_shown = edit->text();
+          file_fits = edit->minimumWidth() >= edit->fontMetrics().horizontalAdvance(edit->text());
+        }
       CloseBox(d);
     });
     QTest::mouseClick(label, Qt::LeftButton);
@@ -530,6 +544,9 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
     QVERIFY(answers.unexpected().isEmpty());
   }
   QVERIFY(print_dialog);
+  QCOMPARE(ok_caption, QString("OK"));
+  QCOMPARE(file_shown, long_path);
+  QVERIFY(file_fits);  // the output file's path is seen whole
 
   // A PCL mode opens the PCL printer options; a double click does the same.
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4

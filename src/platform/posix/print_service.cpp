@@ -11,6 +11,20 @@ namespace {
 
 std::string QueueOf(const std::string& printer) { return printer.substr(0, printer.find('/')); }
 
+// A media keyword as queues carry it: "na_letter_8.5x11in", "na-letter", a
+// PPD name ("Letter") or the short names lpadmin takes ("letter", "a4").
+const pwg_media_t* MediaNamed(const std::string& media) {
+  if (const pwg_media_t* m = pwgMediaForPWG(media.c_str())) return m;
+  if (const pwg_media_t* m = pwgMediaForLegacy(media.c_str())) return m;
+  if (const pwg_media_t* m = pwgMediaForPPD(media.c_str())) return m;
+  std::string capitalised = media;
+  if (!capitalised.empty() && capitalised[0] >= 'a' && capitalised[0] <= 'z') capitalised[0] -= 'a' - 'A';
+  if (const pwg_media_t* m = pwgMediaForPPD(capitalised.c_str())) return m;
+  for (const char* prefix : {"na-", "iso-"})
+    if (const pwg_media_t* m = pwgMediaForLegacy((prefix + media).c_str())) return m;
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<MediaSize> QueueDefaultMedia(const std::string& printer) {
@@ -23,10 +37,7 @@ std::optional<MediaSize> QueueDefaultMedia(const std::string& printer) {
   if (dest == nullptr) return std::nullopt;
   std::optional<MediaSize> found;
   if (const char* media = cupsGetOption("media", dest->num_options, dest->options)) {
-    // "letter", "na_letter_8.5x11in" or a PPD name such as "Letter".
-    const pwg_media_t* pwg = pwgMediaForPWG(media);
-    if (pwg == nullptr) pwg = pwgMediaForLegacy(media);
-    if (pwg == nullptr) pwg = pwgMediaForPPD(media);
+    const pwg_media_t* pwg = MediaNamed(media);
     if (pwg != nullptr && pwg->width > 0 && pwg->length > 0) found = MediaSize{pwg->pwg, pwg->width, pwg->length};
   }
   cupsFreeDests(1, dest);
