@@ -364,6 +364,10 @@ void Session::PrintCheckedReports(const JobStamp& stamp) {
   print_status_ = "-OK-";
 }
 
+int Session::CheckedReportCount() const {
+  return static_cast<int>(CheckedReportFiles(folder_, items_).size());
+}
+
 void Session::PrintCurrentView() {
   RunJob([&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
 }
