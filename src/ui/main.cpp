@@ -1,5 +1,8 @@
-// The desktop program. It takes no arguments: whatever is on the command
-// line is ignored, Qt's own options included.
+// The desktop program. It takes no arguments of its own beyond --help and
+// --version: whatever else is on the command line is ignored, Qt's own
+// options included.
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 
 #include "app/session.h"
@@ -15,7 +18,31 @@
 #include "ui/message_box.h"
 #include "ui/splash.h"
 
-int main(int, char** argv) {
+namespace {
+
+// Answers --help and --version before any display is needed; -1 when the
+// program is to start.
+int AnswerCommandLine(int argc, char** argv) {
+  CLI::App cli{"Pacemark: read, check and print the day's handicapping reports.\n"
+               "It takes no arguments; its files are in ~/QuillrockData/Pacemark/.",
+               "pacemark"};
+  cli.set_version_flag("--version", std::string("pacemark ") + PACEMARK_VERSION);
+  cli.allow_extras();
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError&) {
+    // Nothing but the two flags is read, so nothing else can be wrong.
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (int status = AnswerCommandLine(argc, argv); status >= 0) return status;
+
   // The environment is read before anything else.
   pm::SessionEnv env;
   env.profile = pm::ProfileFolder();

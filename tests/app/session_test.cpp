@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/resources.h"
+#include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
+#include "print/recording_canvas.h"
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
@@ -232,6 +234,52 @@ TEST_F(SessionTest, ASettingsFileTheStartUpCouldNotReadIsNotOverwrittenAtClose) 
   // The defaults in memory never came from the file: the close keeps it.
   EXPECT_TRUE(s.Close().empty());
   EXPECT_TRUE(fs::is_symlink(opt));
+}
+
+// The identifier is entered once, kept in its own file (the settings keep
+// their four lines), shown at once and stamped from the next start on.
+TEST_F(SessionTest, UserIdentifierIsKeptBesideTheSettingsAndStampedAtTheNextStart) {
+  LayDataFile(DayText(), 1);
+  const fs::path id_file = Folder() / "Exec" / "Pacemark.UID";
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.IdLabel(), "  0000  ");
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("ID: 0000  p1"), std::string::npos);
+    struct Case {
+      std::string id;
+      bool ok;
+    } cases[] = {
+        {"!~09", true},  {"abc", false},     {"abcde", false},     {"ab c", false},
+        {"ab\x7F" "c", false}, {"ab\xC9" "c", false}, {"", false}, {"Q7#z", true},
+    };
+    for (const auto& c : cases) {
+      const bool before = fs::exists(id_file);
+      const std::string had = before ? ReadAll(id_file) : "";
+      EXPECT_EQ(s.SetUserId(c.id), c.ok) << c.id;
+      if (c.ok) {
+        EXPECT_EQ(ReadAll(id_file), c.id + "\r\n");
+        EXPECT_EQ(s.IdLabel(), "  " + c.id + "  ");
+      } else {
+        EXPECT_EQ(fs::exists(id_file) ? ReadAll(id_file) : "", had) << c.id;
+      }
+    }
+    // This day's text keeps the identifier it was decoded with.
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("ID: 0000  p1"), std::string::npos);
+    EXPECT_TRUE(s.Close().empty());
+  }
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT"), "0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n");
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.IdLabel(), "  Q7#z  ");
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("ID: Q7#z  p1"), std::string::npos);
+  }
+  // A damaged file counts as not set.
+  WriteAll(id_file, "Q7 z\r\n");
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_EQ(s.IdLabel(), "  0000  ");
 }
 
 TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
@@ -461,6 +509,119 @@ TEST_F(SessionTest, DriverPrintWithoutPrinterFailsVisiblyAndReenablesPrint) {
   EXPECT_THROW(s.PrintCheckedReports(JobStamp{}), PrinterError);
   EXPECT_TRUE(s.print_enabled());
   EXPECT_NE(s.print_status(), "-OK-");
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+// A printer and a raw queue that keep what reaches them.
+class KeepingPrinters : public Printers {
+ public:
+  std::vector<std::string> Names() override { return {"laser"}; }
+  int CurrentIndex() override { return 0; }
+  void SetCurrent(int) override {}
+  std::string CurrentName() override { return "laser"; }
+  Canvas& DriverCanvas() override { return canvas; }
+  test::RecordingCanvas canvas;
+};
+class KeepingSpooler : public RawSpooler {
+ public:
+  int SpoolRawFile(const std::string&, const fs::path& file, const std::string& job_name) override {
+    names.push_back(job_name);
+    bytes.push_back(ReadAll(file));
+    return 100 + static_cast<int>(names.size());
+  }
+  std::vector<std::string> names, bytes;
+};
+
+class SessionPrintTest : public SessionTest {
+ protected:
+  SessionEnv PrintEnv() {
+    SessionEnv env = Env();
+    env.services.printers = &printers_;
+    env.services.spooler = &spooler_;
+    return env;
+  }
+  KeepingPrinters printers_;
+  KeepingSpooler spooler_;
+};
+
+TEST_F(SessionPrintTest, EveryJobIsNamedAndTellsWhereItWent) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.ClearAll();
+  s.SetChecked(IndexOf(s, "A1xTam01"), true);
+  s.SetChecked(IndexOf(s, "X1xTam01"), true);
+  s.SetJobPrintMode(4);
+  PrintedJob job = s.PrintCheckedReports(JobStamp{});
+  EXPECT_EQ(spooler_.names.back(), "Pacemark - 2 reports");
+  EXPECT_EQ(job.printer, "laser");
+  EXPECT_EQ(job.job_id, 101);
+
+  s.HelpE();
+  s.PrintCurrentView();
+  EXPECT_EQ(spooler_.names.back(), "Pacemark - E-Report.HLP");
+
+  s.SetJobPrintMode(2);
+  printers_.canvas.job_id = 7;
+  job = s.PrintCheckedReports(JobStamp{});
+  EXPECT_EQ(printers_.canvas.job_name, "Pacemark - 2 reports");
+  EXPECT_EQ(job.job_id, 7);
+
+  s.SetChecked(IndexOf(s, "B1xTam01"), true);
+  s.PrintSchedule(false);
+  EXPECT_EQ(printers_.canvas.job_name, "Pacemark - schedule");
+}
+
+TEST_F(SessionPrintTest, PreviewShowsWhatPrintPrintsAndChangesNothing) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.ClearAll();
+  EXPECT_FALSE(s.AnyChecked());
+  EXPECT_EQ(s.PreviewCheckedReports(JobStamp{}), nullptr);
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+
+  s.SetChecked(IndexOf(s, "A1xTam01"), true);
+  s.SetJobPrintMode(7);
+  s.pcl_options() = {true, false};  // PRINT would take Legal from the box
+  const JobStamp stamp{4, 14, 5, 9};
+  {
+    std::unique_ptr<JobPreview> preview = s.PreviewCheckedReports(stamp);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->pcl());
+    EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PCL"));
+    EXPECT_EQ(s.print_status(), "");
+    EXPECT_FALSE(s.legal_flag());
+    EXPECT_TRUE(spooler_.bytes.empty());
+
+    // The sheets are those of the stream PRINT sends.
+    s.PrintCheckedReports(stamp);
+    ASSERT_EQ(spooler_.bytes.size(), 1u);
+    std::vector<PclSheet> printed = ParsePclSheets(spooler_.bytes[0]);
+    ASSERT_EQ(preview->sheets().size(), printed.size());
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+      EXPECT_TRUE(preview->sheets()[i].legal);
+      EXPECT_TRUE(preview->sheets()[i].landscape);
+      ASSERT_EQ(preview->sheets()[i].texts.size(), printed[i].texts.size());
+      for (std::size_t t = 0; t < printed[i].texts.size(); ++t)
+        EXPECT_EQ(preview->sheets()[i].texts[t].text, printed[i].texts[t].text);
+    }
+  }
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+
+  // A driver mode draws the renderer's pages on the preview's canvas and
+  // leaves the Legal flag alone.
+  s.SetJobPrintMode(2);
+  s.pcl_options() = {false, false};
+  s.PrintCheckedReports(stamp);
+  const bool legal = s.legal_flag();
+  std::unique_ptr<JobPreview> preview = s.PreviewCheckedReports(stamp);
+  test::RecordingCanvas legal_paper(5100, 8400);
+  preview->Render(legal_paper);
+  EXPECT_EQ(legal_paper.count(test::CanvasOp::kBegin), 1);
+  EXPECT_GT(legal_paper.texts(), 0);
+  EXPECT_EQ(s.legal_flag(), legal);
+  preview.reset();
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
 }
 
