@@ -7,7 +7,7 @@
 # - a second window started with another XDG_RUNTIME_DIR (so the per-user
 #   guard cannot see the first) is refused after about 2 s;
 # - SIGTERM to the window runs the close: the reports are folded back and
-#   the settings written.
+#   the settings written, also while a dialog is open.
 # Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool and python3.
 set -u
 
@@ -140,6 +140,29 @@ if MAIN=$(wait_window "$THIRD" "$CAPTION" 30); then
   fi
 else
   fail "the window did not open again"
+fi
+
+# ---- SIGTERM while a dialog is open: the dialog goes, the close still runs
+"$PROGRAM" >"$T/fourth.log" 2>&1 &
+FOURTH=$!
+PIDS+=("$FOURTH")
+if MAIN=$(wait_window "$FOURTH" "$CAPTION" 30); then
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  xdotool key alt+a
+  sleep 0.3
+  xdotool key s
+  wait_window "$FOURTH" "Save File" 10 >/dev/null || fail "the archive's input box did not open"
+  kill -TERM "$FOURTH"
+  if wait_gone "$FOURTH" 20; then
+    wait "$FOURTH"
+    STATUS=$?
+    [ "$STATUS" = 0 ] || fail "SIGTERM with a dialog open: status $STATUS"
+    python3 "$CHECK" "$T/expected.txt" "$WORK" || fail "SIGTERM with a dialog open lost reports"
+  else
+    fail "the program did not end on SIGTERM with a dialog open"
+  fi
+else
+  fail "the window did not open a fourth time"
 fi
 
 if [ "$FAILED" = 0 ]; then
