@@ -2,7 +2,6 @@
 // Argument parsing and output formatting only; the work is the session's
 // and the core's.
 #include <CLI/CLI.hpp>
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +15,8 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/posix/cups_spooler.h"
+#include "cli/print_backend.h"
 #include "platform/profile.h"
-#include "platform/qt/qt_canvas.h"
-#include "platform/qt/qt_printers.h"
 #include "platform/trace_canvas.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"
@@ -171,22 +168,6 @@ class Outcome {
   std::vector<std::string> warnings_;
 };
 
-// Qt's chatter (a missing runtime folder, font notes) would break the
-// one-line error contract; only its critical messages reach standard error.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << "pacemark-cli: " << text.toStdString() << "\n";
-}
-
-// A Qt application for the commands that use the Qt printer (fonts, PDF).
-std::unique_ptr<QGuiApplication> MakeGuiApp() {
-  qInstallMessageHandler(QuietQtMessages);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "pacemark-cli";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
-}
-
 int CmdDate(const Args& a) {
   long day = ParseNumber(a.positional[0], 0, 65535, "DAY");
   std::cout << pm::RaceDateLabel(static_cast<std::uint16_t>(day)) << "\n";
@@ -236,9 +217,8 @@ int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
   bool legal = false;
   if (auto pdf = a.Value("--pdf")) {
-    auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
-    pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+    pm::WinPrintFile(a.positional[0], layout, *backend->PdfCanvas(*pdf), legal);
     return 0;
   }
   int w, h;
@@ -273,9 +253,8 @@ int CmdSchedule(const Args& a) {
   if (count == 0 && a.Value("--pdf")) return 0;
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
-    auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
-    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), canvas);
+    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *backend->PdfCanvas(*pdf));
     return 0;
   }
   int w, h;
@@ -309,9 +288,8 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
-  auto app = MakeGuiApp();
-  pm::QtPrinters printers;
-  pm::CupsSpooler spooler;
+  // Loads CUPS only to list or spool, and the Qt printer only to draw.
+  pm::cli::OnDemandPrinting printers;
   if (auto p = a.Value("--printer")) {
     if (!printers.SelectByName(*p)) {
       std::cerr << "pacemark-cli: Printer \"" << *p << "\" is not installed\n";
@@ -320,7 +298,7 @@ int CmdPrint(const Args& a) {
   }
   pm::SessionEnv env = MakeEnv(a);
   env.services.printers = &printers;
-  env.services.spooler = &spooler;
+  env.services.spooler = &printers;
   pm::Session session(env);
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
@@ -334,7 +312,7 @@ int CmdPrint(const Args& a) {
     if (pm::IsPclMode(session.print_mode()))
       session.SetPclOutput(*out);
     else
-      printers.SetPdfOutput(*out);
+      printers.SetDriverOutput(*out);
   }
   if (auto names = a.Value("--reports")) {
     std::set<std::string> wanted;

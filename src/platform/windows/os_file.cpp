@@ -1,6 +1,6 @@
 #include "store/os_file.h"
 
-#include <windows.h>
+#include "platform/windows/win_api.h"
 
 #include <cerrno>
 

@@ -1,0 +1,8 @@
+// windows.h without the macros that would rename our own names (Canvas's
+// TextOut becomes TextOutA otherwise, and min/max break the standard library).
+#pragma once
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef TextOut
