@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -142,12 +143,12 @@ void FinishTable(const std::vector<TableLine>& table, OutFile& out) {
 }  // namespace
 
 void RepriceReportFile(const std::filesystem::path& file, const std::filesystem::path& temp) {
-  LineReader in(file);
+  std::optional<LineReader> in(std::in_place, file);
   ReplaceFile out(file, temp);
   std::string line;
   bool in_table = false;
   std::vector<TableLine> table;
-  while (in.Next(line)) {
+  while (in->Next(line)) {
     if (!in_table) {
       out.WriteLine(line);
       if (IsHeaderLine(line)) {
@@ -167,6 +168,7 @@ void RepriceReportFile(const std::filesystem::path& file, const std::filesystem:
     }
   }
   if (in_table) FinishTable(table, out);
+  in.reset();  // closed first: Windows renames over no file that is open
   out.Commit();
 }
 

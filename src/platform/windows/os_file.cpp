@@ -94,6 +94,17 @@ int RemoveFile(const std::filesystem::path& path) {
   return DeleteFileW(path.c_str()) ? 0 : LastError();
 }
 
+std::filesystem::path StoredName(const std::filesystem::path& path) {
+  // A listing of one name gives its stored spelling; a wildcard is no name.
+  const std::wstring name = path.filename().wstring();
+  if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) return {};
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  FindClose(h);
+  return std::filesystem::path(found.cFileName);
+}
+
 bool IsRegularFile(const std::filesystem::path& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
