@@ -3,6 +3,11 @@
 // and the core's.
 #include <CLI/CLI.hpp>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -448,6 +453,11 @@ int UsageFailure(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The bytes of the output as on Linux: no CR put before each LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   if (argc < 2) {
     std::cerr << kUsage << "\n";
     return 2;
