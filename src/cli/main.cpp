@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "app/working_folder.h"
 #include "cli/print_backend.h"
 #include "platform/profile.h"
 #include "platform/trace_canvas.h"
@@ -36,11 +37,15 @@
 #include "store/file_error.h"
 #include "store/files.h"
 #include "store/reprice.h"
+#include "store/settings.h"
 #include "store/report_split.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The command line as given, for a printing helper that runs in our place.
+char** g_argv = nullptr;
 
 const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
@@ -222,6 +227,7 @@ int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
   bool legal = false;
   if (auto pdf = a.Value("--pdf")) {
+    pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
     pm::WinPrintFile(a.positional[0], layout, *backend->PdfCanvas(*pdf), legal);
     return 0;
@@ -258,6 +264,7 @@ int CmdSchedule(const Args& a) {
   if (count == 0 && a.Value("--pdf")) return 0;
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
+    pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *backend->PdfCanvas(*pdf));
     return 0;
@@ -293,6 +300,25 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
+  // The printing the job needs is known before it starts: from the mode
+  // asked for, else the settings' (their default when they cannot be read).
+  // A PCL job into a file needs none.
+  {
+    pm::SessionEnv probe = MakeEnv(a);
+    const fs::path folder = probe.working_folder.empty() ? pm::WorkingFolderOf(probe.profile) : probe.working_folder;
+    pm::Settings settings;
+    try {
+      const fs::path opt = pm::InFolder(folder, "Exec/Pacemark.OPT");
+      if (pm::FileExists(opt)) pm::ReadSettings(opt, settings);
+    } catch (const std::exception&) {
+      // The start-up reports it.
+    }
+    const int job_mode = mode ? *mode : settings.print_word & 7;
+    if (!pm::IsPclMode(job_mode))
+      pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
+    else if (!a.Value("--output") || a.Value("--printer"))
+      pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kRaw, g_argv);
+  }
   // Loads CUPS only to list or spool, and the Qt printer only to draw.
   pm::cli::OnDemandPrinting printers;
   if (auto p = a.Value("--printer")) {
@@ -453,6 +479,7 @@ int UsageFailure(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_argv = argv;
 #ifdef _WIN32
   // The bytes of the output as on Linux: no CR put before each LF.
   _setmode(_fileno(stdout), _O_BINARY);

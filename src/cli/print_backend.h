@@ -1,9 +1,11 @@
 // What pacemark-cli prints through, kept apart from the commands that only
 // read and write files so that those load no printing library at all. On
-// Linux a backend is a small module beside the program, loaded on demand: the
-// raw one lists the printers and spools through CUPS, the driver one adds the
-// Qt printer (driver printing and PDF). On Windows both are built in (the
-// spooler's printer list, winspool and a GDI canvas).
+// POSIX, pacemark-cli itself has no backend and is linked statically; a
+// command that prints runs, in its place, the helper build that has the one
+// it needs: pacemark-cli-raw (the printer list and raw jobs through CUPS) or
+// pacemark-cli-qt (the Qt printer as well, for driver printing and PDF). On
+// Windows both are built in (the spooler's printer list, winspool and a GDI
+// canvas).
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -32,9 +34,18 @@ class PrintBackend {
 
 enum class BackendKind { kRaw, kDriver };
 
-// The backend of that kind; PrinterError with a clear text when its module
-// is missing or broken.
+// The backend of that kind; PrinterError when this build has none.
 std::unique_ptr<PrintBackend> LoadPrintBackend(BackendKind kind);
+
+// Returns when this build has the backend of that kind. Otherwise runs the
+// helper build that has it, with the same arguments `argv`, in place of this
+// process (it never returns then); PrinterError when the helper cannot be run.
+// Call it before the command has written anything.
+void RunInPrintingHelper(BackendKind kind, char** argv);
+
+// The backends of the POSIX helper builds.
+std::unique_ptr<PrintBackend> MakeRawBackend();
+std::unique_ptr<PrintBackend> MakeQtBackend();
 
 // The session's printers and spooler, loading a backend only when first
 // used: the raw one for the printer list and the spooler, the driver one

@@ -26,4 +26,6 @@ class WindowsBackend : public PrintBackend {
 
 std::unique_ptr<PrintBackend> LoadPrintBackend(BackendKind) { return std::make_unique<WindowsBackend>(); }
 
+void RunInPrintingHelper(BackendKind, char**) {}  // everything is built in
+
 }  // namespace pm::cli

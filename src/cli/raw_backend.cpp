@@ -1,12 +1,13 @@
-// The raw printing module: the printers as CUPS lists them and raw jobs
+// The raw printing backend: the printers as CUPS lists them and raw jobs
 // through CUPS, with no toolkit loaded.
 #include "cli/print_backend.h"
 #include "platform/posix/cups_printers.h"
 #include "platform/posix/cups_spooler.h"
 
+namespace pm::cli {
 namespace {
 
-class RawBackend : public pm::cli::PrintBackend {
+class RawBackend : public PrintBackend {
  public:
   pm::Printers& printers() override { return printers_; }
   pm::RawSpooler& spooler() override { return spooler_; }
@@ -22,6 +23,6 @@ class RawBackend : public pm::cli::PrintBackend {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) pm::cli::PrintBackend* PacemarkPrintBackend() {
-  return new RawBackend();
-}
+std::unique_ptr<PrintBackend> MakeRawBackend() { return std::make_unique<RawBackend>(); }
+
+}  // namespace pm::cli

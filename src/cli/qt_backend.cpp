@@ -1,4 +1,4 @@
-// The driver printing module: the Qt printer on the system's printers or
+// The driver printing backend: the Qt printer on the system's printers or
 // into PDF files, and raw jobs through CUPS.
 #include <QGuiApplication>
 #include <iostream>
@@ -8,6 +8,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_printers.h"
 
+namespace pm::cli {
 namespace {
 
 // Qt's chatter (a missing runtime folder, font notes) would break the CLI's
@@ -26,7 +27,7 @@ std::unique_ptr<QGuiApplication> MakeGuiApp() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-class QtBackend : public pm::cli::PrintBackend {
+class QtBackend : public PrintBackend {
  public:
   pm::Printers& printers() override { return printers_; }
   pm::RawSpooler& spooler() override { return spooler_; }
@@ -43,6 +44,6 @@ class QtBackend : public pm::cli::PrintBackend {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) pm::cli::PrintBackend* PacemarkPrintBackend() {
-  return new QtBackend();
-}
+std::unique_ptr<PrintBackend> MakeQtBackend() { return std::make_unique<QtBackend>(); }
+
+}  // namespace pm::cli
