@@ -89,13 +89,7 @@ std::vector<std::string> Session::DirtyUp() {
       if (!warning.empty()) messages.push_back(warning);
     }
 
-    if (FileExists(Path("Pacemark.TXT"))) {
-      split_done_ = false;
-      SplitReportText(folder_, store_);
-      split_done_ = true;
-      refresh_e_ = true;
-      RebuildList();
-    }
+    if (FileExists(Path("Pacemark.TXT"))) SplitAndList();
     ApplyStandardCheckState(items_);
     if (!items_.empty()) ShowReport(0);
     startup_complete_ = true;
@@ -128,12 +122,23 @@ std::vector<std::string> Session::CleanUp() {
   return messages;
 }
 
-void Session::RebuildList() {
+void Session::SplitAndList() {
+  split_done_ = false;
+  // The split shortens the E reports the build would trim, as it writes
+  // them; the build then has no twin to read again.
+  const SplitTrim trim = TrimForBuild(settings_);
+  SplitReportText(folder_, store_, &trim);
+  split_done_ = true;
+  refresh_e_ = true;
+  RebuildList(/*e_trimmed=*/true);
+}
+
+void Session::RebuildList(bool e_trimmed) {
   // A failing build leaves the list empty, as the build clears it first.
   items_.clear();
   ++list_version_;
   selected_ = -1;
-  Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_);
+  Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_ && !e_trimmed);
   items_ = std::move(c.items);
   ++list_version_;
   selected_ = c.selected;
@@ -261,12 +266,7 @@ void Session::ArchiveLoad(const std::string& name) {
     split_done_ = false;
   }
   CopyTextFile(archive, Path("Pacemark.TXT"));
-  if (FileExists(Path("Pacemark.TXT"))) {
-    SplitReportText(folder_, store_);
-    split_done_ = true;
-    refresh_e_ = true;
-    RebuildList();
-  }
+  if (FileExists(Path("Pacemark.TXT"))) SplitAndList();
   ApplyStandardCheckState(items_);
   archive_buttons_enabled_ = true;
   if (!items_.empty()) ShowReport(0);

@@ -144,7 +144,9 @@ class Session {
 
  private:
   void ApplyPrintWord();
-  void RebuildList();
+  // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.
+  void SplitAndList();
+  void RebuildList(bool e_trimmed = false);
   void SetView(std::vector<std::string> lines) {
     view_lines_ = std::move(lines);
     ++view_version_;

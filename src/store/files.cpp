@@ -68,16 +68,26 @@ OutFile::~OutFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void OutFile::Flush() {
+namespace {
+void WriteAll(int fd, const char* data, std::size_t n) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < n) {
+    ssize_t put = ::write(fd, data + done, n - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      buffer_.clear();
       ThrowFileError(errno);
     }
     done += static_cast<std::size_t>(put);
+  }
+}
+}  // namespace
+
+void OutFile::Flush() {
+  try {
+    WriteAll(fd_, buffer_.data(), buffer_.size());
+  } catch (...) {
+    buffer_.clear();
+    throw;
   }
   buffer_.clear();
 }
@@ -86,9 +96,8 @@ void OutFile::Write(std::string_view bytes) {
   if (fd_ < 0) ThrowFileError(EBADF);
   if (buffer_.size() + bytes.size() > kChunk) {
     Flush();
-    if (bytes.size() >= kChunk) {
-      buffer_.assign(bytes);
-      Flush();
+    if (bytes.size() >= kChunk) {  // a large block goes straight to the file
+      WriteAll(fd_, bytes.data(), bytes.size());
       return;
     }
   }
@@ -184,23 +193,49 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::Next(std::string& line) {
-  line.clear();
+  std::string_view view;
+  const bool got = Next(view);
+  line.assign(view);
+  return got;
+}
+
+bool LineReader::Next(std::string_view& line) {
   if (ended_) return false;
-  bool any = false;     // something of this line was read (a byte or its end)
-  bool skipping = false;  // after 0x1A: drop the rest of the line
+  std::size_t searched = pos_;  // no LF before this offset
   for (;;) {
-    if (pos_ >= buffer_.size() && !Fill()) {
-      if (!any) {
-        ended_ = true;
-        return false;
-      }
-      ended_ = true;
-      return true;
+    const char* base = buffer_.data();
+    const void* lf = std::memchr(base + searched, '\n', buffer_.size() - searched);
+    if (lf) {
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+      const std::string_view segment(base + pos_, end - pos_);
+      pos_ = end + 1;
+      return Take(segment, false, line);
     }
-    char c = buffer_[pos_++];
-    if (c == '\n') return true;
+    searched = buffer_.size() - pos_;  // Fill moves the unread bytes to the front
+    if (!Fill()) {
+      const std::string_view segment(buffer_.data() + pos_, buffer_.size() - pos_);
+      pos_ = buffer_.size();
+      return Take(segment, true, line);
+    }
+  }
+}
+
+bool LineReader::Take(std::string_view segment, bool at_end, std::string_view& line) {
+  if (at_end) ended_ = true;
+  // Most lines are bytes and CR LF: the line is the bytes as they stand.
+  const std::size_t body = segment.empty() ? 0 : segment.size() - 1;
+  if (std::memchr(segment.data(), 0x1A, segment.size()) == nullptr &&
+      std::memchr(segment.data(), '\r', body) == nullptr) {
+    if (at_end && segment.empty()) return false;
+    line = segment.substr(0, segment.size() - (!segment.empty() && segment.back() == '\r'));
+    return true;
+  }
+  line_.clear();
+  bool any = false;       // something of this line was read besides its LF
+  bool skipping = false;  // after 0x1A: drop the rest of the line
+  for (char c : segment) {
     if (c == 0x1A && !skipping) {
-      if (!any) {
+      if (!any) {  // a 0x1A at the start of a line ends the text
         ended_ = true;
         return false;
       }
@@ -209,8 +244,11 @@ bool LineReader::Next(std::string& line) {
     }
     any = true;
     if (skipping || c == '\r') continue;  // CR LF ends at the LF; a lone CR is dropped
-    line.push_back(c);
+    line_.push_back(c);
   }
+  if (at_end && !any) return false;
+  line = line_;
+  return true;
 }
 
 // ------------------------------------------------------------------ helpers

@@ -88,11 +88,18 @@ class LineReader {
   explicit LineReader(const std::filesystem::path& path);
   // Next line into `line` (without its end); false at the end of the text.
   bool Next(std::string& line);
+  // The same without a copy: `line` views the reader's buffer and stays
+  // valid until the next call.
+  bool Next(std::string_view& line);
 
  private:
   bool Fill();
+  // The line of the bytes `segment` (without its LF; `at_end` when the end
+  // of the file ended it instead).
+  bool Take(std::string_view segment, bool at_end, std::string_view& line);
   InFile file_;
   std::string buffer_;
+  std::string line_;  // a line that had to be rebuilt (a lone CR, a 0x1A)
   std::size_t pos_ = 0;
   bool eof_ = false;
   bool ended_ = false;

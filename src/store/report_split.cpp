@@ -1,6 +1,9 @@
 #include "store/report_split.h"
 
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +12,7 @@
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/performance_limit.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -62,6 +66,9 @@ class FolderIndex {
     auto it = folded_.find(Folded(file_name));
     return folder_ / (it == folded_.end() ? file_name : it->second);
   }
+  // Whether the folder held an entry of this name (exactly) when scanned or
+  // since added.
+  bool Holds(const fs::path& entry) const { return exact_.count(entry.filename().string()) > 0; }
 
   void Add(const std::string& file_name) {
     exact_.insert(file_name);
@@ -77,6 +84,7 @@ class FolderIndex {
 struct ReportFiles {
   fs::path report;
   fs::path twin;
+  std::optional<PerformanceLimit> trim;  // the shortening of the report file, carried across appends
 };
 
 // The report being written during a split.
@@ -85,16 +93,22 @@ class OpenReport {
   bool open() const { return report_ != nullptr; }
   std::size_t index() const { return index_; }
 
-  void Open(std::size_t index, const ReportFiles& files, OutFile::Mode mode) {
+  void Open(std::size_t index, ReportFiles& files, OutFile::Mode mode) {
     Close();
     report_ = std::make_unique<OutFile>(files.report, mode);
     twin_ = std::make_unique<OutFile>(files.twin, mode);
     index_ = index;
+    trim_ = files.trim ? &*files.trim : nullptr;
   }
 
   void WriteLine(std::string_view line) {
-    report_->WriteLine(line);
     twin_->WriteLine(line);
+    if (!trim_) {
+      report_->WriteLine(line);
+    } else {
+      line = PerformanceLimit::Cut(line);
+      if (trim_->Keep(line)) report_->WriteLine(line);
+    }
   }
 
   void Close() {
@@ -108,6 +122,7 @@ class OpenReport {
  private:
   std::unique_ptr<OutFile> report_, twin_;
   std::size_t index_ = 0;
+  PerformanceLimit* trim_ = nullptr;
 };
 
 void Cut(std::string& text, std::size_t capacity) {
@@ -127,7 +142,8 @@ fs::path ReportPath(const fs::path& folder, std::string_view name) {
 }
 
 std::string MarkerName(std::string_view line) {
-  if (line.find_first_of("\x0C\x02") == std::string_view::npos) return "";
+  // Two whole-line searches: a set search would test every byte twice over.
+  if (!std::memchr(line.data(), 0x0C, line.size()) && !std::memchr(line.data(), 0x02, line.size())) return "";
   const std::size_t at = line.find('@');
   if (at == std::string_view::npos) return "";
   std::size_t end = at + 1;
@@ -154,22 +170,30 @@ void ReadScheduleTable(const fs::path& folder, ReportStore& store) {
   store.schedule = ReadScheduleList(ResolveName(folder, kScheduleList));
 }
 
-void SplitReportText(const fs::path& folder, ReportStore& store) {
+void SplitReportText(const fs::path& folder, ReportStore& store, const SplitTrim* trim) {
   store.registry.clear();
   ReadScheduleTable(folder, store);
-  SplitReportFile(ResolveName(folder, kReportText), folder, store.registry);
+  SplitReportFile(ResolveName(folder, kReportText), folder, store.registry, trim);
 }
 
-void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry) {
+void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,
+                     const SplitTrim* trim) {
   registry.clear();
   FolderIndex index(folder);
-  std::vector<ReportFiles> files;                        // by registry index
+  std::deque<ReportFiles> files;                         // by registry index; stable for OpenReport
   std::unordered_map<std::string, std::size_t> by_name;  // folded name
   std::unordered_set<std::string> twins;                 // folded twin names
   OpenReport current;
+  // A text split from elsewhere may sit in the folder under a report's name;
+  // it is never overwritten while it is read. Only an entry that exists can
+  // be it, so names new to the folder need no look at the disk.
+  auto is_text = [&](const fs::path& entry) {
+    std::error_code ec;
+    return index.Holds(entry) && fs::equivalent(entry, text, ec);
+  };
   try {
     LineReader reader(text);
-    std::string line;
+    std::string_view line;
     while (reader.Next(line)) {
       const std::string name = MarkerName(line);
       if (!name.empty()) {
@@ -180,11 +204,9 @@ void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<s
           if (!current.open() || current.index() != seen->second)
             current.Open(seen->second, files[seen->second], OutFile::Mode::kAppend);
         } else if (!twins.count(Folded(TwinName(name)))) {
-          ReportFiles f{index.Find(Cp437ToUtf8(name)), index.Find(Cp437ToUtf8(TwinName(name)))};
-          // A text split from elsewhere may sit in the folder under a
-          // report's name; it is never overwritten while it is read.
-          std::error_code ec;
-          if (!fs::equivalent(f.report, text, ec) && !fs::equivalent(f.twin, text, ec)) {
+          ReportFiles f{index.Find(Cp437ToUtf8(name)), index.Find(Cp437ToUtf8(TwinName(name))), std::nullopt};
+          if (!is_text(f.report) && !is_text(f.twin)) {
+            if (trim && trim->wanted && trim->wanted(name)) f.trim.emplace(trim->limit);
             files.push_back(std::move(f));
             index.Add(files.back().report.filename().string());
             index.Add(files.back().twin.filename().string());

@@ -1,6 +1,7 @@
 // Cutting the report text into report files and joining them back.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +29,23 @@ std::string MarkerName(std::string_view line);
 std::vector<std::string> ReadScheduleList(const std::filesystem::path& file);
 // Reads folder/"DuzaDump.LST" into store.schedule. Throws FileError.
 void ReadScheduleTable(const std::filesystem::path& folder, ReportStore& store);
+// E reports that a split shortens on its way (as LimitPerformances would
+// from the twin afterwards, without reading the twin again): the report file
+// of a name that `wanted` picks keeps `limit` performance lines per box.
+struct SplitTrim {
+  std::function<bool(std::string_view name)> wanted;
+  int limit = 7;
+};
+
 // Cuts the report text `text` into report and twin files in `folder`,
 // filling `registry`. A later report of a name already seen is appended to
 // its files; a name whose twin would be another report's twin stays an
-// ordinary line. Throws FileError, having removed the files it wrote and
-// emptied the registry.
+// ordinary line. With `trim`, the picked report files are shortened. Throws
+// FileError, having removed the files it wrote and emptied the registry.
 void SplitReportFile(const std::filesystem::path& text, const std::filesystem::path& folder,
-                     std::vector<std::string>& registry);
+                     std::vector<std::string>& registry, const SplitTrim* trim = nullptr);
 // Reads the schedule list, then splits folder/"Pacemark.TXT" as above.
-void SplitReportText(const std::filesystem::path& folder, ReportStore& store);
+void SplitReportText(const std::filesystem::path& folder, ReportStore& store, const SplitTrim* trim = nullptr);
 // Rebuilds folder/"Pacemark.TXT" from the report files in registry order
 // (E reports from their twins) through a temporary file, then deletes the
 // report and twin files. Does nothing when "Pacemark.TXT" is missing. A
