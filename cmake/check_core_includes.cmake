@@ -1,11 +1,12 @@
-# Fails when a core source includes a Qt, CUPS or platform header.
+# Fails when a core source includes a Qt, CUPS, platform or operating-system
+# header: the core reaches the system only through its seams.
 set(bad "")
 foreach(dir store print schedule app)
   file(GLOB_RECURSE files ${ROOT}/src/${dir}/*.h ${ROOT}/src/${dir}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(l ${lines})
-      if(l MATCHES "[<\"](Q[A-Za-z]|qt|cups/|platform/|ui/)")
+      if(l MATCHES "[<\"](Q[A-Za-z]|qt|cups/|platform/|ui/|unistd\\.h|fcntl\\.h|dirent\\.h|sys/|windows\\.h)")
         list(APPEND bad "${f}: ${l}")
       endif()
     endforeach()

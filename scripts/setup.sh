@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev libcups2-dev cups printer-driver-cups-pdf
   fonts-liberation fonts-dejavu-core fonts-noto-mono
   xvfb xauth xdotool x11-apps imagemagick poppler-utils desktop-file-utils
-  ninja-build cmake g++ libgtest-dev libbenchmark-dev python3
+  ninja-build cmake g++ libcli11-dev libgtest-dev libbenchmark-dev python3
 )
 
 missing=()

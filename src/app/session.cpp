@@ -4,8 +4,7 @@
 
 #include "app/resources.h"
 #include "app/working_folder.h"
-#include "print/pcl_writer.h"
-#include "print/page_renderer.h"
+#include "print/job_control.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
 #include "store/archive.h"
@@ -29,14 +28,6 @@ std::vector<std::string> ReadLines(const fs::path& file) {
   return lines;
 }
 
-void CopyBytes(const fs::path& from, const fs::path& to) {
-  InFile in(from);
-  ReplaceFile out(to);
-  char buffer[16384];
-  for (std::size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) out.Write(buffer, n);
-  out.Commit();
-}
-
 constexpr const char* kTypeLetters = "AXEB";
 
 }  // namespace
@@ -55,7 +46,7 @@ std::string Session::Caption() const {
 
 // ------------------------------------------------------------------ life cycle
 
-std::vector<std::string> Session::DirtyUp() {
+std::vector<std::string> Session::StartUp() {
   std::vector<std::string> messages;
   try {
     // Where no installer runs, the program makes its own folders.
@@ -99,7 +90,7 @@ std::vector<std::string> Session::DirtyUp() {
   return messages;
 }
 
-std::vector<std::string> Session::CleanUp() {
+std::vector<std::string> Session::Close() {
   std::vector<std::string> messages;
   try {
     // Only a completed split has report files to fold back; joining after a
@@ -311,81 +302,62 @@ void Session::ApplyPrintWord() {
   print_enabled_ = true;
 }
 
-void Session::FontSelectClick(int position, bool legal_box, bool duplex_box) {
+void Session::ChangePrintMode(int position) {
   print_mode_ = 7 - (position & 7);
   print_enabled_ = true;
-  settings_.print_word = static_cast<std::uint16_t>(print_mode_ | (legal_box ? 8 : 0) | (duplex_box ? 16 : 0));
-  legal_flag_ = legal_box;
-  duplex_flag_ = duplex_box;
+  settings_.print_word =
+      static_cast<std::uint16_t>(print_mode_ | (pcl_options_.legal ? 8 : 0) | (pcl_options_.duplex ? 16 : 0));
+  legal_flag_ = pcl_options_.legal;
+  duplex_flag_ = pcl_options_.duplex;
 }
 
 // ------------------------------------------------------------------ printing
 
-void Session::DispatchJob() {
-  char letter = LayoutLetter(print_mode_);
-  fs::path prn = Path("Pacemark.PRN");
-  if (!IsPclMode(print_mode_)) {
-    if (!env_.services.printers) throw PrinterError("No printer is available.");
-    WinPrintFile(prn, letter, env_.services.printers->DriverCanvas(), legal_flag_);
-    return;
-  }
-  fs::path pcl = Path("Pacemark.PCL");
-  PclPrintFile(prn, pcl, letter, legal_flag_, duplex_flag_);
-  if (!pcl_output_.empty()) {
-    CopyBytes(pcl, pcl_output_);
-    return;
-  }
-  if (!env_.services.spooler) throw SpoolError("No raw print queue is available.");
-  std::string printer = env_.services.printers ? env_.services.printers->CurrentName() : std::string();
-  env_.services.spooler->SpoolRawFile(printer, pcl);
-}
-
-void Session::RemoveJobFiles() {
-  DeleteIfExists(Path("Pacemark.PRN"));
-  DeleteIfExists(Path("Pacemark.PCL"));
-}
-
-template <typename Job>
-void Session::RunJob(Job&& job) {
+template <typename Write>
+void Session::RunJob(Write&& write) {
   print_enabled_ = false;
   try {
-    job();
-    RemoveJobFiles();
+    JobFiles files(folder_);
+    write(files.prn());
+    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}};
+    UnavailableCanvas no_printer("No printer is available.");
+    UnavailableSpooler no_spooler("No raw print queue is available.");
+    FileSpooler to_file(pcl_output_);
+    Canvas& canvas = env_.services.printers ? env_.services.printers->DriverCanvas() : no_printer;
+    RawSpooler& spooler = !pcl_output_.empty()        ? to_file
+                          : env_.services.spooler ? *env_.services.spooler
+                                                  : no_spooler;
+    if (IsPclMode(print_mode_) && env_.services.printers) job.printer = env_.services.printers->CurrentName();
+    JobResult result = DispatchJob(job, files, canvas, spooler);
+    if (result.long_paper) legal_flag_ = *result.long_paper;
+    files.Remove();
   } catch (...) {
-    // A failed job leaves PRINT usable and no temporary file behind.
+    // A failed job leaves PRINT usable (and no temporary file behind).
     print_enabled_ = true;
-    try {
-      RemoveJobFiles();
-    } catch (...) {
-    }
     throw;
   }
   print_enabled_ = true;
 }
 
-void Session::PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp) {
+void Session::PrintCheckedReports(const JobStamp& stamp) {
   bool any = false;
   for (const auto& item : items_) any = any || item.checked;
   if (!any) return;
-  RunJob([&] {
-    WriteStampedPrintFile(Path("Pacemark.PRN"), folder_, items_, stamp);
+  RunJob([&](const fs::path& prn) {
+    WriteStampedPrintFile(prn, folder_, items_, stamp);
     print_status_ = "----";
     if (status_listener_) status_listener_();
-    legal_flag_ = legal_box;
-    duplex_flag_ = duplex_box;
-    DispatchJob();
+    legal_flag_ = pcl_options_.legal;
+    duplex_flag_ = pcl_options_.duplex;
   });
   print_status_ = "-OK-";
 }
 
-void Session::Quickie() {
-  RunJob([&] {
-    WriteViewPrintFile(Path("Pacemark.PRN"), view_file_);
-    DispatchJob();
-  });
+void Session::PrintCurrentView() {
+  RunJob([&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
 }
 
-void Session::PrintDuzaClick(bool two_up) {
+void Session::PrintSchedule(bool two_up) {
   std::vector<std::string> lines = FilterSchedule(store_.schedule, items_);
   {
     ReplaceFile out(Path("DuzaDump.LST"));
@@ -396,7 +368,7 @@ void Session::PrintDuzaClick(bool two_up) {
     if (!env_.services.printers) throw PrinterError("No printer is available.");
     ScheduleLayout layout = ChooseScheduleLayout(schedule_options_.optimum, schedule_options_.maximum,
                                                  static_cast<int>(lines.size()));
-    PrintSchedule(lines, layout, race_date_, two_up, env_.services.printers->DriverCanvas());
+    pm::PrintSchedule(lines, layout, race_date_, two_up, env_.services.printers->DriverCanvas());
   }
   // The view shows the current view file again, as it was before.
   if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));

@@ -18,6 +18,12 @@
 
 namespace pm {
 
+// The PCL printer options' check boxes.
+struct PclOptions {
+  bool legal = false;
+  bool duplex = false;
+};
+
 struct SessionEnv {
   std::filesystem::path profile;       // the user's profile folder
   std::filesystem::path program_path;  // the running executable
@@ -47,12 +53,12 @@ class Session {
   // Runs the start-up sequence. Returns the messages to show, in order: a
   // warning that does not stop it (a short data file), then the error of a
   // failing step, which ends the sequence there.
-  std::vector<std::string> DirtyUp();
+  std::vector<std::string> StartUp();
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
   // start-up never got to read is left as it is rather than overwritten
   // with the defaults.
-  std::vector<std::string> CleanUp();
+  std::vector<std::string> Close();
   // True once the start-up sequence has run to its end (a warning does not
   // stop it; a failing step does).
   bool startup_complete() const { return startup_complete_; }
@@ -117,22 +123,31 @@ class Session {
   void HelpA();
   void HelpE();
 
-  // ---- print modes
+  // ---- print state: the mode, the Legal and Duplex flags the jobs read,
+  // and the PCL options' check boxes that set them. The session is their one
+  // owner; the windows show and set them through it.
   int print_mode() const { return print_mode_; }
   bool legal_flag() const { return legal_flag_; }
   bool duplex_flag() const { return duplex_flag_; }
   int FontSelectPosition() const { return 7 - print_mode_; }
+  // LegalBox and DuplexBox as the user left them: the PCL options dialog
+  // shows and sets these.
+  PclOptions& pcl_options() { return pcl_options_; }
+  const PclOptions& pcl_options() const { return pcl_options_; }
   // The mode of one job only (CLI --mode): the saved settings word stays.
   void SetJobPrintMode(int mode) { print_mode_ = mode & 7; }
-  // A print-mode change to FontSelect position `position` (0..7).
-  void FontSelectClick(int position, bool legal_box, bool duplex_box);
+  // A print-mode change to FontSelect position `position` (0..7): the word
+  // and both flags are rewritten from the mode and the check boxes.
+  void ChangePrintMode(int position);
 
   // ---- printing
-  // PRINT: the checked reports, stamped. `stamp` fixes the job stamp.
-  void PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp);
-  void Quickie();  // PRINT Current View  Only
+  // PRINT: the checked reports, stamped; the flags are taken from the check
+  // boxes first. `stamp` fixes the job stamp.
+  void PrintCheckedReports(const JobStamp& stamp);
+  // PRINT Current View  Only: the flags as they stand.
+  void PrintCurrentView();
   // Schedule print; `two_up` is the x2 check box as it stands.
-  void PrintDuzaClick(bool two_up);
+  void PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
 
   // Called when the print status text changes in the middle of a job, so a
@@ -151,11 +166,10 @@ class Session {
     view_lines_ = std::move(lines);
     ++view_version_;
   }
-  void DispatchJob();
-  void RemoveJobFiles();
-  // Runs a print job with PRINT disabled; the job's files go in every case.
-  template <typename Job>
-  void RunJob(Job&& job);
+  // Runs a print job with PRINT disabled: `write` fills the print file,
+  // then it is printed by the mode; the job's files go in every case.
+  template <typename Write>
+  void RunJob(Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;
@@ -176,6 +190,7 @@ class Session {
   int bs_earlier_ = -1, bs_later_ = -1;
   int print_mode_ = 2;
   bool legal_flag_ = false, duplex_flag_ = false;
+  PclOptions pcl_options_;
   bool print_enabled_ = true;
   bool archive_buttons_enabled_ = false;
   std::string print_status_;

@@ -1,11 +1,10 @@
 #include "app/working_folder.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/os_file.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -16,7 +15,8 @@ namespace {
 // Creates `dir` unless it (or a case variant of it) is there already.
 fs::path EnsureDir(const fs::path& parent, const std::string& name) {
   fs::path dir = ResolveName(parent, name);
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) ThrowCreateError(dir, errno);
+  int e = os::MakeFolder(dir);
+  if (e != 0 && e != EEXIST) ThrowCreateError(dir, e);
   return dir;
 }
 }  // namespace

@@ -1,10 +1,12 @@
 // pacemark-cli: the engine without windows, for scripts and tests.
 // Argument parsing and output formatting only; the work is the session's
 // and the core's.
+#include <CLI/CLI.hpp>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -14,10 +16,10 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/cups_spooler.h"
+#include "platform/posix/cups_spooler.h"
 #include "platform/profile.h"
-#include "platform/qt_canvas.h"
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_printers.h"
 #include "platform/trace_canvas.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"
@@ -52,7 +54,8 @@ struct UsageError {
   std::string what;
 };
 
-// What one command line holds: positional arguments, flags, valued options.
+// What one command line holds once the parser has read it: positional
+// arguments in order, the flags given, and the last value of each option.
 struct Args {
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;
@@ -65,28 +68,6 @@ struct Args {
     return it->second;
   }
 };
-
-Args Parse(int argc, char** argv, int first, const std::set<std::string>& valued, const std::set<std::string>& flags,
-           std::size_t positional_count) {
-  Args a;
-  for (int i = first; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (valued.count(arg)) {
-        if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
-        a.values[arg] = argv[++i];
-      } else if (flags.count(arg)) {
-        a.flags.insert(arg);
-      } else {
-        throw UsageError{"unknown option " + arg};
-      }
-    } else {
-      a.positional.push_back(arg);
-    }
-  }
-  if (a.positional.size() != positional_count) throw UsageError{"wrong number of arguments"};
-  return a;
-}
 
 long ParseNumber(const std::string& text, long lo, long hi, const char* what) {
   char* end = nullptr;
@@ -206,15 +187,13 @@ std::unique_ptr<QGuiApplication> MakeGuiApp() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-int CmdDate(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {}, {}, 1);
+int CmdDate(const Args& a) {
   long day = ParseNumber(a.positional[0], 0, 65535, "DAY");
   std::cout << pm::RaceDateLabel(static_cast<std::uint16_t>(day)) << "\n";
   return 0;
 }
 
-int CmdDecode(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--id"}, {}, 2);
+int CmdDecode(const Args& a) {
   std::string id = a.Value("--id").value_or("0000");
   std::string id437 = NameFromUtf8(id);
   if (id437.size() != 4) throw UsageError{"--id takes exactly 4 characters"};
@@ -225,8 +204,7 @@ int CmdDecode(int argc, char** argv) {
   return 0;
 }
 
-int CmdCatalogue(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--types", "--groups", "--limit"}, {"--no-trim"}, 2);
+int CmdCatalogue(const Args& a) {
   fs::path dir = a.positional[1];
   pm::Settings s;
   if (auto t = a.Value("--types")) s.types = *t;
@@ -242,37 +220,35 @@ int CmdCatalogue(int argc, char** argv) {
   return 0;
 }
 
-int CmdList(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--workdir"}, {}, 0);
+int CmdList(const Args& a) {
   pm::Session session(MakeEnv(a));
   Outcome outcome;
-  std::vector<std::string> start_messages = session.DirtyUp();
+  std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
   PrintList(session.items(), session.selected());
-  outcome.Close(session.CleanUp());
+  outcome.Close(session.Close());
   return outcome.Finish();
 }
 
-int CmdPcl(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--layout"}, {"--legal", "--duplex"}, 2);
+int CmdPcl(const Args& a) {
   pm::PclPrintFile(a.positional[0], a.positional[1], ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
   return 0;
 }
 
-int CmdRender(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--layout", "--printable", "--pdf"}, {}, 1);
+int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
-  bool legal = false;
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
-    pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+    QPrinter printer(QPrinter::HighResolution);
+    pm::QtPrinterCanvas canvas(printer);
+    canvas.SelectPdf(*pdf);
+    pm::WinPrintFile(a.positional[0], layout, canvas);
     return 0;
   }
   int w, h;
   ParseSize(a, w, h);
   pm::TraceCanvas canvas(std::cout, w, h, 600);
-  pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+  pm::WinPrintFile(a.positional[0], layout, canvas);
   return 0;
 }
 
@@ -287,9 +263,7 @@ const char* KindName(pm::ScheduleKind k) {
   }
 }
 
-int CmdSchedule(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--reports", "--optimum", "--maximum", "--heading", "--printable", "--pdf", "--dpi"},
-                 {"--two-up"}, 1);
+int CmdSchedule(const Args& a) {
   auto reports = a.Value("--reports");
   if (!reports) throw UsageError{"--reports is required"};
   std::vector<pm::ListItem> items;
@@ -304,7 +278,9 @@ int CmdSchedule(int argc, char** argv) {
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
-    pm::QtPrinterCanvas canvas{fs::path(*pdf)};
+    QPrinter printer(QPrinter::HighResolution);
+    pm::QtPrinterCanvas canvas(printer);
+    canvas.SelectPdf(*pdf);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), canvas);
     return 0;
   }
@@ -322,8 +298,7 @@ int CmdSchedule(int argc, char** argv) {
   return 0;
 }
 
-int CmdReprice(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {}, {}, 1);
+int CmdReprice(const Args& a) {
   fs::path file = a.positional[0];
   // The work file sits beside the report so the final rename stays on one
   // file system; a hidden name keeps it out of anyone's way.
@@ -332,9 +307,7 @@ int CmdReprice(int argc, char** argv) {
   return 0;
 }
 
-int CmdPrint(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--workdir", "--mode", "--reports", "--stamp", "--printer", "--output"},
-                 {"--legal", "--duplex"}, 0);
+int CmdPrint(const Args& a) {
   pm::JobStamp stamp = pm::StampNow();
   if (auto s = a.Value("--stamp")) {
     if (!pm::ParseStamp(*s, stamp)) throw UsageError{"--stamp takes \"D HH:MM:SS\""};
@@ -356,10 +329,10 @@ int CmdPrint(int argc, char** argv) {
   env.services.spooler = &spooler;
   pm::Session session(env);
   Outcome outcome;
-  std::vector<std::string> start_messages = session.DirtyUp();
+  std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
   if (outcome.failed()) {
-    outcome.Close(session.CleanUp());
+    outcome.Close(session.Close());
     return outcome.Finish();
   }
   if (mode) session.SetJobPrintMode(*mode);
@@ -375,13 +348,130 @@ int CmdPrint(int argc, char** argv) {
     for (std::size_t i = 0; i < session.items().size(); ++i)
       session.SetChecked(static_cast<int>(i), wanted.count(session.items()[i].name) > 0);
   }
+  session.pcl_options() = {a.Flag("--legal"), a.Flag("--duplex")};
   try {
-    session.PrintButtonClick(a.Flag("--legal"), a.Flag("--duplex"), stamp);
+    session.PrintCheckedReports(stamp);
   } catch (const std::exception& e) {
     outcome.Fail(e.what());
   }
-  outcome.Close(session.CleanUp());
+  outcome.Close(session.Close());
   return outcome.Finish();
+}
+
+// One command as the parser offers it: its words, its options and its work.
+struct Positional {
+  const char* name;
+  const char* help;
+};
+struct Valued {
+  const char* name;
+  const char* placeholder;
+  const char* help;
+};
+struct FlagSpec {
+  const char* name;
+  const char* help;
+};
+struct Command {
+  const char* name;
+  const char* summary;
+  std::vector<Positional> positional;
+  std::vector<Valued> valued;
+  std::vector<FlagSpec> flags;
+  int (*run)(const Args&);
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"date", "Print the race date of a day number, e.g. Wed 28-Nov-1973", {{"DAY", "day number, 0 to 65535"}}, {},
+       {}, CmdDate},
+      {"decode",
+       "Decode a data file into report text and print its race date",
+       {{"DATFILE", "the daily data file"}, {"TXTFILE", "the report text to write"}},
+       {{"--id", "XXXX", "user identifier stamped into the text (default 0000)"}},
+       {},
+       CmdDecode},
+      {"catalogue",
+       "Split report text into DIR and print the report list (INDEX<TAB>MARK<TAB>NAME, then selected INDEX)",
+       {{"TXTFILE", "the report text"}, {"DIR", "folder for the report files"}},
+       {{"--types", "T", "report types to list (default AXE)"},
+        {"--groups", "G", "track groups to list (default all)"},
+        {"--limit", "N", "performance lines kept per horse in E reports (default 7)"}},
+       {{"--no-trim", "leave the E reports untrimmed"}},
+       CmdCatalogue},
+      {"list",
+       "Start up on a working folder, print its report list, then close it",
+       {},
+       {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"}},
+       {},
+       CmdList},
+      {"pcl",
+       "Turn a print file into PCL",
+       {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write"}},
+       {{"--layout", "L", "layout letter (default J)"}},
+       {{"--legal", "Legal paper"}, {"--duplex", "print on both sides"}},
+       CmdPcl},
+      {"render",
+       "Lay a print file out as the driver modes do: a trace of what is drawn, or a PDF",
+       {{"PRNFILE", "the print file"}},
+       {{"--layout", "L", "layout letter (default J)"},
+        {"--printable", "WxH", "printable area in pixels at 600 dpi for the trace (default 5100x6600)"},
+        {"--pdf", "OUT", "write a PDF instead of the trace"}},
+       {},
+       CmdRender},
+      {"schedule",
+       "Print the post-time schedule of the named reports' tracks (trace or PDF)",
+       {{"LSTFILE", "the schedule list"}},
+       {{"--reports", "NAME[,NAME...]", "the reports whose tracks are printed (required)"},
+        {"--optimum", "N", "optimum lines per page (default 32)"},
+        {"--maximum", "N", "maximum lines per page (default 64)"},
+        {"--heading", "TEXT", "page heading (default Race Date)"},
+        {"--printable", "WxH", "printable area in pixels for the trace (default 5100x6600)"},
+        {"--dpi", "N", "resolution of the trace (default 600)"},
+        {"--pdf", "OUT", "write a PDF instead of the trace"}},
+       {{"--two-up", "two schedule pages on one sheet"}},
+       CmdSchedule},
+      {"reprice", "Re-price the odds tables of a report file in place", {{"FILE", "the report file"}}, {}, {},
+       CmdReprice},
+      {"print",
+       "Press PRINT: print the checked (or the named) reports of a working folder",
+       {},
+       {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"},
+        {"--mode", "M", "print mode, 0 to 7 (default: the saved one)"},
+        {"--reports", "NAME,...", "print these reports instead of the checked ones"},
+        {"--stamp", "\"D HH:MM:SS\"", "weekday and time stamped into the lines (default: now)"},
+        {"--printer", "P", "the printer to print on"},
+        {"--output", "FILE", "write a PCL file (PCL modes) or a PDF (WIN modes) instead of printing"}},
+       {{"--legal", "Legal paper"}, {"--duplex", "print on both sides"}},
+       CmdPrint},
+  };
+  return commands;
+}
+
+// Gives the command its place in the parser; what the user wrote lands in `args`.
+CLI::App* AddCommand(CLI::App& app, const Command& c, Args& args) {
+  CLI::App* sub = app.add_subcommand(c.name, c.summary);
+  for (const auto& p : c.positional)
+    sub->add_option_function<std::string>(
+           p.name, [&args](const std::string& v) { args.positional.push_back(v); }, p.help)
+        ->required()
+        ->type_name("");
+  for (const auto& v : c.valued) {
+    std::string name = v.name;
+    sub->add_option_function<std::string>(
+           name, [&args, name](const std::string& value) { args.values[name] = value; }, v.help)
+        ->type_name(v.placeholder);
+  }
+  for (const auto& f : c.flags) {
+    std::string name = f.name;
+    sub->add_flag_callback(name, [&args, name] { args.flags.insert(name); }, f.help);
+  }
+  return sub;
+}
+
+int UsageFailure(const std::string& what) {
+  std::cerr << "pacemark-cli: " << what << "\n" << kUsage << "\n";
+  return 2;
 }
 
 }  // namespace
@@ -391,20 +481,43 @@ int main(int argc, char** argv) {
     std::cerr << kUsage << "\n";
     return 2;
   }
-  const std::map<std::string, int (*)(int, char**)> commands = {
-      {"date", CmdDate},         {"decode", CmdDecode},   {"catalogue", CmdCatalogue},
-      {"list", CmdList},         {"pcl", CmdPcl},         {"render", CmdRender},
-      {"schedule", CmdSchedule}, {"reprice", CmdReprice}, {"print", CmdPrint}};
-  auto it = commands.find(argv[1]);
-  if (it == commands.end()) {
-    std::cerr << "pacemark-cli: unknown command " << argv[1] << "\n" << kUsage << "\n";
-    return 2;
+  CLI::App app{"Pacemark without windows: the day's reports, print files and schedules, for scripts.",
+               "pacemark-cli"};
+  // A repeated option keeps its last value, as scripts that append to a
+  // command line expect.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.set_version_flag("--version", std::string("pacemark-cli ") + PACEMARK_VERSION);
+  app.require_subcommand(1);
+  app.footer("Exit status: 0 when done; 1 when something failed (one line on standard error); 2 for wrong usage.\n"
+             "Run 'pacemark-cli COMMAND --help' for a command's options.");
+
+  const std::vector<Command>& commands = Commands();
+  std::vector<Args> args(commands.size());
+  std::vector<CLI::App*> subs;
+  for (std::size_t i = 0; i < commands.size(); ++i) subs.push_back(AddCommand(app, commands[i], args[i]));
+
+  std::string first = argv[1];
+  if (first.empty() || first[0] != '-') {
+    bool known = false;
+    for (const auto& c : commands) known = known || first == c.name;
+    if (!known) {
+      std::cerr << "pacemark-cli: unknown command " << first << "\n" << kUsage << "\n";
+      return 2;
+    }
   }
   try {
-    return it->second(argc, argv);
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {  // --help, --version
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageFailure(e.what());
+  }
+  try {
+    for (std::size_t i = 0; i < commands.size(); ++i)
+      if (subs[i]->parsed()) return commands[i].run(args[i]);
+    return UsageFailure("no command");
   } catch (const UsageError& e) {
-    std::cerr << "pacemark-cli: " << e.what << "\n" << kUsage << "\n";
-    return 2;
+    return UsageFailure(e.what);
   } catch (const std::exception& e) {
     std::cerr << "pacemark-cli: " << e.what() << "\n";
     return 1;

@@ -10,8 +10,9 @@ namespace pm {
 
 JobStamp StampNow() {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  // Copied at once from the shared result (the program has one thread).
+  const std::tm* shared = std::localtime(&now);
+  std::tm local = shared != nullptr ? *shared : std::tm{};
   JobStamp s;
   s.weekday = local.tm_wday == 0 ? 7 : local.tm_wday;
   s.hour = local.tm_hour;

@@ -16,7 +16,9 @@ std::string FileErrorText(int errnum) {
     case ETXTBSY:
       return "File access denied";
     case ENOSPC:
+#ifdef EDQUOT  // not every C library has quotas
     case EDQUOT:
+#endif
     case EFBIG:
       return "Disk full";
     default:

@@ -1,15 +1,12 @@
 #include "store/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "store/file_error.h"
+#include "store/os_file.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -22,26 +19,17 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // ------------------------------------------------------------------ InFile
 InFile::InFile(const fs::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowFileError(errno);
-  struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    ThrowFileError(EACCES);
-  }
+  if (int e = os::OpenRead(path, fd_)) ThrowFileError(e);
 }
 
 InFile::~InFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ != os::kNoFile) os::CloseFile(fd_);
 }
 
 std::size_t InFile::Read(void* buffer, std::size_t n) {
-  for (;;) {
-    ssize_t got = ::read(fd_, buffer, n);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) ThrowFileError(errno);
-  }
+  std::size_t got = 0;
+  if (int e = os::ReadSome(fd_, buffer, n, got)) ThrowFileError(e);
+  return got;
 }
 
 void InFile::ReadExactly(void* buffer, std::size_t n) {
@@ -58,46 +46,26 @@ void InFile::ReadExactly(void* buffer, std::size_t n) {
 OutFile::OutFile(const fs::path& path, Mode mode) : OutFile(path, path, mode) {}
 
 OutFile::OutFile(const fs::path& open_path, const fs::path& shown_path, Mode mode) : path_(shown_path) {
-  int how = mode == Mode::kAppend ? O_APPEND : O_TRUNC;
-  fd_ = ::open(open_path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0644);
-  if (fd_ < 0) ThrowCreateError(shown_path, errno);
+  if (int e = os::OpenWrite(open_path, mode == Mode::kAppend, fd_)) ThrowCreateError(shown_path, e);
   buffer_.reserve(kChunk);
 }
 
 OutFile::~OutFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ != os::kNoFile) os::CloseFile(fd_);
 }
-
-namespace {
-void WriteAll(int fd, const char* data, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(fd, data + done, n - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
-}
-}  // namespace
 
 void OutFile::Flush() {
-  try {
-    WriteAll(fd_, buffer_.data(), buffer_.size());
-  } catch (...) {
-    buffer_.clear();
-    throw;
-  }
+  int e = os::WriteAll(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
+  if (e) ThrowFileError(e);
 }
 
 void OutFile::Write(std::string_view bytes) {
-  if (fd_ < 0) ThrowFileError(EBADF);
+  if (fd_ == os::kNoFile) ThrowFileError(EBADF);
   if (buffer_.size() + bytes.size() > kChunk) {
     Flush();
     if (bytes.size() >= kChunk) {  // a large block goes straight to the file
-      WriteAll(fd_, bytes.data(), bytes.size());
+      if (int e = os::WriteAll(fd_, bytes.data(), bytes.size())) ThrowFileError(e);
       return;
     }
   }
@@ -111,21 +79,21 @@ void OutFile::WriteLine(std::string_view line) {
 
 void OutFile::Sync() {
   Flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileError(errno);
+  if (int e = os::SyncToDisk(fd_)) ThrowFileError(e);
 }
 
 void OutFile::Close() {
-  if (fd_ < 0) return;
+  if (fd_ == os::kNoFile) return;
   try {
     Flush();
   } catch (...) {
-    ::close(fd_);
-    fd_ = -1;
+    os::CloseFile(fd_);
+    fd_ = os::kNoFile;
     throw;
   }
-  int rc = ::close(fd_);
-  fd_ = -1;
-  if (rc != 0 && errno != EINTR) ThrowFileError(errno);
+  int e = os::CloseFile(fd_);
+  fd_ = os::kNoFile;
+  if (e) ThrowFileError(e);
 }
 
 // ------------------------------------------------------------------ ReplaceFile
@@ -149,11 +117,11 @@ ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp, const fs:
 
 ReplaceFile::~ReplaceFile() {
   if (!committed_) {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
+    if (fd_ != os::kNoFile) {
+      os::CloseFile(fd_);
+      fd_ = os::kNoFile;
     }
-    ::unlink(temp_.c_str());
+    os::RemoveFile(temp_);
   }
 }
 
@@ -162,13 +130,12 @@ void ReplaceFile::Commit() {
     Sync();
     Close();
   } catch (...) {
-    ::unlink(temp_.c_str());
+    os::RemoveFile(temp_);
     committed_ = true;
     throw;
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp_.c_str());
+  if (int e = os::RenameReplacing(temp_, target_)) {
+    os::RemoveFile(temp_);
     committed_ = true;
     ThrowFileError(e);
   }
@@ -252,19 +219,15 @@ bool LineReader::Take(std::string_view segment, bool at_end, std::string_view& l
 }
 
 // ------------------------------------------------------------------ helpers
-bool FileExists(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool FileExists(const fs::path& path) { return os::IsRegularFile(path); }
 
 void DeleteIfExists(const fs::path& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
+  int e = os::RemoveFile(path);
+  if (e != 0 && e != ENOENT) ThrowFileError(e);
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) ThrowFileError(errno);
+  if (int e = os::RenameReplacing(from, to)) ThrowFileError(e);
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

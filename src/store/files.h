@@ -2,6 +2,7 @@
 // every file is closed on every path (destructors close without throwing).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ class InFile {
 
  private:
   std::filesystem::path path_;
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // os::FileHandle
 };
 
 // A file created (or truncated) for writing bytes, buffered.
@@ -53,7 +54,7 @@ class OutFile {
           Mode mode = Mode::kReplace);
   void Flush();
   std::filesystem::path path_;
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // os::FileHandle
   std::string buffer_;
 };
 

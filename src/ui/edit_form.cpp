@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
 
 using pm::FromCp437;

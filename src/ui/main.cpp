@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "app/session.h"
-#include "platform/cups_spooler.h"
-#include "platform/desktop_shortcut.h"
+#include "platform/posix/cups_spooler.h"
+#include "platform/posix/desktop_shortcut.h"
 #include "platform/instance_guard.h"
 #include "platform/profile.h"
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_printers.h"
 #include "ui/app.h"
 #include "ui/main_form.h"
 #include "ui/message_box.h"

@@ -22,7 +22,7 @@
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
@@ -306,7 +306,7 @@ void TMainForm::centreOnScreen() {
 void TMainForm::createDialogs() {
   optionsForm_ = new TOptionsForm(session_, this);
   editForm_ = new TEditForm(this);
-  printerXForm_ = new TPrinterXForm(printers_, this);
+  printerXForm_ = new TPrinterXForm(printers_, session_.pcl_options(), this);
   duzaOpts_ = new TDuzaOpts(session_.schedule_options(), this);
 }
 
@@ -386,13 +386,13 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.DirtyUp(); });
+  Command([&] { messages = session_.StartUp(); });
   ShowMessages(messages);
 }
 
 void TMainForm::CleanUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.CleanUp(); });
+  Command([&] { messages = session_.Close(); });
   ShowMessages(messages);
 }
 
@@ -435,10 +435,8 @@ void TMainForm::ListBox1MouseUp() {
 }
 
 void TMainForm::FontSelectClick() {
-  const bool legal = printerXForm_ && printerXForm_->legalBox();
-  const bool duplex = printerXForm_ && printerXForm_->duplexBox();
   const int position = FontSelect->position();
-  Command([&] { session_.FontSelectClick(position, legal, duplex); });
+  Command([&] { session_.ChangePrintMode(position); });
 }
 
 void TMainForm::SpinFontDblClick() {
@@ -457,23 +455,21 @@ void TMainForm::SpinFontDblClick() {
 }
 
 void TMainForm::PrintButtonClick() {
-  const bool legal = printerXForm_ && printerXForm_->legalBox();
-  const bool duplex = printerXForm_ && printerXForm_->duplexBox();
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
   PrintButton->repaint();
-  Command([&] { session_.PrintButtonClick(legal, duplex, pm::StampNow()); });
+  Command([&] { session_.PrintCheckedReports(pm::StampNow()); });
 }
 
 void TMainForm::Quickie() {
   PrintButton->setEnabled(false);
   PrintButton->repaint();
-  Command([&] { session_.Quickie(); });
+  Command([&] { session_.PrintCurrentView(); });
 }
 
 void TMainForm::PrintDuzaClick() {
   const bool two_up = duzaOpts_ && duzaOpts_->x2Checked();
-  Command([&] { session_.PrintDuzaClick(two_up); });
+  Command([&] { session_.PrintSchedule(two_up); });
 }
 
 void TMainForm::optionsClick() {

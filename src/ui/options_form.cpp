@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
 #include "store/track_groups.h"
 #include "ui/up_down.h"

@@ -10,7 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TPrinterXForm::TPrinterXForm(pm::Printers& printers, QWidget* parent) : QDialog(parent), printers_(printers) {
+TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QWidget* parent)
+    : QDialog(parent), printers_(printers), options_(options) {
   setObjectName("PrinterXForm");
   setWindowTitle("PCL Printer Options");
   setFixedSize(500, 300);
@@ -57,6 +58,10 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, QWidget* parent) : QDialog(
   LegalBox = new QCheckBox("Legal", this);
   LegalBox->setObjectName("LegalBox");
   LegalBox->setGeometry(336, 64, 97, 17);
+  DuplexBox->setChecked(options_.duplex);
+  LegalBox->setChecked(options_.legal);
+  connect(DuplexBox, &QCheckBox::toggled, this, [this](bool on) { options_.duplex = on; });
+  connect(LegalBox, &QCheckBox::toggled, this, [this](bool on) { options_.legal = on; });
 
   Darkness = new QGroupBox(this);
   Darkness->setObjectName("Darkness");
@@ -71,12 +76,23 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, QWidget* parent) : QDialog(
   }
 }
 
-void TPrinterXForm::Run() { exec(); }
+void TPrinterXForm::Run() {
+  // Shows the values as they stand, whoever set them last.
+  DuplexBox->setChecked(options_.duplex);
+  LegalBox->setChecked(options_.legal);
+  exec();
+}
 
-bool TPrinterXForm::legalBox() const { return LegalBox->isChecked(); }
-bool TPrinterXForm::duplexBox() const { return DuplexBox->isChecked(); }
-void TPrinterXForm::setLegalBox(bool on) { LegalBox->setChecked(on); }
-void TPrinterXForm::setDuplexBox(bool on) { DuplexBox->setChecked(on); }
+bool TPrinterXForm::legalBox() const { return options_.legal; }
+bool TPrinterXForm::duplexBox() const { return options_.duplex; }
+void TPrinterXForm::setLegalBox(bool on) {
+  options_.legal = on;
+  LegalBox->setChecked(on);
+}
+void TPrinterXForm::setDuplexBox(bool on) {
+  options_.duplex = on;
+  DuplexBox->setChecked(on);
+}
 
 void TPrinterXForm::SelectOKClick() {
   // With no printer, or none selected, there is nothing to switch to.

@@ -55,6 +55,52 @@ TEST(Cli, DateLabelsAndUsage) {
   }
 }
 
+// The usual command-line conventions: help and version answer on standard
+// output with status 0, a command explains itself, "--opt=value" is "--opt
+// value", and "--" ends the options so a file may start with a dash.
+TEST(Cli, FollowsTheCommandLineConventions) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_has;
+  } cases[] = {
+      {{"--help"}, 0, "reprice"},
+      {{"-h"}, 0, "Subcommands:"},
+      {{"--version"}, 0, "pacemark-cli " PACEMARK_VERSION "\n"},
+      {{"decode", "--help"}, 0, "--id XXXX"},
+      {{"print", "--help"}, 0, "--stamp"},
+      {{"date", "--", "1"}, 0, "Thu 29-Nov-1973\n"},
+      {{"date", "--bogus=1", "1"}, 2, ""},
+      {{"decode", "x", "y", "--id=AB"}, 2, ""},  // the value is checked as with a blank
+  };
+  for (const auto& c : cases) {
+    CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.args[0] << ": " << r.out;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+
+  TempDir dir;
+  std::string dat(kDataBlockSize, '\0');
+  dat[0] = 1;
+  dat[2] = 2;  // day 2
+  std::string text = "\x01xxxx\r\n";
+  text.resize(kDataBlockSize, ' ');
+  for (char c : text) dat.push_back(static_cast<char>(TransformByte(static_cast<unsigned char>(c))));
+  WriteAll(dir / "-day.DAT", dat);
+  fs::path txt = dir / "day.TXT";
+  // A file name that starts with a dash, given relative to the folder.
+  std::string cmd = "cd " + ShellQuote(dir.path().string()) + " && " +
+                    ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") + " decode --id=Q7#z -- -day.DAT " +
+                    ShellQuote(txt.string());
+  test::CommandResult run = test::RunCommand(cmd);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "Fri 30-Nov-1973\n");
+  EXPECT_EQ(ReadAll(txt).substr(0, 7), "Q7#zx\r\n");
+}
+
 TEST(Cli, DecodeIsByteExactAcrossBlockEndsAndFailuresSayWhy) {
   TempDir dir;
   // Two blocks; an identifier field starts at the last byte of block 1.

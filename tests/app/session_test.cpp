@@ -89,7 +89,7 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, FirstStartOnEmptyProfileWritesDefaultsAndResources) {
   Session s(Env());
-  EXPECT_TRUE(s.DirtyUp().empty());
+  EXPECT_TRUE(s.StartUp().empty());
   EXPECT_EQ(s.Caption(), "/opt/pacemark/Exec/pacemark        Build :  1468363032");
   EXPECT_EQ(s.IdLabel(), "  0000  ");
   EXPECT_EQ(s.race_date(), "Race Date");
@@ -110,7 +110,7 @@ TEST_F(SessionTest, FirstStartOnEmptyProfileWritesDefaultsAndResources) {
 TEST_F(SessionTest, StartDecodesSplitsListsAndShowsFirstReport) {
   LayDataFile(DayText(), 1);
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   EXPECT_EQ(s.race_date(), "Thu 29-Nov-1973");
   // B is not among the default types: the E column, then the A reports with
   // the X report beside the Tam one.
@@ -139,9 +139,9 @@ TEST_F(SessionTest, CloseFoldsEveryReportBackAndWritesSettings) {
   LayDataFile(DayText());
   {
     Session s(Env());
-    ASSERT_TRUE(s.DirtyUp().empty());
+    ASSERT_TRUE(s.StartUp().empty());
     s.settings().types = "AXEB";
-    EXPECT_TRUE(s.CleanUp().empty());
+    EXPECT_TRUE(s.Close().empty());
   }
   std::string text = ReadAll(Folder() / "Pacemark.TXT");
   EXPECT_EQ(text.find("preamble"), std::string::npos);  // only reports are joined back
@@ -153,7 +153,7 @@ TEST_F(SessionTest, CloseFoldsEveryReportBackAndWritesSettings) {
   EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT"), "0000\r\nAXEB\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n");
   // The next start reads them and adds the "G".
   Session again(Env());
-  ASSERT_TRUE(again.DirtyUp().empty());
+  ASSERT_TRUE(again.StartUp().empty());
   EXPECT_EQ(again.settings().groups, "@ABCDEFGHIJKLMNOPQRSTUVWXYZG");
   EXPECT_EQ(again.items()[0].name, "B1xTam01");
 }
@@ -163,7 +163,7 @@ TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
   fs::create_directories(Folder());
   WriteAll(Folder() / "Help", "not a folder");
   Session s(Env());
-  auto messages = s.DirtyUp();
+  auto messages = s.StartUp();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Cannot create file"), std::string::npos) << messages[0];
   EXPECT_TRUE(fs::exists(Folder() / "Exec" / "Pacemark.OPT"));  // earlier steps ran
@@ -176,12 +176,12 @@ TEST_F(SessionTest, ASettingsFileTheStartUpCouldNotReadIsNotOverwrittenAtClose) 
   fs::create_directories(opt.parent_path());
   fs::create_symlink("/proc/self/mem", opt);
   Session s(Env());
-  auto messages = s.DirtyUp();
+  auto messages = s.StartUp();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("I/O error"), std::string::npos) << messages[0];
   EXPECT_FALSE(s.startup_complete());
   // The defaults in memory never came from the file: the close keeps it.
-  EXPECT_TRUE(s.CleanUp().empty());
+  EXPECT_TRUE(s.Close().empty());
   EXPECT_TRUE(fs::is_symlink(opt));
 }
 
@@ -191,7 +191,7 @@ TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
   fs::create_directories(Folder() / "Data");
   WriteAll(Folder() / "Data" / "Pacemark.DAT", dat);
   Session s(Env());
-  auto messages = s.DirtyUp();
+  auto messages = s.StartUp();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("5 blocks expected, 1 found"), std::string::npos) << messages[0];
   EXPECT_TRUE(s.startup_complete());
@@ -202,7 +202,7 @@ TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
 TEST_F(SessionTest, BackspaceAlternatesBetweenTwoReports) {
   LayDataFile(DayText());
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   int e = IndexOf(s, "E1xTam01"), a = IndexOf(s, "A1xDel01");
   s.SelectItem(e);
   s.Backspace();  // only remembers
@@ -219,7 +219,7 @@ TEST_F(SessionTest, BackspaceAlternatesBetweenTwoReports) {
 TEST_F(SessionTest, CheckAllClearAllAndEmptyItems) {
   LayDataFile(DayText());
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   s.SetChecked(1, true);  // an empty item checked by hand
   s.CheckAll();
   EXPECT_FALSE(s.items()[1].checked);
@@ -235,7 +235,7 @@ TEST_F(SessionTest, CheckAllClearAllAndEmptyItems) {
 TEST_F(SessionTest, OptionsOkKeepsMarksAndSelectionAndRetrimsOnlyOnNewLimit) {
   LayDataFile(DayText());
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   int a = IndexOf(s, "A1xDel01");
   s.SetChecked(a, false);
   s.SelectItem(IndexOf(s, "E1xTam01"));
@@ -262,7 +262,7 @@ TEST_F(SessionTest, OptionsOkKeepsMarksAndSelectionAndRetrimsOnlyOnNewLimit) {
 TEST_F(SessionTest, ArchiveRoundTrip) {
   LayDataFile(DayText());
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   s.ClearAll();
   s.SetChecked(IndexOf(s, "A1xDel01"), true);
   s.SetChecked(IndexOf(s, "E1xTam01"), true);
@@ -292,7 +292,7 @@ TEST_F(SessionTest, ArchiveRoundTrip) {
 
 TEST_F(SessionTest, ScratchWithoutSelectionSaysSoAndOpensNothing) {
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   fs::path file;
   try {
     s.ScratchLoad(file);
@@ -305,7 +305,7 @@ TEST_F(SessionTest, ScratchWithoutSelectionSaysSoAndOpensNothing) {
 
 TEST_F(SessionTest, HelpMenuShowsItsFiles) {
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   s.HelpOpened();  // no @-Report.HLP: nothing changes
   EXPECT_TRUE(s.current_view_file().empty());
   s.HelpA();
@@ -317,27 +317,29 @@ TEST_F(SessionTest, HelpMenuShowsItsFiles) {
 
 TEST_F(SessionTest, PrintModeChangeRewritesTheWholeWord) {
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
-  s.FontSelectClick(7 - 6, true, true);
+  ASSERT_TRUE(s.StartUp().empty());
+  s.pcl_options() = {true, true};
+  s.ChangePrintMode(7 - 6);
   EXPECT_EQ(s.print_mode(), 6);
   EXPECT_EQ(s.settings().print_word, 30);
   EXPECT_TRUE(s.legal_flag());
   EXPECT_TRUE(s.duplex_flag());
-  s.FontSelectClick(7 - 6, false, false);
+  s.pcl_options() = {false, false};
+  s.ChangePrintMode(7 - 6);
   EXPECT_EQ(s.settings().print_word, 6);
 }
 
 TEST_F(SessionTest, PclPrintStampsTheCheckedReportsAndCleansUp) {
   LayDataFile(DayText());
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   s.SetJobPrintMode(4);
   s.ClearAll();
   s.SetChecked(IndexOf(s, "A1xTam01"), true);
   fs::path out = dir_.path() / "job.pcl";
   s.SetPclOutput(out);
   JobStamp stamp{4, 14, 5, 9};
-  s.PrintButtonClick(false, false, stamp);
+  s.PrintCheckedReports(stamp);
   EXPECT_EQ(s.print_status(), "-OK-");
   EXPECT_TRUE(s.print_enabled());
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
@@ -355,9 +357,9 @@ TEST_F(SessionTest, PclPrintStampsTheCheckedReportsAndCleansUp) {
 TEST_F(SessionTest, PrintWithNothingCheckedDoesNothing) {
   LayDataFile(DayText());
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
+  ASSERT_TRUE(s.StartUp().empty());
   s.ClearAll();
-  s.PrintButtonClick(false, false, JobStamp{});
+  s.PrintCheckedReports(JobStamp{});
   EXPECT_TRUE(s.print_enabled());
   EXPECT_EQ(s.print_status(), "");
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
@@ -366,8 +368,8 @@ TEST_F(SessionTest, PrintWithNothingCheckedDoesNothing) {
 TEST_F(SessionTest, DriverPrintWithoutPrinterFailsVisiblyAndReenablesPrint) {
   LayDataFile(DayText());
   Session s(Env());
-  ASSERT_TRUE(s.DirtyUp().empty());
-  EXPECT_THROW(s.PrintButtonClick(false, false, JobStamp{}), PrinterError);
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_THROW(s.PrintCheckedReports(JobStamp{}), PrinterError);
   EXPECT_TRUE(s.print_enabled());
   EXPECT_NE(s.print_status(), "-OK-");
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));

@@ -69,7 +69,7 @@ void ClickRadio(QRadioButton* radio) { QTest::mouseClick(radio, Qt::LeftButton, 
 struct Day : pm::uitest::WorkingDay {
   Day() {
     WriteReportText("\x0c@A01Tam\r\nreport a\r\n\x0c@X01Tam\r\nreport x\r\n\x0c@B01Tam\r\nreport b\r\n");
-    session().DirtyUp();
+    session().StartUp();
   }
   QStringList Names() {
     QStringList names;
@@ -337,7 +337,8 @@ void TestDialogs::printerx_close_box_keeps_printer() {
   pm::uitest::RecordingPrinters printers;
   printers.names = {"alpha", "beta", "gamma"};
   printers.current = 1;
-  TPrinterXForm form(printers, nullptr);
+  pm::PclOptions options;
+  TPrinterXForm form(printers, options, nullptr);
   QCOMPARE(form.windowTitle(), QString("PCL Printer Options"));
   auto* list = Child<QGroupBox>(&form, "PrinterList");
   QCOMPARE(list->title(), QString("Available Printers"));
@@ -364,7 +365,8 @@ void TestDialogs::printerx_ok_switches_printer() {
   ModalAnswers answers;
   pm::uitest::RecordingPrinters printers;
   printers.names = {"alpha", "beta", "gamma"};
-  TPrinterXForm form(printers, nullptr);
+  pm::PclOptions options;
+  TPrinterXForm form(printers, options, nullptr);
   auto* list = Child<QGroupBox>(&form, "PrinterList");
   answers.then([&](QWidget* w) {
     ClickRadio(Child<QGroupBox>(w, "PrinterList")->findChildren<QRadioButton*>()[2]);
@@ -389,7 +391,8 @@ void TestDialogs::printerx_without_printers() {
   ModalAnswers answers;
   pm::uitest::RecordingPrinters printers;
   printers.names.clear();
-  TPrinterXForm form(printers, nullptr);
+  pm::PclOptions options;
+  TPrinterXForm form(printers, options, nullptr);
   QCOMPARE(Text(&form, "NoPrinters"), QString("No printers are installed."));
   bool closed_by_ok = false;
   answers.then([&](QWidget* w) {

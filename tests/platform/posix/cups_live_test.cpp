@@ -11,10 +11,10 @@
 #include <regex>
 #include <thread>
 
-#include "platform/cups_spooler.h"
+#include "platform/posix/cups_spooler.h"
 #include "platform/platform_test_support.h"
 #include "support/run_command.h"
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_printers.h"
 #include "print/page_renderer.h"
 #include "support/temp_dir.h"
 
@@ -137,9 +137,8 @@ TEST_F(LiveCupsTest, DriverLinesKeepTheirPitchOnTheQueue) {
   QtPrinters printers;
   ASSERT_TRUE(printers.SelectByName(queue_));
   WriteAll(dir_ / "Pacemark.PRN", "first line\r\nsecond line\r\nthird line\r\n");
-  bool legal = false;
   NextJob();
-  WinPrintFile(dir_ / "Pacemark.PRN", 'J', printers.DriverCanvas(), legal);
+  WinPrintFile(dir_ / "Pacemark.PRN", 'J', printers.DriverCanvas());
 
   WriteAll(dir_ / "job.pdf", WaitJob());
   const std::string bbox =
@@ -165,14 +164,16 @@ TEST_F(LiveCupsTest, DriverCanvasRefusesAPrinterThatIsGone) {
     }
   };
   // Never known: Qt would keep the printer it had and print there.
-  QtPrinterCanvas unknown;
+  QPrinter unknown_printer(QPrinter::HighResolution);
+  QtPrinterCanvas unknown(unknown_printer);
   unknown.SelectPrinter("gone-" + queue_);
   expect_refused(unknown, "gone-" + queue_);
 
   // Removed after it was chosen.
   const std::string brief = "brief-" + queue_;
   ASSERT_EQ(test::RunCommand("lpadmin -p " + brief + " -E -v socket://127.0.0.1:9").status, 0);
-  QtPrinterCanvas removed;
+  QPrinter removed_printer(QPrinter::HighResolution);
+  QtPrinterCanvas removed(removed_printer);
   removed.SelectPrinter(brief);
   ASSERT_EQ(test::RunCommand("lpadmin -x " + brief).status, 0);
   expect_refused(removed, brief);

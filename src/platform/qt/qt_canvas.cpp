@@ -1,4 +1,4 @@
-#include "platform/qt_canvas.h"
+#include "platform/qt/qt_canvas.h"
 
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -6,7 +6,7 @@
 #include <QPrinterInfo>
 #include <QString>
 
-#include "platform/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace pm {
 
@@ -16,11 +16,7 @@ constexpr int kDeviceDpi = 600;
 
 }  // namespace
 
-QtPrinterCanvas::QtPrinterCanvas() : printer_(QPrinter::HighResolution) {}
-
-QtPrinterCanvas::QtPrinterCanvas(const std::filesystem::path& pdf, int dpi) : QtPrinterCanvas() {
-  SelectPdf(pdf, dpi);
-}
+QtPrinterCanvas::QtPrinterCanvas(QPrinter& printer) : printer_(printer) {}
 
 QtPrinterCanvas::~QtPrinterCanvas() {
   if (painter_ && painter_->isActive()) Abort();
@@ -52,6 +48,11 @@ void QtPrinterCanvas::SelectPdf(const std::filesystem::path& file, int dpi) {
   printer_.setResolution(dpi);
 }
 
+void QtPrinterCanvas::UsePrinterAsIs() {
+  printer_name_ = printer_.printerName().toStdString();
+  target_ = Target::kAsIs;
+}
+
 void QtPrinterCanvas::SetOrientation(Orientation o) {
   printer_.setPageOrientation(o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
@@ -75,7 +76,7 @@ void QtPrinterCanvas::BeginDoc() {
       throw PrinterError("Printer \"" + printer_name_ + "\" is not available.");
     printer_name_ = name.toStdString();
   }
-  if (to_file && printer_.outputFileName().isEmpty())
+  if (to_file && target_ != Target::kAsIs && printer_.outputFileName().isEmpty())
     throw PrinterError("Printer \"" + printer_name_ + "\" is not available.");
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&printer_)) {

@@ -1,4 +1,4 @@
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_printers.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>

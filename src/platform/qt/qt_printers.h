@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
-#include "platform/qt_canvas.h"
+#include "platform/qt/qt_canvas.h"
 
 namespace pm {
 
@@ -44,7 +44,9 @@ class QtPrinters : public Printers {
 
   std::vector<std::string> names_;
   int current_ = -1;
-  QtPrinterCanvas canvas_;
+  QPrinter printer_{QPrinter::HighResolution};
+  QtPrinterCanvas canvas_{printer_};
+  std::unique_ptr<QPrinter> pdf_printer_;
   std::unique_ptr<QtPrinterCanvas> pdf_canvas_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/desktop_shortcut.h"
+#include "platform/posix/desktop_shortcut.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

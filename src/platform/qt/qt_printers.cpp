@@ -1,4 +1,4 @@
-#include "platform/qt_printers.h"
+#include "platform/qt/qt_printers.h"
 
 #include <QPrinterInfo>
 #include <QString>
@@ -62,7 +62,10 @@ Canvas& QtPrinters::DriverCanvas() {
 }
 
 void QtPrinters::SetPdfOutput(const std::filesystem::path& pdf) {
-  if (!pdf_canvas_) pdf_canvas_ = std::make_unique<QtPrinterCanvas>();
+  if (!pdf_canvas_) {
+    pdf_printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdf_canvas_ = std::make_unique<QtPrinterCanvas>(*pdf_printer_);
+  }
   pdf_canvas_->SelectPdf(pdf);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/cups_spooler.h"
+#include "platform/posix/cups_spooler.h"
 
 #include <cups/cups.h>
 

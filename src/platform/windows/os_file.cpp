@@ -1,0 +1,107 @@
+#include "store/os_file.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform/windows/win_error.h"
+
+namespace pm::os {
+
+namespace {
+HANDLE H(FileHandle f) { return reinterpret_cast<HANDLE>(f); }
+FileHandle F(HANDLE h) { return reinterpret_cast<FileHandle>(h); }
+int LastError() { return ErrnoFromWindows(GetLastError()); }
+
+// Other programs may read, write, rename or delete a file we hold open, as
+// they may on POSIX.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kChunk = 1u << 30;  // one call moves at most this much
+}  // namespace
+
+int OpenRead(const std::filesystem::path& path, FileHandle& file) {
+  // A folder cannot be opened this way: it fails with access denied, as the
+  // POSIX side reports a folder.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  file = F(h);
+  return 0;
+}
+
+int OpenWrite(const std::filesystem::path& path, bool append, FileHandle& file) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  if (append) {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
+      int e = LastError();
+      CloseHandle(h);
+      return e;
+    }
+  }
+  file = F(h);
+  return 0;
+}
+
+int ReadSome(FileHandle file, void* buffer, std::size_t n, std::size_t& got) {
+  DWORD read = 0;
+  DWORD ask = n > kChunk ? kChunk : static_cast<DWORD>(n);
+  if (!ReadFile(H(file), buffer, ask, &read, nullptr)) {
+    if (GetLastError() == ERROR_BROKEN_PIPE) {  // the writer of a pipe has gone: its end
+      got = 0;
+      return 0;
+    }
+    return LastError();
+  }
+  got = read;
+  return 0;
+}
+
+int WriteAll(FileHandle file, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    DWORD put = 0;
+    DWORD ask = n > kChunk ? kChunk : static_cast<DWORD>(n);
+    if (!WriteFile(H(file), p, ask, &put, nullptr)) return LastError();
+    if (put == 0) return ENOSPC;
+    p += put;
+    n -= put;
+  }
+  return 0;
+}
+
+int SyncToDisk(FileHandle file) {
+  if (FlushFileBuffers(H(file))) return 0;
+  DWORD e = GetLastError();
+  // A console or a pipe has no disk to reach.
+  if (e == ERROR_INVALID_HANDLE || e == ERROR_INVALID_FUNCTION) return 0;
+  return ErrnoFromWindows(e);
+}
+
+int CloseFile(FileHandle file) { return CloseHandle(H(file)) ? 0 : LastError(); }
+
+int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Write-through: the call returns once the new name is on the disk.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  return LastError();
+}
+
+int RemoveFile(const std::filesystem::path& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return ENOENT;
+  return DeleteFileW(path.c_str()) ? 0 : LastError();
+}
+
+bool IsRegularFile(const std::filesystem::path& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int MakeFolder(const std::filesystem::path& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return 0;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : LastError();
+}
+
+}  // namespace pm::os

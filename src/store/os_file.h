@@ -1,0 +1,42 @@
+// The operating system's file calls that the core's files stand on, behind one
+// seam: POSIX descriptors on Linux, handles opened through the wide-character
+// API on Windows (so any path works). The implementations live in
+// platform/posix and platform/windows. Every call returns 0 or an error number
+// in the errno convention (Windows codes are mapped to it), which the core
+// turns into the user's text.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace pm::os {
+
+using FileHandle = std::intptr_t;  // a descriptor on POSIX, a HANDLE on Windows
+inline constexpr FileHandle kNoFile = -1;
+
+// Opens an existing file for reading; EACCES when `path` is a folder.
+int OpenRead(const std::filesystem::path& path, FileHandle& file);
+// Creates or truncates `path` for writing; with `append` an existing file keeps
+// its bytes and writing goes on at its end.
+int OpenWrite(const std::filesystem::path& path, bool append, FileHandle& file);
+// Reads up to n bytes into `got`, 0 only at the end of the file.
+int ReadSome(FileHandle file, void* buffer, std::size_t n, std::size_t& got);
+// Writes all n bytes or fails.
+int WriteAll(FileHandle file, const void* data, std::size_t n);
+// Forces what was written to the disk. Files that cannot be synced (not on a
+// disk, on a read-only medium) give 0: there is nothing more to wait for.
+int SyncToDisk(FileHandle file);
+// Closes the file; an interrupted close still closed it and gives 0.
+int CloseFile(FileHandle file);
+
+// Renames `from` to `to`, replacing `to` when it exists, in one step.
+int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes the file `path` (a link itself, not its target); ENOENT when there
+// is no file of that name (nothing, or a folder).
+int RemoveFile(const std::filesystem::path& path);
+// A regular file, or a link to one.
+bool IsRegularFile(const std::filesystem::path& path);
+// Creates the folder `path`; EEXIST when something of that name is there.
+int MakeFolder(const std::filesystem::path& path);
+
+}  // namespace pm::os
