@@ -1,8 +1,9 @@
 // Launch to the first report painted: the program's own start (the same
 // steps as src/ui/main.cpp), ended at once when the text view has painted
-// for the first time. Timed as a whole process by bench/run, with a full day
-// and with an empty working folder. Skipping the close on purpose: the time
-// of interest ends at the paint.
+// for the first time (PACEMARK_BENCH_UNTIL=files: and the report files are
+// written). Timed as a whole process by bench/run, with a full day and with
+// an empty working folder. The close is skipped on purpose: the time of
+// interest ends at the paint.
 #include <QEvent>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 
 #include "app/session.h"
@@ -25,21 +28,32 @@
 
 namespace {
 
-// Ends the process right after the first paint of the watched widget.
+// Ends the process right after the first paint of the watched widget, or,
+// with `until_files`, once the start-up has written the report files too.
 class FirstPaint : public QObject {
  public:
+  FirstPaint(const pm::Session& session, bool until_files) : session_(session), until_files_(until_files) {}
+
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && !seen_) {
       seen_ = true;
-      QTimer::singleShot(0, [] {
-        std::fflush(stdout);
-        ::_exit(0);
-      });
+      QTimer::singleShot(0, [this] { Check(); });
     }
     return false;
   }
 
  private:
+  void Check() {
+    if (until_files_ && session_.report_files_pending()) {
+      QTimer::singleShot(0, [this] { Check(); });
+      return;
+    }
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+
+  const pm::Session& session_;
+  bool until_files_;
   bool seen_ = false;
 };
 
@@ -66,11 +80,13 @@ int main(int, char** argv) {
   env.services = {&shortcut, &printers, &spooler};
   pm::Session session(std::move(env));
 
-  TMainForm form(session, printers, [&printers] { return printers.DriverPrinter(); });
+  TMainForm form(
+      session, printers, [&printers] { return printers.DriverPrinter(); }, /*first_view_early=*/true);
   form.createDialogs();
   auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("MainMemo"));
   if (!memo) return 1;
-  FirstPaint watch;
+  const char* until = std::getenv("PACEMARK_BENCH_UNTIL");
+  FirstPaint watch(session, until != nullptr && std::string(until) == "files");
   memo->viewport()->installEventFilter(&watch);
   splash.hide();
   form.show();

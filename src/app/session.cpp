@@ -46,7 +46,7 @@ std::string Session::Caption() const {
 
 // ------------------------------------------------------------------ life cycle
 
-std::vector<std::string> Session::StartUp() {
+std::vector<std::string> Session::StartUp(bool first_view_early) {
   std::vector<std::string> messages;
   try {
     // Where no installer runs, the program makes its own folders.
@@ -80,8 +80,21 @@ std::vector<std::string> Session::StartUp() {
       if (!warning.empty()) messages.push_back(warning);
     }
 
-    if (FileExists(Path("Pacemark.TXT"))) SplitAndList();
+    if (FileExists(Path("Pacemark.TXT"))) {
+      if (first_view_early)
+        ScanAndList();
+      else
+        SplitAndList();
+    }
     ApplyStandardCheckState(items_);
+    if (pending_split_) {
+      // The split kept the first report's lines as its file will hold them.
+      if (!items_.empty() && pending_view_.name == items_.front().name) {
+        view_file_ = pending_view_.file;
+        SetView(std::move(pending_view_.lines));
+      }
+      return messages;  // the files and the end of the sequence follow in FinishStartUp
+    }
     if (!items_.empty()) ShowReport(0);
     startup_complete_ = true;
   } catch (const std::exception& e) {
@@ -92,6 +105,7 @@ std::vector<std::string> Session::StartUp() {
 
 std::vector<std::string> Session::Close() {
   std::vector<std::string> messages;
+  pending_split_.reset();  // its files were never written: the report text is whole
   try {
     // Only a completed split has report files to fold back; joining after a
     // failed one would replace the whole report text with part of it.
@@ -108,6 +122,45 @@ std::vector<std::string> Session::Close() {
     const fs::path opt = Path("Exec/Pacemark.OPT");
     if (settings_loaded_ || !FileExists(opt)) WriteSettings(opt, settings_);
   } catch (const std::exception& e) {
+    messages.push_back(e.what());
+  }
+  return messages;
+}
+
+void Session::ScanAndList() {
+  split_done_ = false;
+  store_.registry.clear();
+  ReadScheduleTable(folder_, store_);
+  pending_trim_ = TrimForBuild(settings_);
+  pending_view_ = FirstItemView(settings_);
+  auto split = std::make_unique<ReportSplit>(ResolveName(folder_, "Pacemark.TXT"), folder_, &pending_trim_);
+  try {
+    split->Scan(store_.registry, &pending_view_);
+  } catch (...) {
+    store_.registry.clear();
+    throw;
+  }
+  pending_split_ = std::move(split);
+  refresh_e_ = true;
+  RebuildList(/*e_trimmed=*/true);
+}
+
+std::vector<std::string> Session::FinishStartUp() {
+  std::vector<std::string> messages;
+  if (!pending_split_) return messages;
+  auto split = std::move(pending_split_);
+  try {
+    split->Write(store_.registry);
+    split_done_ = true;
+    if (!items_.empty() && view_file_.empty()) ShowReport(0);
+    startup_complete_ = true;
+  } catch (const std::exception& e) {
+    // As after a split that failed: no list, nothing on view.
+    items_.clear();
+    ++list_version_;
+    selected_ = -1;
+    view_file_.clear();
+    SetView({kRulerLine});
     messages.push_back(e.what());
   }
   return messages;

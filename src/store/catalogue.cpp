@@ -108,6 +108,20 @@ SplitTrim TrimForBuild(const Settings& s) {
   return SplitTrim{[s](std::string_view name) { return name[0] == 'E' && ListedByBuild(name, s); }, s.limit};
 }
 
+SplitView FirstItemView(const Settings& s) {
+  // The layout puts the B reports first, then the E reports, then the A
+  // reports, each sorted.
+  auto rank = [](char type) { return type == 'B' ? 0 : type == 'E' ? 1 : 2; };
+  SplitView view;
+  view.candidate = [s](std::string_view name) {
+    return ListedByBuild(name, s) && (name[0] == 'B' || name[0] == 'E' || name[0] == 'A');
+  };
+  view.before = [rank](std::string_view a, std::string_view b) {
+    return rank(a[0]) != rank(b[0]) ? rank(a[0]) < rank(b[0]) : a < b;
+  };
+  return view;
+}
+
 std::vector<std::filesystem::path> CheckedReportFiles(const std::filesystem::path& folder,
                                                       const std::vector<ListItem>& items) {
   std::vector<std::filesystem::path> files;

@@ -41,6 +41,10 @@ bool ListedByBuild(std::string_view name, const Settings& s);
 // its way (the build then runs without the flag and lists the same).
 SplitTrim TrimForBuild(const Settings& s);
 
+// The split's view of the report the list shows first (the first B report
+// by name, else the first E, else the first A among those listed).
+SplitView FirstItemView(const Settings& s);
+
 // Rewrites the report file of E report `name` from its twin file, keeping at
 // most `limit` (brought into 1..14) performance lines per graph box.
 void LimitPerformances(const std::filesystem::path& folder, std::string_view name, int limit);

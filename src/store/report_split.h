@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,37 @@ void ReadScheduleTable(const std::filesystem::path& folder, ReportStore& store);
 struct SplitTrim {
   std::function<bool(std::string_view name)> wanted;
   int limit = 7;
+};
+
+// The lines of one report as its report file gets them, kept while a split
+// reads the text: of the names `candidate` accepts, the one that comes first
+// by `before`. A window shows them before the files are written.
+struct SplitView {
+  std::function<bool(std::string_view name)> candidate;
+  std::function<bool(std::string_view a, std::string_view b)> before;
+  std::string name;                // "" when no name took part
+  std::filesystem::path file;      // its report file
+  std::vector<std::string> lines;  // the lines its report file gets
+};
+
+// A split in two steps over one folder listing: Scan reads the text and
+// fills the registry and the view without writing; Write reads the text
+// again and writes the report and twin files as SplitReportFile does
+// (FileError as there: the files it wrote removed, the registry emptied).
+class ReportSplit {
+ public:
+  ReportSplit(const std::filesystem::path& text, const std::filesystem::path& folder, const SplitTrim* trim);
+  ~ReportSplit();
+  ReportSplit(const ReportSplit&) = delete;
+  ReportSplit& operator=(const ReportSplit&) = delete;
+
+  void Scan(std::vector<std::string>& registry, SplitView* view);
+  void Write(std::vector<std::string>& registry);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 // Cuts the report text `text` into report and twin files in `folder`,

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <exception>
 
@@ -87,8 +88,12 @@ void MenuBarSpacing(QMenuBar* bar, int count) {
 
 }  // namespace
 
-TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer)
-    : session_(session), printers_(printers), driverPrinter_(std::move(driver_printer)) {
+TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer,
+                     bool first_view_early)
+    : session_(session),
+      printers_(printers),
+      driverPrinter_(std::move(driver_printer)),
+      firstViewEarly_(first_view_early) {
   setObjectName(QStringLiteral("MainForm"));
   createControls();
   createMenu();
@@ -179,6 +184,7 @@ void TMainForm::createListAndView() {
   memo.setColor(QPalette::Base, kMenuColour);
   memo.setColor(QPalette::Text, Qt::black);
   MainMemo->setPalette(memo);
+  MainMemo->viewport()->installEventFilter(this);  // its first paint lets the start-up finish
 
   checkALL = MakeButton(client, "checkALL", QStringLiteral("Chec&k ALL"), QRect(0, 332, 90, 30));
   checkALL->setFont(LucidaSans(15, true));
@@ -370,6 +376,7 @@ void TMainForm::refreshView() {
 // ---------------------------------------------------------------- commands
 
 void TMainForm::Command(const std::function<void()>& command) {
+  FinishStartUp();  // every command works on the report files
   std::string failure;
   try {
     command();
@@ -386,7 +393,14 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.StartUp(); });
+  Command([&] { messages = session_.StartUp(firstViewEarly_); });
+  ShowMessages(messages);
+}
+
+void TMainForm::FinishStartUp() {
+  if (!session_.report_files_pending()) return;
+  const std::vector<std::string> messages = session_.FinishStartUp();
+  refresh();
   ShowMessages(messages);
 }
 
@@ -538,6 +552,9 @@ void TMainForm::WTFClickE() {
 // ---------------------------------------------------------------- events
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint &&
+      session_.report_files_pending())
+    QTimer::singleShot(0, this, [this] { FinishStartUp(); });
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     ReportListBoxKeyPress();
