@@ -137,12 +137,14 @@ def main():
     row("catalogue (with E trimming)", t, "catalogue", ["splitter", "csplit twice"], 1.4)
 
     # ---- PCL writer
-    t = paired({
+    pcl = {
         "pcl --layout G": ([cli, "pcl", txt, work("out.pcl"), "--layout", "G"], env, None),
         "streaming PCL writer": ([tool("baseline-pcl"), txt, work("base.pcl")], env, None),
-        "enscript -2r": ([tool("enscript"), "-2r", "-q", "-p", work("out.ps"), txt], env, None),
-    })
-    row("pcl --layout G", t, "pcl --layout G", ["streaming PCL writer", "enscript -2r"], 1.3)
+    }
+    if shutil.which("enscript"):  # a reference only, when installed
+        pcl["enscript -2r"] = ([shutil.which("enscript"), "-2r", "-q", "-p", work("out.ps"), txt], env, None)
+    t = paired(pcl)
+    row("pcl --layout G", t, "pcl --layout G", [r for r in pcl if r != "pcl --layout G"], 1.3)
 
     # ---- driver rendering to PDF (slow: a few runs)
     t = paired({
