@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
 #include "store/catalogue.h"
@@ -18,6 +19,14 @@
 #include "store/settings.h"
 
 namespace pm {
+
+// Where a job went: the printer and the print system's job number (0 when
+// it cannot be told). No printer when nothing was printed or the job went
+// to a file.
+struct PrintedJob {
+  std::string printer;
+  int job_id = 0;
+};
 
 // The PCL printer options' check boxes.
 struct PclOptions {
@@ -28,14 +37,17 @@ struct PclOptions {
 struct SessionEnv {
   std::filesystem::path profile;       // the user's profile folder
   std::filesystem::path program_path;  // the running executable
-  std::string user_id = "0000";        // exactly 4 characters
+  std::string user_id = "0000";        // exactly 4 characters; the stored one replaces it at start-up
   PlatformServices services;
   // Overrides the working folder (CLI --workdir, tests); empty: profile's.
   std::filesystem::path working_folder;
 };
 
+// What PRINT and its preview say when no report is checked.
+inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
+inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
 inline constexpr const char* kRulerLine =
     "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
 
@@ -53,7 +65,9 @@ class Session {
   // ---- life cycle
   // Runs the start-up sequence. Returns the messages to show, in order: a
   // warning that does not stop it (a short data file), then the error of a
-  // failing step, which ends the sequence there.
+  // failing step, which ends the sequence there. It first removes the
+  // temporary files a killed run left: the caller must hold the folder's
+  // lock, so that they are nobody's work in progress.
   // With `first_view_early` the report files are not written yet: the
   // first report is shown from the split's one read of the text, and
   // FinishStartUp writes the files (a window calls it once it has painted).
@@ -116,6 +130,13 @@ class Session {
   // An arrow click stores the limit at once.
   void SetLimit(int limit) { settings_.limit = static_cast<std::uint16_t>(limit); }
 
+  // ---- user identifier
+  const std::string& user_id() const { return user_id_; }
+  // Keeps a new identifier in its own file beside the settings; the window
+  // shows it at once and the next start-up's decoding stamps it. False, and
+  // nothing changes, when it is not four characters with codes 33 to 126.
+  bool SetUserId(const std::string& id);
+
   // ---- archive
   void ArchiveSave(const std::string& name);
   void ArchiveLoad(const std::string& name);  // silently nothing without such a file
@@ -152,9 +173,18 @@ class Session {
   // ---- printing
   // PRINT: the checked reports, stamped; the flags are taken from the check
   // boxes first. `stamp` fixes the job stamp.
-  void PrintCheckedReports(const JobStamp& stamp);
+  PrintedJob PrintCheckedReports(const JobStamp& stamp);
+  // What PRINT would print now, for a preview: the checked reports, stamped,
+  // in the current mode with the flags PRINT would take. Changes nothing of
+  // the session; the preview's files go with it. nullptr when nothing is
+  // checked.
+  std::unique_ptr<JobPreview> PreviewCheckedReports(const JobStamp& stamp) const;
+  bool AnyChecked() const;
   // PRINT Current View  Only: the flags as they stand.
-  void PrintCurrentView();
+  PrintedJob PrintCurrentView();
+  // How many reports PRINT would print now: the checked items whose report
+  // files are there.
+  int CheckedReportCount() const;
   // Schedule print; `two_up` is the x2 check box as it stands.
   void PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
@@ -180,7 +210,7 @@ class Session {
   // Runs a print job with PRINT disabled: `write` fills the print file,
   // then it is printed by the mode; the job's files go in every case.
   template <typename Write>
-  void RunJob(Write&& write);
+  PrintedJob RunJob(const std::string& name, Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;
