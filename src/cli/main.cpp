@@ -204,8 +204,11 @@ int CmdCatalogue(const Args& a) {
   if (auto g = a.Value("--groups")) s.groups = *g;
   if (auto l = a.Value("--limit")) s.limit = static_cast<std::uint16_t>(ParseNumber(*l, 0, 65535, "--limit"));
   std::vector<std::string> registry;
-  pm::SplitReportFile(a.positional[0], dir, registry);
-  pm::Catalogue c = pm::BuildReportList(dir, registry, s, !a.Flag("--no-trim"));
+  // The E reports are shortened as the split writes them, so the build need
+  // not read their twins again.
+  const pm::SplitTrim trim = pm::TrimForBuild(s);
+  pm::SplitReportFile(a.positional[0], dir, registry, a.Flag("--no-trim") ? nullptr : &trim);
+  pm::Catalogue c = pm::BuildReportList(dir, registry, s, false);
   PrintList(c.items, c.selected);
   return 0;
 }
