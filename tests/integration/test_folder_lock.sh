@@ -88,12 +88,21 @@ PIDS+=("$FIRST")
 wait_window "$FIRST" "$CAPTION" 30 >/dev/null || { fail "the window did not open"; exit 1; }
 
 # ---- a list on its folder is refused at once and touches nothing
-BEFORE=$(cd "$WORK" && find . -type f -newer "$T/expected.txt" -printf '%p %s %T@\n' | sort | md5sum)
+# (The window writes the report files just after it first shows: wait until
+# the folder is still.)
+snapshot() { (cd "$WORK" && find . -type f -printf '%p %s %T@\n' | sort | md5sum); }
+BEFORE=$(snapshot)
+for _ in $(seq 40); do
+  sleep 0.25
+  NOW=$(snapshot)
+  [ "$NOW" = "$BEFORE" ] && break
+  BEFORE=$NOW
+done
 "$CLI" list --workdir "$WORK" >"$T/list.out" 2>"$T/list.err"
 STATUS=$?
 [ "$STATUS" = 1 ] || fail "list beside the window ended with $STATUS"
 [ "$(cat "$T/list.err")" = "$IN_USE" ] || fail "list beside the window said: $(cat "$T/list.err")"
-AFTER=$(cd "$WORK" && find . -type f -newer "$T/expected.txt" -printf '%p %s %T@\n' | sort | md5sum)
+AFTER=$(snapshot)
 [ "$BEFORE" = "$AFTER" ] || fail "the refused list touched the folder"
 
 # ---- a second window with another runtime folder is a second instance
