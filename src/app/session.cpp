@@ -375,6 +375,10 @@ PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
   return printed;
 }
 
+int Session::CheckedReportCount() const {
+  return static_cast<int>(CheckedReportFiles(folder_, items_).size());
+}
+
 bool Session::AnyChecked() const {
   for (const auto& item : items_)
     if (item.checked) return true;

@@ -173,6 +173,9 @@ class Session {
   bool AnyChecked() const;
   // PRINT Current View  Only: the flags as they stand.
   PrintedJob PrintCurrentView();
+  // How many reports PRINT would print now: the checked items whose report
+  // files are there.
+  int CheckedReportCount() const;
   // Schedule print; `two_up` is the x2 check box as it stands.
   void PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }

@@ -96,6 +96,9 @@ class TMainForm : public QMainWindow {
   void createScheduleControls();
   void createHiddenButtons();
   void createMenu();
+  void createKeys();
+  void createStatusLine();
+  void describeControls();
   void setTabOrder();
   void centreOnScreen();
 
@@ -107,8 +110,12 @@ class TMainForm : public QMainWindow {
   void ListBox1MouseUp();
 
   // Runs a session command and refreshes the widgets whatever its outcome;
-  // a failure's text is shown and the program goes on.
-  void Command(const std::function<void()>& command);
+  // a failure's text is shown and the program goes on. Returns that text
+  // (empty when the command succeeded).
+  std::string Command(const std::function<void()>& command);
+  // Tells a print job's progress and outcome in the status bar, repainted at
+  // once because the job runs before the event loop gets back.
+  void ShowPrintOutcome(const QString& text);
   void ShowMessages(const std::vector<std::string>& messages);
   // Asks for an archive name until it is empty or keeps the name rule;
   // false for an empty answer.
@@ -143,6 +150,7 @@ class TMainForm : public QMainWindow {
   QLabel* SpinFont = nullptr;
   TUpDown* FontSelect = nullptr;
   QLabel* IDlabel = nullptr;
+  QLabel* PrintStatusLine = nullptr;  // the status bar's line for print jobs
   QFrame* PrintBevel = nullptr;
   QPushButton* PrintDuza = nullptr;
   QPushButton* options = nullptr;
@@ -161,4 +169,8 @@ class TMainForm : public QMainWindow {
   QAction* EReport = nullptr;
   QAction* test1 = nullptr;
   QAction* Preview1 = nullptr;
+  QAction* PrintKey = nullptr;  // Ctrl+P
+  QAction* QuitKey = nullptr;   // Ctrl+Q
+  QAction* HelpKey = nullptr;   // F1
 };
+

@@ -26,9 +26,6 @@ class TOptionsForm : public QDialog {
   // the value the E trimming used for it anyway.
   bool Run();
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void Load();
   pm::OptionsView Chosen() const;

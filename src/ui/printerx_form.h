@@ -31,9 +31,6 @@ class TPrinterXForm : public QDialog {
 
   void done(int result) override;  // the close handler, for every way out
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void SelectOKClick();
   void SelectRemembered();

@@ -138,6 +138,10 @@ if [ -n "${MAIN:-}" ]; then
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$HOME/Desktop/Quillrock PACEMARK.desktop" || fail "the desktop shortcut is not valid"
   fi
+  # The window's class is the desktop entry's StartupWMClass, so a launcher
+  # and its window group.
+  xdotool search --classname '^pacemark$' 2>/dev/null | grep -qx "$MAIN" &&
+    xdotool search --class '^pacemark$' 2>/dev/null | grep -qx "$MAIN" || fail "the window's class is not pacemark"
 fi
 
 # ---- a second start waits about 2 s, says so, and ends without a window of its own
@@ -274,6 +278,28 @@ print(f"re-joined text: {len(names)} reports, {len(got)} lines")
 EOF
 else
   fail "the start after a killed instance opened no window"
+fi
+
+# ---- Ctrl+Q on the real keyboard closes the window with the close sequence
+"$PROGRAM" >"$T/fourth.log" 2>&1 &
+FOURTH=$!
+PIDS+=("$FOURTH")
+if MAIN=$(wait_window "$FOURTH" "$CAPTION" 30); then
+  sleep 0.3
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  xdotool key ctrl+q
+  if wait_gone "$FOURTH" 20; then
+    wait "$FOURTH"
+    STATUS=$?
+    [ "$STATUS" = 0 ] || fail "after Ctrl+Q the program ended with status $STATUS"
+    # The close sequence wrote the settings read at this start (one more "G").
+    printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZGG\r\n27\r\n' >"$T/ctrlq.opt"
+    cmp -s "$T/ctrlq.opt" "$WORK/Exec/Pacemark.OPT" || fail "Ctrl+Q did not run the close sequence"
+  else
+    fail "Ctrl+Q did not close the window"
+  fi
+else
+  fail "the fourth start opened no window"
 fi
 
 if [ "$FAILED" = 0 ]; then

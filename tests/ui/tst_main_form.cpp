@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <csignal>
 #include <memory>
@@ -130,6 +131,10 @@ class TstMainForm : public QObject {
   void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
   void identifierFromOptionsIsShownAndStampedAtTheNextStart();
+  void ctrlPPrintsAndTheStatusBarTellsTheOutcome();
+  void f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence();
+  void everyControlHasANameAndATip();
+  void toolkitTextsFollowTheLocale();
 };
 
 void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
@@ -981,6 +986,104 @@ void TstMainForm::identifierFromOptionsIsShownAndStampedAtTheNextStart() {
   const std::string text = ReadBytes(text_file);
   QVERIFY(text.find("ID: Q7#z") != std::string::npos);
   QVERIFY(text.find("ID: 0000") == std::string::npos);
+}
+
+void TstMainForm::ctrlPPrintsAndTheStatusBarTellsTheOutcome() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  QVERIFY(line->isVisible());
+  QCOMPARE(w.form->centralWidget()->size(), QSize(984, 542));  // the status bar lies below it
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4, PCL
+  day.printers.current = 1;
+
+  // The 16 + 1 E reports and the A report are checked, the X report is not.
+  QString while_spooling;
+  day.spooler.while_spooling = [&] { while_spooling = line->text(); };
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  QCOMPARE(day.spooler.jobs[0].printer, std::string("laser-two"));
+  QCOMPARE(while_spooling, QString("Printing 18 reports..."));
+  QCOMPARE(line->text(), QString("Printed 18 reports on laser-two"));
+
+  // One report; then a refused job: the status bar keeps the error's text.
+  Child<QPushButton>(w.form.get(), "clearALL")->click();
+  w.list()->item(ItemIndex("A1xSAx01"))->setCheckState(Qt::Checked);
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(while_spooling, QString("Printing 1 report..."));
+  QCOMPARE(line->text(), QString("Printed 1 report on laser-two"));
+  day.spooler.fail = true;
+  ModalAnswers answers;
+  answers.ok();
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(answers.seen().size(), 1);
+  QCOMPARE(line->text(), QString::fromStdString("Printer \"laser-two\": the queue refused the job"));
+  QVERIFY(Child<QPushButton>(w.form.get(), "PrintButton")->isEnabled());
+
+  // Nothing checked: no job, and the line keeps what it said.
+  day.spooler.fail = false;
+  Child<QPushButton>(w.form.get(), "clearALL")->click();
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
+  QVERIFY(line->text().startsWith("Printer"));
+}
+
+void TstMainForm::f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  day.WriteFile("Help/@-Report.HLP", "General help\r\n");
+  Window w(day);
+  auto* help = w.form->findChild<QMenu*>("WTF");
+  QVERIFY(help);
+  w.key(Qt::Key_F1);
+  QTRY_VERIFY(help->isVisible());
+  QCOMPARE(w.memoText(), QString("General help"));  // opening "?" acts, as with the mouse
+  help->close();
+  QTRY_VERIFY(!help->isVisible());
+
+  QVERIFY(fs::exists(day.folder() / "E1xTam01"));
+  ModalAnswers none;
+  w.key(Qt::Key_Q, Qt::ControlModifier);
+  QTRY_VERIFY(!w.form->isVisible());
+  QVERIFY(none.unexpected().isEmpty());
+  QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
+  QVERIFY(ReadBytes(day.folder() / "Pacemark.TXT").rfind("\x0c@E1xTam01", 0) == 0);
+  QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
+}
+
+void TstMainForm::everyControlHasANameAndATip() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QStringList undescribed;
+  for (QWidget* c : w.form->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (c->objectName() == "PrintBevel") continue;  // a drawn line, not a control
+    if (c->accessibleName().isEmpty() || c->toolTip().isEmpty()) undescribed << c->objectName();
+  }
+  QVERIFY2(undescribed.isEmpty(), qPrintable(undescribed.join(", ")));
+  QCOMPARE(Child<QLabel>(w.form.get(), "SpinFont")->toolTip(), QString("CLICK for  More Options"));
+  for (QAction* a : w.form->menuBar()->actions())
+    if (!a->text().isEmpty()) QVERIFY2(!a->toolTip().isEmpty() && a->toolTip() != a->text(), qPrintable(a->text()));
+
+  const QIcon icon = w.form->windowIcon();
+  QVERIFY(!icon.isNull());
+  for (int size : {16, 32, 48, 256}) QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));
+}
+
+void TstMainForm::toolkitTextsFollowTheLocale() {
+  auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  QCOMPARE(cancel(), QString("Cancel"));
+  QVERIFY(LoadQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany)));
+  QCOMPARE(cancel(), QString("Abbrechen"));
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
+  QCOMPARE(cancel(), QString("Cancel"));
+  QVERIFY(!LoadQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::C)));
 }
 
 int main(int argc, char** argv) {
