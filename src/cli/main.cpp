@@ -334,7 +334,12 @@ int CmdPrint(const Args& a) {
   pm::cli::OnDemandPrinting printers;
   if (auto p = a.Value("--printer")) {
     if (!printers.SelectByName(*p)) {
-      std::cerr << "pacemark-cli: Printer \"" << *p << "\" is not installed\n";
+      // No printer at all may mean no print service at all: say which.
+      const std::string none = printers.Names().empty() ? printers.NoPrinterMessage() : std::string();
+      if (none == pm::kNoPrintServiceText)
+        std::cerr << "pacemark-cli: " << none << "\n";
+      else
+        std::cerr << "pacemark-cli: Printer \"" << *p << "\" is not installed\n";
       return 1;
     }
   }
