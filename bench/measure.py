@@ -164,8 +164,12 @@ def main():
     t = paired({
         "full day": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full), copy_of(template, full)),
         "empty folder": ([tool("bench-first-paint")], dict(env, USERPROFILE=empty, HOME=empty), fresh_dir(empty)),
+        "full day, files written": ([tool("bench-first-paint")],
+                                    dict(env, USERPROFILE=full, HOME=full, PACEMARK_BENCH_UNTIL="files"),
+                                    copy_of(template, full)),
     })
     row("window: launch to first report painted", t, "full day", ["empty folder"], 2.0)
+    row("window: launch to report files written", t, "full day, files written", ["empty folder"])
 
     # ---- process overhead
     t = paired({
