@@ -392,11 +392,16 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     UnavailableCanvas no_printer(kNoPrinterText);
     UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
-    Canvas& canvas = env_.services.printers ? env_.services.printers->DriverCanvas() : no_printer;
+    // The driver canvas only for a driver job: a PCL job must not need the
+    // driver printer (the CLI loads it on demand).
+    Canvas& canvas =
+        env_.services.printers && !IsPclMode(print_mode_) ? env_.services.printers->DriverCanvas() : no_printer;
     RawSpooler& spooler = !pcl_output_.empty()        ? to_file
                           : env_.services.spooler ? *env_.services.spooler
                                                   : no_spooler;
-    if (IsPclMode(print_mode_) && env_.services.printers) job.printer = env_.services.printers->CurrentName();
+    // A PCL job into a file goes to no printer: none is looked up for it.
+    if (IsPclMode(print_mode_) && pcl_output_.empty() && env_.services.printers)
+      job.printer = env_.services.printers->CurrentName();
     JobResult result = DispatchJob(job, files, canvas, spooler);
     if (result.long_paper) legal_flag_ = *result.long_paper;
     files.Remove();

@@ -304,11 +304,11 @@ fs::path ResolveName(const fs::path& dir, std::string_view relative) {
     start = slash == std::string_view::npos ? relative.size() + 1 : slash + 1;
     if (part.empty()) continue;
     fs::path exact = result / std::string(part);
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
-      result = exact;
+    if (fs::path stored = os::StoredName(exact); !stored.empty()) {
+      result /= stored;
       continue;
     }
+    std::error_code ec;
     fs::path found;
     for (fs::directory_iterator it(result, ec), end; !ec && it != end; it.increment(ec)) {
       std::string name = it->path().filename().string();
