@@ -67,8 +67,7 @@ void BM_PclPrintFile(benchmark::State& state, char layout) {
 
 void BM_WinPrintFile(benchmark::State& state, char layout) {
   NullCanvas canvas;
-  bool legal = false;
-  for (auto _ : state) pm::WinPrintFile(Day().prn(), layout, canvas, legal);
+  for (auto _ : state) pm::WinPrintFile(Day().prn(), layout, canvas);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(Day().prn())));
   state.counters["sheets/run"] = benchmark::Counter(static_cast<double>(canvas.pages) / state.iterations());
 }

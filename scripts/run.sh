@@ -1,5 +1,7 @@
 #!/bin/bash
 # Sets up and builds Pacemark, lays out its working folder and starts it.
+# Only what building and running need is installed; a working folder with
+# no data file gets a made-up sample day, and says so.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,7 +18,9 @@ WORK=$PROFILE/QuillrockData/Pacemark
 # existing ones ignoring case) along with a data file.
 if [ -z "$(find "$WORK/" -maxdepth 2 -ipath "$WORK/data/pacemark.dat" 2>/dev/null)" ]; then
   "$BUILD_DIR/make-sample-day" "$WORK"
-  echo "run: $WORK had no data file; laid out a sample day in Data/Pacemark.DAT"
+  echo "run: $WORK had no data file, so a SAMPLE day is laid out in Data/Pacemark.DAT:"
+  echo "run: its reports are made up, for trying the program. The day's real data file"
+  echo "run: goes in $WORK/Data/Pacemark.DAT (it replaces the sample at the next start)."
 fi
 mkdir -p "$WORK/Exec"
 # The installed program is Exec/pacemark in the working folder; the desktop

@@ -4,8 +4,7 @@
 
 #include "app/resources.h"
 #include "app/working_folder.h"
-#include "print/pcl_writer.h"
-#include "print/page_renderer.h"
+#include "print/job_control.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
 #include "store/archive.h"
@@ -15,6 +14,7 @@
 #include "store/files.h"
 #include "store/reprice.h"
 #include "store/track_groups.h"
+#include "store/user_id.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -27,14 +27,6 @@ std::vector<std::string> ReadLines(const fs::path& file) {
   std::string line;
   while (reader.Next(line)) lines.push_back(line);
   return lines;
-}
-
-void CopyBytes(const fs::path& from, const fs::path& to) {
-  InFile in(from);
-  ReplaceFile out(to);
-  char buffer[16384];
-  for (std::size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) out.Write(buffer, n);
-  out.Commit();
 }
 
 constexpr const char* kTypeLetters = "AXEB";
@@ -60,6 +52,10 @@ std::vector<std::string> Session::StartUp() {
   try {
     // Where no installer runs, the program makes its own folders.
     EnsureWorkingFolder(folder_);
+    // A kill in the middle of a write leaves our temporary copies behind;
+    // whoever starts here holds the folder, so none of them is in use.
+    for (const char* dir : {"", "Exec", "Help", "Archive"})
+      RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
     // Without a profile (a working folder given outright) there is nothing to clean.
     if (!env_.profile.empty()) DeleteLeftovers(env_.profile);
 
@@ -69,6 +65,9 @@ std::vector<std::string> Session::StartUp() {
     else
       WriteSettings(opt, settings_);
     settings_loaded_ = true;
+    // The identifier the user set, kept beside the settings; "0000" until then.
+    const std::string stored_id = ReadUserId(Path(kUserIdFile));
+    if (!stored_id.empty()) user_id_ = stored_id;
 
     if (env_.services.shortcut) env_.services.shortcut->Make(Path("Exec/pacemark"), kShortcutTitle);
 
@@ -126,6 +125,13 @@ std::vector<std::string> Session::Close() {
     messages.push_back(e.what());
   }
   return messages;
+}
+
+bool Session::SetUserId(const std::string& id) {
+  if (!UserIdOk(id)) return false;
+  WriteUserId(Path(kUserIdFile), id);
+  user_id_ = id;
+  return true;
 }
 
 void Session::RebuildList() {
@@ -311,81 +317,88 @@ void Session::ApplyPrintWord() {
   print_enabled_ = true;
 }
 
-void Session::FontSelectClick(int position, bool legal_box, bool duplex_box) {
+void Session::ChangePrintMode(int position) {
   print_mode_ = 7 - (position & 7);
   print_enabled_ = true;
-  settings_.print_word = static_cast<std::uint16_t>(print_mode_ | (legal_box ? 8 : 0) | (duplex_box ? 16 : 0));
-  legal_flag_ = legal_box;
-  duplex_flag_ = duplex_box;
+  settings_.print_word =
+      static_cast<std::uint16_t>(print_mode_ | (pcl_options_.legal ? 8 : 0) | (pcl_options_.duplex ? 16 : 0));
+  legal_flag_ = pcl_options_.legal;
+  duplex_flag_ = pcl_options_.duplex;
 }
 
 // ------------------------------------------------------------------ printing
 
-void Session::DispatchJob() {
-  char letter = LayoutLetter(print_mode_);
-  fs::path prn = Path("Pacemark.PRN");
-  if (!IsPclMode(print_mode_)) {
-    if (!env_.services.printers) throw PrinterError("No printer is available.");
-    WinPrintFile(prn, letter, env_.services.printers->DriverCanvas(), legal_flag_);
-    return;
-  }
-  fs::path pcl = Path("Pacemark.PCL");
-  PclPrintFile(prn, pcl, letter, legal_flag_, duplex_flag_);
-  if (!pcl_output_.empty()) {
-    CopyBytes(pcl, pcl_output_);
-    return;
-  }
-  if (!env_.services.spooler) throw SpoolError("No raw print queue is available.");
-  std::string printer = env_.services.printers ? env_.services.printers->CurrentName() : std::string();
-  env_.services.spooler->SpoolRawFile(printer, pcl);
-}
-
-void Session::RemoveJobFiles() {
-  DeleteIfExists(Path("Pacemark.PRN"));
-  DeleteIfExists(Path("Pacemark.PCL"));
-}
-
-template <typename Job>
-void Session::RunJob(Job&& job) {
+template <typename Write>
+PrintedJob Session::RunJob(const std::string& name, Write&& write) {
   print_enabled_ = false;
+  PrintedJob printed;
   try {
-    job();
-    RemoveJobFiles();
-  } catch (...) {
-    // A failed job leaves PRINT usable and no temporary file behind.
-    print_enabled_ = true;
-    try {
-      RemoveJobFiles();
-    } catch (...) {
+    JobFiles files(folder_);
+    write(files.prn());
+    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name};
+    UnavailableCanvas no_printer(kNoPrinterText);
+    UnavailableSpooler no_spooler(kNoPrinterText);
+    FileSpooler to_file(pcl_output_);
+    Canvas& canvas = env_.services.printers ? env_.services.printers->DriverCanvas() : no_printer;
+    RawSpooler& spooler = !pcl_output_.empty()        ? to_file
+                          : env_.services.spooler ? *env_.services.spooler
+                                                  : no_spooler;
+    if (IsPclMode(print_mode_) && env_.services.printers) job.printer = env_.services.printers->CurrentName();
+    JobResult result = DispatchJob(job, files, canvas, spooler);
+    if (result.long_paper) legal_flag_ = *result.long_paper;
+    files.Remove();
+    if (env_.services.printers && (!IsPclMode(print_mode_) || pcl_output_.empty())) {
+      printed.printer = env_.services.printers->CurrentName();
+      printed.job_id = result.job_id;
     }
+  } catch (...) {
+    // A failed job leaves PRINT usable (and no temporary file behind).
+    print_enabled_ = true;
     throw;
   }
   print_enabled_ = true;
+  return printed;
 }
 
-void Session::PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp) {
-  bool any = false;
-  for (const auto& item : items_) any = any || item.checked;
-  if (!any) return;
-  RunJob([&] {
-    WriteStampedPrintFile(Path("Pacemark.PRN"), folder_, items_, stamp);
+PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
+  int checked = 0;
+  for (const auto& item : items_) checked += item.checked ? 1 : 0;
+  if (checked == 0) return {};
+  PrintedJob printed = RunJob(ReportsJobName(checked), [&](const fs::path& prn) {
+    WriteStampedPrintFile(prn, folder_, items_, stamp);
     print_status_ = "----";
     if (status_listener_) status_listener_();
-    legal_flag_ = legal_box;
-    duplex_flag_ = duplex_box;
-    DispatchJob();
+    legal_flag_ = pcl_options_.legal;
+    duplex_flag_ = pcl_options_.duplex;
   });
   print_status_ = "-OK-";
+  return printed;
 }
 
-void Session::Quickie() {
-  RunJob([&] {
-    WriteViewPrintFile(Path("Pacemark.PRN"), view_file_);
-    DispatchJob();
-  });
+int Session::CheckedReportCount() const {
+  return static_cast<int>(CheckedReportFiles(folder_, items_).size());
 }
 
-void Session::PrintDuzaClick(bool two_up) {
+bool Session::AnyChecked() const {
+  for (const auto& item : items_)
+    if (item.checked) return true;
+  return false;
+}
+
+std::unique_ptr<JobPreview> Session::PreviewCheckedReports(const JobStamp& stamp) const {
+  if (!AnyChecked()) return nullptr;
+  auto files = std::make_unique<JobFiles>(folder_);
+  WriteStampedPrintFile(files->prn(), folder_, items_, stamp);
+  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}};
+  return std::make_unique<JobPreview>(job, std::move(files));
+}
+
+PrintedJob Session::PrintCurrentView() {
+  return RunJob(FileJobName(view_file_.filename().string()),
+                [&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
+}
+
+void Session::PrintSchedule(bool two_up) {
   std::vector<std::string> lines = FilterSchedule(store_.schedule, items_);
   {
     ReplaceFile out(Path("DuzaDump.LST"));
@@ -393,10 +406,12 @@ void Session::PrintDuzaClick(bool two_up) {
     out.Commit();
   }
   if (!lines.empty()) {
-    if (!env_.services.printers) throw PrinterError("No printer is available.");
+    if (!env_.services.printers) throw PrinterError(kNoPrinterText);
     ScheduleLayout layout = ChooseScheduleLayout(schedule_options_.optimum, schedule_options_.maximum,
                                                  static_cast<int>(lines.size()));
-    PrintSchedule(lines, layout, race_date_, two_up, env_.services.printers->DriverCanvas());
+    Canvas& canvas = env_.services.printers->DriverCanvas();
+    canvas.SetJobName(ScheduleJobName());
+    pm::PrintSchedule(lines, layout, race_date_, two_up, canvas);
   }
   // The view shows the current view file again, as it was before.
   if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
 #include "store/catalogue.h"
@@ -18,17 +19,34 @@
 
 namespace pm {
 
+// Where a job went: the printer and the print system's job number (0 when
+// it cannot be told). No printer when nothing was printed or the job went
+// to a file.
+struct PrintedJob {
+  std::string printer;
+  int job_id = 0;
+};
+
+// The PCL printer options' check boxes.
+struct PclOptions {
+  bool legal = false;
+  bool duplex = false;
+};
+
 struct SessionEnv {
   std::filesystem::path profile;       // the user's profile folder
   std::filesystem::path program_path;  // the running executable
-  std::string user_id = "0000";        // exactly 4 characters
+  std::string user_id = "0000";        // exactly 4 characters; the stored one replaces it at start-up
   PlatformServices services;
   // Overrides the working folder (CLI --workdir, tests); empty: profile's.
   std::filesystem::path working_folder;
 };
 
+// What PRINT and its preview say when no report is checked.
+inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
+inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
 inline constexpr const char* kRulerLine =
     "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
 
@@ -46,7 +64,9 @@ class Session {
   // ---- life cycle
   // Runs the start-up sequence. Returns the messages to show, in order: a
   // warning that does not stop it (a short data file), then the error of a
-  // failing step, which ends the sequence there.
+  // failing step, which ends the sequence there. It first removes the
+  // temporary files a killed run left: the caller must hold the folder's
+  // lock, so that they are nobody's work in progress.
   std::vector<std::string> StartUp();
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
@@ -101,6 +121,13 @@ class Session {
   // An arrow click stores the limit at once.
   void SetLimit(int limit) { settings_.limit = static_cast<std::uint16_t>(limit); }
 
+  // ---- user identifier
+  const std::string& user_id() const { return user_id_; }
+  // Keeps a new identifier in its own file beside the settings; the window
+  // shows it at once and the next start-up's decoding stamps it. False, and
+  // nothing changes, when it is not four characters with codes 33 to 126.
+  bool SetUserId(const std::string& id);
+
   // ---- archive
   void ArchiveSave(const std::string& name);
   void ArchiveLoad(const std::string& name);  // silently nothing without such a file
@@ -117,22 +144,40 @@ class Session {
   void HelpA();
   void HelpE();
 
-  // ---- print modes
+  // ---- print state: the mode, the Legal and Duplex flags the jobs read,
+  // and the PCL options' check boxes that set them. The session is their one
+  // owner; the windows show and set them through it.
   int print_mode() const { return print_mode_; }
   bool legal_flag() const { return legal_flag_; }
   bool duplex_flag() const { return duplex_flag_; }
   int FontSelectPosition() const { return 7 - print_mode_; }
+  // LegalBox and DuplexBox as the user left them: the PCL options dialog
+  // shows and sets these.
+  PclOptions& pcl_options() { return pcl_options_; }
+  const PclOptions& pcl_options() const { return pcl_options_; }
   // The mode of one job only (CLI --mode): the saved settings word stays.
   void SetJobPrintMode(int mode) { print_mode_ = mode & 7; }
-  // A print-mode change to FontSelect position `position` (0..7).
-  void FontSelectClick(int position, bool legal_box, bool duplex_box);
+  // A print-mode change to FontSelect position `position` (0..7): the word
+  // and both flags are rewritten from the mode and the check boxes.
+  void ChangePrintMode(int position);
 
   // ---- printing
-  // PRINT: the checked reports, stamped. `stamp` fixes the job stamp.
-  void PrintButtonClick(bool legal_box, bool duplex_box, const JobStamp& stamp);
-  void Quickie();  // PRINT Current View  Only
+  // PRINT: the checked reports, stamped; the flags are taken from the check
+  // boxes first. `stamp` fixes the job stamp.
+  PrintedJob PrintCheckedReports(const JobStamp& stamp);
+  // What PRINT would print now, for a preview: the checked reports, stamped,
+  // in the current mode with the flags PRINT would take. Changes nothing of
+  // the session; the preview's files go with it. nullptr when nothing is
+  // checked.
+  std::unique_ptr<JobPreview> PreviewCheckedReports(const JobStamp& stamp) const;
+  bool AnyChecked() const;
+  // PRINT Current View  Only: the flags as they stand.
+  PrintedJob PrintCurrentView();
+  // How many reports PRINT would print now: the checked items whose report
+  // files are there.
+  int CheckedReportCount() const;
   // Schedule print; `two_up` is the x2 check box as it stands.
-  void PrintDuzaClick(bool two_up);
+  void PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
 
   // Called when the print status text changes in the middle of a job, so a
@@ -149,11 +194,10 @@ class Session {
     view_lines_ = std::move(lines);
     ++view_version_;
   }
-  void DispatchJob();
-  void RemoveJobFiles();
-  // Runs a print job with PRINT disabled; the job's files go in every case.
-  template <typename Job>
-  void RunJob(Job&& job);
+  // Runs a print job with PRINT disabled: `write` fills the print file,
+  // then it is printed by the mode; the job's files go in every case.
+  template <typename Write>
+  PrintedJob RunJob(const std::string& name, Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;
@@ -174,6 +218,7 @@ class Session {
   int bs_earlier_ = -1, bs_later_ = -1;
   int print_mode_ = 2;
   bool legal_flag_ = false, duplex_flag_ = false;
+  PclOptions pcl_options_;
   bool print_enabled_ = true;
   bool archive_buttons_enabled_ = false;
   std::string print_status_;

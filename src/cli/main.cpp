@@ -24,6 +24,7 @@
 #include "cli/print_backend.h"
 #include "platform/profile.h"
 #include "platform/trace_canvas.h"
+#include "platform/working_folder_lock.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"
 #include "print/print_job.h"
@@ -51,7 +52,7 @@ const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
     "catalogue TXTFILE DIR [--types T] [--groups G] [--limit N] [--no-trim] | list [--workdir DIR] | "
     "pcl PRNFILE PCLFILE [--layout L] [--legal] [--duplex] | "
-    "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT] | "
+    "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
     "print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp \"D HH:MM:SS\"] "
@@ -210,6 +211,7 @@ int CmdCatalogue(const Args& a) {
 
 int CmdList(const Args& a) {
   pm::Session session(MakeEnv(a));
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
@@ -225,17 +227,22 @@ int CmdPcl(const Args& a) {
 
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
-  bool legal = false;
+  const std::string paper = a.Value("--paper").value_or("letter");
+  const std::map<std::string, pm::cli::PaperChoice> papers = {{"letter", pm::cli::PaperChoice::kLetter},
+                                                              {"legal", pm::cli::PaperChoice::kLegal},
+                                                              {"a4", pm::cli::PaperChoice::kA4}};
+  if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
+  if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::WinPrintFile(a.positional[0], layout, *backend->PdfCanvas(*pdf), legal);
+    pm::WinPrintFile(a.positional[0], layout, *backend->PdfCanvas(*pdf, papers.at(paper)));
     return 0;
   }
   int w, h;
   ParseSize(a, w, h);
   pm::TraceCanvas canvas(std::cout, w, h, 600);
-  pm::WinPrintFile(a.positional[0], layout, canvas, legal);
+  pm::WinPrintFile(a.positional[0], layout, canvas);
   return 0;
 }
 
@@ -266,7 +273,8 @@ int CmdSchedule(const Args& a) {
   if (auto pdf = a.Value("--pdf")) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *backend->PdfCanvas(*pdf));
+    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"),
+                      *backend->PdfCanvas(*pdf, pm::cli::PaperChoice::kLetter));
     return 0;
   }
   int w, h;
@@ -300,6 +308,7 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
+  bool needs_printer = true;
   // The printing the job needs is known before it starts: from the mode
   // asked for, else the settings' (their default when they cannot be read).
   // A PCL job into a file needs none.
@@ -314,9 +323,10 @@ int CmdPrint(const Args& a) {
       // The start-up reports it.
     }
     const int job_mode = mode ? *mode : settings.print_word & 7;
+    needs_printer = !pm::IsPclMode(job_mode) || !a.Value("--output") || a.Value("--printer");
     if (!pm::IsPclMode(job_mode))
       pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
-    else if (!a.Value("--output") || a.Value("--printer"))
+    else if (needs_printer)
       pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kRaw, g_argv);
   }
   // Loads CUPS only to list or spool, and the Qt printer only to draw.
@@ -328,9 +338,12 @@ int CmdPrint(const Args& a) {
     }
   }
   pm::SessionEnv env = MakeEnv(a);
-  env.services.printers = &printers;
-  env.services.spooler = &printers;
+  if (needs_printer) {
+    env.services.printers = &printers;
+    env.services.spooler = &printers;
+  }
   pm::Session session(env);
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
@@ -351,8 +364,15 @@ int CmdPrint(const Args& a) {
     for (std::size_t i = 0; i < session.items().size(); ++i)
       session.SetChecked(static_cast<int>(i), wanted.count(session.items()[i].name) > 0);
   }
+  session.pcl_options() = {a.Flag("--legal"), a.Flag("--duplex")};
   try {
-    session.PrintButtonClick(a.Flag("--legal"), a.Flag("--duplex"), stamp);
+    const pm::PrintedJob job = session.PrintCheckedReports(stamp);
+    // Where the job went, when it went to a printer.
+    if (!a.Value("--output") && !job.printer.empty()) {
+      std::cout << "printed on " << job.printer;
+      if (job.job_id > 0) std::cout << " as job " << job.job_id;
+      std::cout << "\n";
+    }
   } catch (const std::exception& e) {
     outcome.Fail(e.what());
   }
@@ -418,7 +438,8 @@ const std::vector<Command>& Commands() {
        {{"PRNFILE", "the print file"}},
        {{"--layout", "L", "layout letter (default J)"},
         {"--printable", "WxH", "printable area in pixels at 600 dpi for the trace (default 5100x6600)"},
-        {"--pdf", "OUT", "write a PDF instead of the trace"}},
+        {"--pdf", "OUT", "write a PDF instead of the trace"},
+        {"--paper", "letter|legal|a4", "the PDF's paper (default letter)"}},
        {},
        CmdRender},
       {"schedule",

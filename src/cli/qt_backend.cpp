@@ -27,13 +27,27 @@ std::unique_ptr<QGuiApplication> MakeGuiApp() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+// A printer canvas that owns its printer: the printer is made first.
+struct OwnPrinter {
+  QPrinter own_printer{QPrinter::HighResolution};
+};
+class PdfPrinterCanvas : private OwnPrinter, public pm::QtPrinterCanvas {
+ public:
+  PdfPrinterCanvas() : OwnPrinter(), QtPrinterCanvas(own_printer) {}
+};
+
 class QtBackend : public PrintBackend {
  public:
   pm::Printers& printers() override { return printers_; }
   pm::RawSpooler& spooler() override { return spooler_; }
   void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetPdfOutput(file); }
-  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file) override {
-    return std::make_unique<pm::QtPrinterCanvas>(file);
+  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, PaperChoice paper) override {
+    auto canvas = std::make_unique<PdfPrinterCanvas>();
+    canvas->SelectPdf(file, 600,
+                      paper == PaperChoice::kA4      ? pm::PdfPaper::kA4
+                      : paper == PaperChoice::kLegal ? pm::PdfPaper::kLegal
+                                                     : pm::PdfPaper::kLetter);
+    return canvas;
   }
 
  private:

@@ -59,8 +59,7 @@ bool IsLongPage(Canvas& canvas) {
 
 class PageRenderer {
  public:
-  PageRenderer(const WinLayout& layout, Canvas& canvas, bool& legal_flag)
-      : layout_(layout), canvas_(canvas), legal_flag_(legal_flag) {
+  PageRenderer(const WinLayout& layout, Canvas& canvas) : layout_(layout), canvas_(canvas) {
     int pw = canvas.PrintableWidth(), ph = canvas.PrintableHeight();
     device_width_ = layout.width_by_15_16 ? By15_16(pw) : By20_21(pw);
     device_height_ = layout.width_by_15_16 ? By20_21(ph) : By15_16(ph);
@@ -80,14 +79,14 @@ class PageRenderer {
 
     if (printed_any_) canvas_.NewPage();
     printed_any_ = true;
-    legal_flag_ = IsLongPage(canvas_);
+    long_paper_ = IsLongPage(canvas_);
     if (layout_.orientation == Orientation::Portrait) {
       for (int c = 0; c < n; ++c) {
         if (c > 0) canvas_.NewPage();
         column(c, layout_.x_left);
       }
     } else {
-      int shift = legal_flag_ ? kLongPaperShift : 0;
+      int shift = *long_paper_ ? kLongPaperShift : 0;
       for (int c = 0; c < n; c += 2) {
         if (c > 0) canvas_.NewPage();
         column(c, layout_.x_left + shift);
@@ -95,6 +94,9 @@ class PageRenderer {
       }
     }
   }
+
+  // The long-paper test of the last page laid out.
+  std::optional<bool> long_paper() const { return long_paper_; }
 
  private:
   int ToDeviceX(int x) const {
@@ -118,19 +120,19 @@ class PageRenderer {
 
   const WinLayout& layout_;
   Canvas& canvas_;
-  bool& legal_flag_;
   std::uint16_t device_width_ = 0, device_height_ = 0;
   bool printed_any_ = false;
+  std::optional<bool> long_paper_;
 };
 
 }  // namespace
 
-void WinPrintFile(const std::filesystem::path& prn, char layout, Canvas& canvas, bool& legal_flag) {
+std::optional<bool> WinPrintFile(const std::filesystem::path& prn, char layout, Canvas& canvas) {
   const WinLayout* l = LayoutFor(layout);
-  if (!l) return;
+  if (!l) return std::nullopt;
   PrintPageReader reader(prn, /*stx_breaks=*/true, /*map_box_chars=*/true);
   canvas.SetOrientation(l->orientation);
-  PageRenderer renderer(*l, canvas, legal_flag);
+  PageRenderer renderer(*l, canvas);
   canvas.BeginDoc();
   try {
     canvas.SetFont("Courier New", l->points, true);
@@ -145,6 +147,7 @@ void WinPrintFile(const std::filesystem::path& prn, char layout, Canvas& canvas,
     canvas.Abort();
     throw;
   }
+  return renderer.long_paper();
 }
 
 }  // namespace pm

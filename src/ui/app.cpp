@@ -1,10 +1,20 @@
 #include "ui/app.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 #include "ui/message_box.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The desktop entry is pacemark.desktop and its StartupWMClass "pacemark":
+  // the window's class and desktop file name say the same, so the launcher
+  // and the window group.
+  setApplicationName(QStringLiteral("pacemark"));
+  setDesktopFileName(QStringLiteral("pacemark"));
+  setWindowIcon(PacemarkIcon());
+  LoadQtTranslations(*this, QLocale::system());
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
@@ -14,4 +24,22 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     ShowMessage(activeWindow(), QString::fromStdString(e.what()));
   }
   return false;
+}
+
+QIcon PacemarkIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/pacemark-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
+bool LoadQtTranslations(QCoreApplication& app, const QLocale& locale) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  app.installTranslator(translator);
+  return true;
 }

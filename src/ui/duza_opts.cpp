@@ -1,10 +1,10 @@
 #include "ui/duza_opts.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/dialog_keys.h"
 #include "ui/up_down.h"
 
 namespace {
@@ -35,22 +35,24 @@ TUpDown* LinesUpDown(QWidget* parent, const char* name, const QRect& place) {
 TDuzaOpts::TDuzaOpts(pm::ScheduleOptions& options, QWidget* parent)
     : QDialog(parent), committed_(options), working_(options) {
   setObjectName("DuzaOpts");
-  setWindowTitle("DuzaOpts");
+  setWindowTitle(tr("DuzaOpts"));
+  // As in the other dialogs, only OK and the close box end it.
+  IgnoreEscape(this);
   setFixedSize(640, 480);
 
-  OPTIMUMlabel = Label(this, "OPTIMUMlabel", "OPTIMUM lines per page", QRect(120, 60, 300, 60));
+  OPTIMUMlabel = Label(this, "OPTIMUMlabel", tr("OPTIMUM lines per page"), QRect(120, 60, 300, 60));
   OptimumPanel = Panel(this, "OptimumPanel", QRect(420, 60, 60, 60));
   OptimumLines = LinesUpDown(this, "OptimumLines", QRect(480, 60, 60, 60));
-  MAXIMUMlabel = Label(this, "MAXIMUMlabel", "MAXIMUM lines per page", QRect(120, 150, 300, 60));
+  MAXIMUMlabel = Label(this, "MAXIMUMlabel", tr("MAXIMUM lines per page"), QRect(120, 150, 300, 60));
   MaximumPanel = Panel(this, "MaximumPanel", QRect(420, 150, 60, 60));
   MaximumLines = LinesUpDown(this, "MaximumLines", QRect(480, 150, 60, 60));
 
-  x2 = new QCheckBox("Use 2-up format if it fits on a single page", this);
+  x2 = new QCheckBox(tr("Use 2-up format if it fits on a single page"), this);
   x2->setObjectName("x2");
   x2->setGeometry(120, 255, 360, 60);
   x2->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
 
-  OK = new QPushButton("OK", this);
+  OK = new QPushButton(tr("OK"), this);
   OK->setObjectName("OK");
   OK->setGeometry(450, 360, 90, 60);
   OK->setAutoDefault(false);
@@ -105,13 +107,4 @@ void TDuzaOpts::x2Click() { working_.two_up = x2->isChecked(); }
 void TDuzaOpts::OKClick() {
   committed_ = working_;
   accept();
-}
-
-void TDuzaOpts::keyPressEvent(QKeyEvent* event) {
-  // As in the other dialogs, only OK and the close box end it.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }

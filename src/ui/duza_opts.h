@@ -21,9 +21,6 @@ class TDuzaOpts : public QDialog {
   // committed value, so a state left by a cancelled opening still counts.
   bool x2Checked() const;
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void Load();
   void OptimumLinesClick();

@@ -1,12 +1,12 @@
 #include "ui/edit_form.h"
 
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
 
 #include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
+#include "ui/dialog_keys.h"
 
 using pm::FromCp437;
 using pm::ToCp437;
@@ -51,7 +51,9 @@ std::string FromDocument(const QTextDocument& doc) {
 
 TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   setObjectName("EditForm");
-  setWindowTitle("Edit");
+  setWindowTitle(tr("Edit"));
+  // Escape does not throw the edits away: only the close box cancels.
+  IgnoreEscape(this);
   setFixedSize(786, 428);  // fits the controls
 
   EditMemo = new QPlainTextEdit(this);
@@ -68,7 +70,7 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
   EditMemo->setPalette(pal);
 
-  EditOK = new QPushButton("OK", this);
+  EditOK = new QPushButton(tr("OK"), this);
   EditOK->setObjectName("EditOK");
   EditOK->setGeometry(0, 360, 108, 54);
   EditOK->setFont(LucidaSans(24));
@@ -86,13 +88,4 @@ bool TEditForm::Edit(std::string& bytes) {
   if (ok && EditMemo->document()->toRawText() != shown) bytes = FromDocument(*EditMemo->document());
   EditMemo->clear();
   return ok;
-}
-
-void TEditForm::keyPressEvent(QKeyEvent* event) {
-  // Escape does not throw the edits away: only the close box cancels.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }

@@ -19,9 +19,6 @@ class TEditForm : public QDialog {
   // was comes back exactly as it came in.
   bool Edit(std::string& bytes);
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   QPlainTextEdit* EditMemo;
   QPushButton* EditOK;

@@ -1,5 +1,6 @@
 #include "ui/input_box.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,10 @@ QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
   auto* edit = new QLineEdit(&box);
   edit->setObjectName("InputEdit");
   label->setBuddy(edit);
-  auto* okButton = new QPushButton("OK", &box);
+  auto* okButton = new QPushButton(QCoreApplication::translate("InputBox", "OK"), &box);
   okButton->setObjectName("OK");
   okButton->setDefault(true);
-  auto* cancelButton = new QPushButton("Cancel", &box);
+  auto* cancelButton = new QPushButton(QCoreApplication::translate("InputBox", "Cancel"), &box);
   cancelButton->setObjectName("Cancel");
   QObject::connect(okButton, &QPushButton::clicked, &box, &QDialog::accept);
   QObject::connect(cancelButton, &QPushButton::clicked, &box, &QDialog::reject);

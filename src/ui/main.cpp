@@ -1,11 +1,16 @@
-// The desktop program. It takes no arguments: whatever is on the command
-// line is ignored, Qt's own options included.
+// The desktop program. It takes no arguments of its own beyond --help and
+// --version: whatever else is on the command line is ignored, Qt's own
+// options included.
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 
 #include "app/session.h"
+#include "app/working_folder.h"
 #include "platform/instance_guard.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_printers.h"
+#include "platform/working_folder_lock.h"
 #ifdef _WIN32
 #include "platform/windows/shell_link_shortcut.h"
 #include "platform/windows/winspool_spooler.h"
@@ -18,7 +23,31 @@
 #include "ui/message_box.h"
 #include "ui/splash.h"
 
-int main(int, char** argv) {
+namespace {
+
+// Answers --help and --version before any display is needed; -1 when the
+// program is to start.
+int AnswerCommandLine(int argc, char** argv) {
+  CLI::App cli{"Pacemark: read, check and print the day's handicapping reports.\n"
+               "It takes no arguments; its files are in ~/QuillrockData/Pacemark/.",
+               "pacemark"};
+  cli.set_version_flag("--version", std::string("pacemark ") + PACEMARK_VERSION);
+  cli.allow_extras();
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError&) {
+    // Nothing but the two flags is read, so nothing else can be wrong.
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (int status = AnswerCommandLine(argc, argv); status >= 0) return status;
+
   // The environment is read before anything else.
   pm::SessionEnv env;
   env.profile = pm::ProfileFolder();
@@ -28,11 +57,27 @@ int main(int, char** argv) {
   char* qt_argv[] = {argv[0], nullptr};
   TApplication app(qt_argc, qt_argv);
 
+  const QString whoa = QStringLiteral("Whoa!  Only one instance of Pacemark.EXE at a time.");
   // Held, and so kept locked, until the program ends.
   pm::InstanceGuard guard("!Pacemark@@@");
   if (!guard.Acquire(std::chrono::milliseconds(2000))) {
-    ShowMessage(nullptr, QStringLiteral("Whoa!  Only one instance of Pacemark.EXE at a time."));
+    ShowMessage(nullptr, whoa);
     return 0;
+  }
+  // The per-user guard depends on the environment; the lock inside the
+  // working folder does not. A folder held by another Pacemark (the CLI, or
+  // a window started with another XDG_RUNTIME_DIR) counts as a second
+  // instance too.
+  std::unique_ptr<pm::FolderLock> folder_lock;
+  try {
+    folder_lock = pm::LockWorkingFolder(pm::WorkingFolderOf(env.profile), std::chrono::milliseconds(2000));
+    if (!folder_lock) {
+      ShowMessage(nullptr, whoa);
+      return 0;
+    }
+  } catch (const std::exception&) {
+    // No lock file can be made there: nothing else can be written either,
+    // and the start-up shows the folder's error.
   }
 
   TSplash splash;
@@ -53,6 +98,7 @@ int main(int, char** argv) {
   // dialog exists.
   TMainForm form(session, printers, [&printers] { return printers.DriverPrinter(); });
   form.createDialogs();
+  form.closeOnEndRequests();
   splash.hide();
   form.show();
   app.exec();

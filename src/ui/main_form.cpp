@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QIcon>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -16,12 +18,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
+#include <QStatusBar>
+
+#include <memory>
 
 #include <exception>
 
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
+#include "platform/close_signals.h"
+#include "ui/app.h"
 #include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
@@ -29,6 +37,8 @@
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
+#include "ui/print_preview.h"
+#include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
 #include "ui/up_down.h"
 
@@ -90,8 +100,12 @@ void MenuBarSpacing(QMenuBar* bar, int count) {
 TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer)
     : session_(session), printers_(printers), driverPrinter_(std::move(driver_printer)) {
   setObjectName(QStringLiteral("MainForm"));
+  setWindowIcon(PacemarkIcon());
   createControls();
   createMenu();
+  createKeys();
+  createStatusLine();
+  describeControls();
   setTabOrder();
   // The status panel shows "----" while a job is being printed.
   session_.SetStatusListener([this] {
@@ -103,7 +117,10 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
   DirtyUp();
 }
 
-TMainForm::~TMainForm() { session_.SetStatusListener({}); }
+TMainForm::~TMainForm() {
+  closeSignals_.reset();
+  session_.SetStatusListener({});
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -130,7 +147,7 @@ void TMainForm::createControls() {
 
 void TMainForm::createListAndView() {
   QWidget* client = centralWidget();
-  RaceDate = MakeLabel(client, "RaceDate", QStringLiteral("Race Date"), QRect(0, 0, 270, 30),
+  RaceDate = MakeLabel(client, "RaceDate", tr("Race Date"), QRect(0, 0, 270, 30),
                        LucidaConsole(21, true), Qt::AlignCenter);
   SetTextColour(RaceDate, Qt::black);
 
@@ -180,10 +197,10 @@ void TMainForm::createListAndView() {
   memo.setColor(QPalette::Text, Qt::black);
   MainMemo->setPalette(memo);
 
-  checkALL = MakeButton(client, "checkALL", QStringLiteral("Chec&k ALL"), QRect(0, 332, 90, 30));
+  checkALL = MakeButton(client, "checkALL", tr("Chec&k ALL"), QRect(0, 332, 90, 30));
   checkALL->setFont(LucidaSans(15, true));
   connect(checkALL, &QPushButton::clicked, this, &TMainForm::CheckAllClick);
-  clearALL = MakeButton(client, "clearALL", QStringLiteral("Clea&r ALL"), QRect(90, 332, 90, 30));
+  clearALL = MakeButton(client, "clearALL", tr("Clea&r ALL"), QRect(90, 332, 90, 30));
   clearALL->setFont(LucidaSans(15, true));
   connect(clearALL, &QPushButton::clicked, this, &TMainForm::ClearAllClick);
 
@@ -198,7 +215,7 @@ void TMainForm::createListAndView() {
 
 void TMainForm::createPrintControls() {
   QWidget* client = centralWidget();
-  PrintButton = MakeButton(client, "PrintButton", QStringLiteral("&PRINT"), QRect(0, 364, 180, 62));
+  PrintButton = MakeButton(client, "PrintButton", tr("&PRINT"), QRect(0, 364, 180, 62));
   PrintButton->setFont(LucidaSans(23, true));
   connect(PrintButton, &QPushButton::clicked, this, &TMainForm::PrintButtonClick);
 
@@ -212,7 +229,7 @@ void TMainForm::createPrintControls() {
 
   SpinFont = MakeLabel(client, "SpinFont", QString(), QRect(0, 429, 169, 18), LucidaSans(15, true),
                        Qt::AlignLeft | Qt::AlignVCenter);
-  SpinFont->setToolTip(QStringLiteral("CLICK for  More Options"));
+  SpinFont->setToolTip(tr("CLICK for  More Options"));
   SpinFont->setAutoFillBackground(true);
   SpinFont->setBackgroundRole(QPalette::Button);
   SetTextColour(SpinFont, Qt::black);
@@ -237,18 +254,18 @@ void TMainForm::createPrintControls() {
 
 void TMainForm::createScheduleControls() {
   QWidget* client = centralWidget();
-  PrintDuza = MakeButton(client, "PrintDuza", QStringLiteral("Print Duza Schedule"), QRect(30, 485, 210, 30));
+  PrintDuza = MakeButton(client, "PrintDuza", tr("Print Duza Schedule"), QRect(30, 485, 210, 30));
   connect(PrintDuza, &QPushButton::clicked, this, &TMainForm::PrintDuzaClick);
-  options = MakeButton(client, "options", QStringLiteral("line spacing options"), QRect(30, 515, 210, 20));
+  options = MakeButton(client, "options", tr("line spacing options"), QRect(30, 515, 210, 20));
   connect(options, &QPushButton::clicked, this, &TMainForm::optionsClick);
 }
 
 void TMainForm::createHiddenButtons() {
   // Under ListBox1 and never shown: the menu is the way to the archive.
   QWidget* client = centralWidget();
-  UpdateButton = MakeButton(client, "UpdateButton", QStringLiteral("&UPDATE"), QRect(181, 332, 90, 30));
-  SaveButton = MakeButton(client, "SaveButton", QStringLiteral("&SAVE"), QRect(181, 362, 90, 30));
-  LoadButton = MakeButton(client, "LoadButton", QStringLiteral("&LOAD"), QRect(181, 392, 90, 30));
+  UpdateButton = MakeButton(client, "UpdateButton", tr("&UPDATE"), QRect(181, 332, 90, 30));
+  SaveButton = MakeButton(client, "SaveButton", tr("&SAVE"), QRect(181, 362, 90, 30));
+  LoadButton = MakeButton(client, "LoadButton", tr("&LOAD"), QRect(181, 392, 90, 30));
   for (QPushButton* b : {UpdateButton, SaveButton, LoadButton}) {
     b->setFont(MsSansSerif(11));
     b->hide();
@@ -260,32 +277,114 @@ void TMainForm::createHiddenButtons() {
 
 void TMainForm::createMenu() {
   QMenuBar* bar = menuBar();
-  ArchiveMenu = bar->addMenu(QStringLiteral("&Archive"));
+  ArchiveMenu = bar->addMenu(tr("&Archive"));
   ArchiveMenu->setObjectName(QStringLiteral("Archive1"));
-  Save1 = ArchiveMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::SaveButtonClick);
+  Save1 = ArchiveMenu->addAction(tr("&Save"), this, &TMainForm::SaveButtonClick);
   Save1->setObjectName(QStringLiteral("Save1"));
-  Load1 = ArchiveMenu->addAction(QStringLiteral("&Load"), this, &TMainForm::LoadButtonClick);
+  Load1 = ArchiveMenu->addAction(tr("&Load"), this, &TMainForm::LoadButtonClick);
   Load1->setObjectName(QStringLiteral("Load1"));
 
-  ScratchX = MenuBarCommand(bar, "ScratchX", QStringLiteral("&ScratchX"));
+  ScratchX = MenuBarCommand(bar, "ScratchX", tr("&ScratchX"));
   connect(ScratchX, &QAction::triggered, this, &TMainForm::MenuEditClick);
-  Options1 = MenuBarCommand(bar, "Options1", QStringLiteral("&Options"));
+  Options1 = MenuBarCommand(bar, "Options1", tr("&Options"));
   connect(Options1, &QAction::triggered, this, &TMainForm::OptionsMenuClick);
   MenuBarSpacing(bar, 12);
 
   // Opening "?" shows the general help text, if one was put there.
-  WTF = bar->addMenu(QStringLiteral("?"));
+  WTF = bar->addMenu(tr("?"));
   WTF->setObjectName(QStringLiteral("WTF"));
   connect(WTF, &QMenu::aboutToShow, this, &TMainForm::WTFClick);
-  AReport = WTF->addAction(QStringLiteral("A-Report"), this, &TMainForm::WTFClickA);
+  AReport = WTF->addAction(tr("A-Report"), this, &TMainForm::WTFClickA);
   AReport->setObjectName(QStringLiteral("AReport"));
-  EReport = WTF->addAction(QStringLiteral("E-Report"), this, &TMainForm::WTFClickE);
+  EReport = WTF->addAction(tr("E-Report"), this, &TMainForm::WTFClickE);
   EReport->setObjectName(QStringLiteral("EReport"));
   MenuBarSpacing(bar, 12);
 
-  test1 = MenuBarCommand(bar, "test1", QStringLiteral("PRINT Current View  Only"));
+  test1 = MenuBarCommand(bar, "test1", tr("PRINT Current View  Only"));
   connect(test1, &QAction::triggered, this, &TMainForm::Quickie);
+  Preview1 = MenuBarCommand(bar, "Preview1", tr("Pre&view"));
+  connect(Preview1, &QAction::triggered, this, &TMainForm::PreviewClick);
   MenuBarSpacing(bar, 4);
+}
+
+void TMainForm::createKeys() {
+  // Window-wide keys beside the menu's mnemonics: print, close (the close
+  // sequence runs as with the close box) and the help menu. Spelled out, as
+  // not every platform theme binds the standard Quit key.
+  PrintKey = new QAction(tr("Print the checked reports"), this);
+  PrintKey->setObjectName(QStringLiteral("PrintKey"));
+  PrintKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  connect(PrintKey, &QAction::triggered, this, [this] {
+    if (PrintButton->isEnabled()) PrintButtonClick();
+  });
+  QuitKey = new QAction(tr("Close Pacemark"), this);
+  QuitKey->setObjectName(QStringLiteral("QuitKey"));
+  QuitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(QuitKey, &QAction::triggered, this, &QWidget::close);
+  HelpKey = new QAction(tr("Open the help menu"), this);
+  HelpKey->setObjectName(QStringLiteral("HelpKey"));
+  HelpKey->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(HelpKey, &QAction::triggered, this, [this] { menuBar()->setActiveAction(WTF->menuAction()); });
+  addActions({PrintKey, QuitKey, HelpKey});
+}
+
+void TMainForm::createStatusLine() {
+  // Below the designed client area, which keeps its size: the print panel's
+  // four characters say little, this line says what happened.
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->setSizeGripEnabled(false);
+  PrintStatusLine = new QLabel(bar);
+  PrintStatusLine->setObjectName(QStringLiteral("PrintStatusLine"));
+  bar->addWidget(PrintStatusLine, 1);
+}
+
+void TMainForm::describeControls() {
+  // What a screen reader says and what the pointer's hint tells, control by
+  // control. SpinFont keeps the hint it was designed with.
+  struct Description {
+    QWidget* control;
+    QString name;
+    QString tip;
+  };
+  const Description descriptions[] = {
+      {RaceDate, tr("Race date"), tr("The race date of the day's reports")},
+      {ReportListBox, tr("Reports"),
+       tr("The day's reports: select one to read it, check the ones to print (Space toggles a mark, "
+          "Backspace goes back to the report before)")},
+      {checkALL, tr("Check all"), tr("Check every report")},
+      {clearALL, tr("Clear all"), tr("Clear every check mark")},
+      {ListBox1, tr("Make the desktop launcher"), tr("Press to make the desktop launcher again")},
+      {PrintButton, tr("Print"), tr("Print the checked reports (Ctrl+P)")},
+      {PrintStatus, tr("Print status"), tr("The state of the last print job")},
+      {SpinFont, tr("Print mode"), SpinFont->toolTip()},
+      {FontSelect, tr("Change the print mode"), tr("Step through the eight print modes")},
+      {IDlabel, tr("Your identifier"), tr("Your identifier, stamped into the reports (set it in Options)")},
+      {PrintDuza, tr("Print the schedule"), tr("Print the post-time schedule of the checked reports' tracks")},
+      {options, tr("Schedule options"), tr("Lines per page and the two-up layout of the schedule")},
+      {MainMemo, tr("Report text"), tr("The report or legend on view")},
+      {UpdateButton, tr("Update"), tr("Update")},
+      {SaveButton, tr("Save an archive"), tr("Save the checked reports as an archive")},
+      {LoadButton, tr("Load an archive"), tr("Load an archive as the day's reports")},
+      {PrintStatusLine, tr("Print job"), tr("How the last print job went")},
+  };
+  for (const Description& d : descriptions) {
+    d.control->setAccessibleName(d.name);
+    d.control->setToolTip(d.tip);
+  }
+  const std::pair<QAction*, QString> action_tips[] = {
+      {Save1, tr("Save the checked reports as an archive")},
+      {Load1, tr("Load an archive as the day's reports")},
+      {ScratchX, tr("Edit the selected report to take out scratched horses and re-price its odds")},
+      {Options1, tr("Choose the track groups, report types, performance lines and your identifier")},
+      {AReport, tr("Show the legend of the A reports")},
+      {EReport, tr("Show the legend of the E reports")},
+      {test1, tr("Print what the text view shows")},
+      {Preview1, tr("See on screen what PRINT would print now")},
+  };
+  for (const auto& [action, tip] : action_tips) action->setToolTip(tip);
+  ArchiveMenu->menuAction()->setToolTip(tr("Save and load archives of report texts"));
+  WTF->menuAction()->setToolTip(tr("The legends of the report types (F1)"));
 }
 
 void TMainForm::setTabOrder() {
@@ -306,7 +405,7 @@ void TMainForm::centreOnScreen() {
 void TMainForm::createDialogs() {
   optionsForm_ = new TOptionsForm(session_, this);
   editForm_ = new TEditForm(this);
-  printerXForm_ = new TPrinterXForm(printers_, this);
+  printerXForm_ = new TPrinterXForm(printers_, session_.pcl_options(), this);
   duzaOpts_ = new TDuzaOpts(session_.schedule_options(), this);
 }
 
@@ -369,7 +468,10 @@ void TMainForm::refreshView() {
 
 // ---------------------------------------------------------------- commands
 
-void TMainForm::Command(const std::function<void()>& command) {
+std::string TMainForm::Command(const std::function<void()>& command) {
+  // After the close sequence the report files are gone: a dialog that was
+  // open when the end came must not act on them.
+  if (closed_) return {};
   std::string failure;
   try {
     command();
@@ -378,6 +480,12 @@ void TMainForm::Command(const std::function<void()>& command) {
   }
   refresh();
   if (!failure.empty()) ShowMessage(this, FromUtf8(failure));
+  return failure;
+}
+
+void TMainForm::ShowPrintOutcome(const QString& text) {
+  PrintStatusLine->setText(text);
+  PrintStatusLine->repaint();
 }
 
 void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
@@ -391,9 +499,25 @@ void TMainForm::DirtyUp() {
 }
 
 void TMainForm::CleanUp() {
+  if (closed_) return;
   std::vector<std::string> messages;
   Command([&] { messages = session_.Close(); });
+  closed_ = true;
   ShowMessages(messages);
+}
+
+void TMainForm::CloseNow() {
+  CleanUp();
+  hide();
+  QCoreApplication::quit();
+}
+
+void TMainForm::closeOnEndRequests() {
+  closeSignals_ = std::make_unique<pm::CloseSignals>([this] { CloseNow(); });
+  // The session manager may end the program without closing the window;
+  // whichever comes first folds the reports back.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { CloseNow(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { CleanUp(); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -435,10 +559,8 @@ void TMainForm::ListBox1MouseUp() {
 }
 
 void TMainForm::FontSelectClick() {
-  const bool legal = printerXForm_ && printerXForm_->legalBox();
-  const bool duplex = printerXForm_ && printerXForm_->duplexBox();
   const int position = FontSelect->position();
-  Command([&] { session_.FontSelectClick(position, legal, duplex); });
+  Command([&] { session_.ChangePrintMode(position); });
 }
 
 void TMainForm::SpinFontDblClick() {
@@ -448,32 +570,57 @@ void TMainForm::SpinFontDblClick() {
   }
   QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
   if (!printer || printers_.CurrentIndex() < 0) {
-    ShowMessage(this, QStringLiteral("No printer is installed."));
+    ShowMessage(this, FromUtf8(printers_.NoPrinterMessage()));
     return;
   }
-  // The dialog's answer is not used: what it sets stays on the printer.
-  QPrintDialog dialog(printer, this);
-  dialog.exec();
+  PickDriverPrinter(printer, this);
+}
+
+void TMainForm::PreviewClick() {
+  if (!session_.AnyChecked()) {
+    // As PRINT: nothing is written and nothing opens; the window says why.
+    statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+    return;
+  }
+  std::unique_ptr<pm::JobPreview> preview;
+  Command([&] { preview = session_.PreviewCheckedReports(pm::StampNow()); });
+  if (!preview) return;
+  QPrinter* driver = driverPrinter_ && printers_.CurrentIndex() >= 0 ? driverPrinter_() : nullptr;
+  const bool print = RunPrintPreview(*preview, driver, this);
+  preview.reset();  // its files go before PRINT makes its own
+  if (print) PrintButtonClick();
 }
 
 void TMainForm::PrintButtonClick() {
-  const bool legal = printerXForm_ && printerXForm_->legalBox();
-  const bool duplex = printerXForm_ && printerXForm_->duplexBox();
+  if (!session_.AnyChecked()) statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
   PrintButton->repaint();
-  Command([&] { session_.PrintButtonClick(legal, duplex, pm::StampNow()); });
+  const int count = session_.CheckedReportCount();
+  if (count > 0) ShowPrintOutcome(count == 1 ? tr("Printing 1 report...") : tr("Printing %1 reports...").arg(count));
+  const std::string failure = Command([&] { session_.PrintCheckedReports(pm::StampNow()); });
+  if (count == 0) return;
+  const QString queue = FromUtf8(printers_.CurrentName());
+  if (!failure.empty())
+    ShowPrintOutcome(FromUtf8(failure));
+  else if (count == 1)
+    ShowPrintOutcome(tr("Printed 1 report on %1").arg(queue));
+  else
+    ShowPrintOutcome(tr("Printed %1 reports on %2").arg(count).arg(queue));
 }
 
 void TMainForm::Quickie() {
   PrintButton->setEnabled(false);
   PrintButton->repaint();
-  Command([&] { session_.Quickie(); });
+  ShowPrintOutcome(tr("Printing the current view..."));
+  const std::string failure = Command([&] { session_.PrintCurrentView(); });
+  ShowPrintOutcome(failure.empty() ? tr("Printed the current view on %1").arg(FromUtf8(printers_.CurrentName()))
+                                   : FromUtf8(failure));
 }
 
 void TMainForm::PrintDuzaClick() {
   const bool two_up = duzaOpts_ && duzaOpts_->x2Checked();
-  Command([&] { session_.PrintDuzaClick(two_up); });
+  Command([&] { session_.PrintSchedule(two_up); });
 }
 
 void TMainForm::optionsClick() {
@@ -502,13 +649,13 @@ bool TMainForm::AskArchiveName(const QString& caption, const QString& prompt, st
 
 void TMainForm::SaveButtonClick() {
   std::string name;
-  if (!AskArchiveName(QStringLiteral("Save File"), QStringLiteral("Save Pacemark.TXT as: "), name)) return;
+  if (!AskArchiveName(tr("Save File"), tr("Save Pacemark.TXT as: "), name)) return;
   Command([&] { session_.ArchiveSave(name); });
 }
 
 void TMainForm::LoadButtonClick() {
   std::string name;
-  if (!AskArchiveName(QStringLiteral("Load File"), QStringLiteral("Load Pacemark.TXT from: "), name)) return;
+  if (!AskArchiveName(tr("Load File"), tr("Load Pacemark.TXT from: "), name)) return;
   Command([&] { session_.ArchiveLoad(name); });
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class TEditForm;
 class TOptionsForm;
 class TPrinterXForm;
 class TUpDown;
+namespace pm {
+class CloseSignals;
+}
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -45,6 +49,15 @@ class TMainForm : public QMainWindow {
   // Copies the session's state into the widgets.
   void refresh();
 
+  // The close sequence also runs, once, when the system asks the program to
+  // end: SIGTERM or SIGHUP, or the desktop session ending.
+  void closeOnEndRequests();
+  // Runs the close sequence (unless it ran already), then ends the event
+  // loop and every dialog's loop with it.
+  void CloseNow();
+  // True once the close sequence has run; no command runs after it.
+  bool closed() const { return closed_; }
+
   pm::Session& session() { return session_; }
   TOptionsForm* optionsForm() const { return optionsForm_; }
   TEditForm* editForm() const { return editForm_; }
@@ -59,6 +72,9 @@ class TMainForm : public QMainWindow {
   void SpinFontDblClick();
   void PrintButtonClick();
   void Quickie();
+  // "Pre&view": the preview of what PRINT would print now; printing from it
+  // is PRINT.
+  void PreviewClick();
   void PrintDuzaClick();
   void optionsClick();
   void OptionsMenuClick();
@@ -80,6 +96,9 @@ class TMainForm : public QMainWindow {
   void createScheduleControls();
   void createHiddenButtons();
   void createMenu();
+  void createKeys();
+  void createStatusLine();
+  void describeControls();
   void setTabOrder();
   void centreOnScreen();
 
@@ -91,8 +110,12 @@ class TMainForm : public QMainWindow {
   void ListBox1MouseUp();
 
   // Runs a session command and refreshes the widgets whatever its outcome;
-  // a failure's text is shown and the program goes on.
-  void Command(const std::function<void()>& command);
+  // a failure's text is shown and the program goes on. Returns that text
+  // (empty when the command succeeded).
+  std::string Command(const std::function<void()>& command);
+  // Tells a print job's progress and outcome in the status bar, repainted at
+  // once because the job runs before the event loop gets back.
+  void ShowPrintOutcome(const QString& text);
   void ShowMessages(const std::vector<std::string>& messages);
   // Asks for an archive name until it is empty or keeps the name rule;
   // false for an empty answer.
@@ -105,6 +128,8 @@ class TMainForm : public QMainWindow {
   pm::Printers& printers_;
   DriverPrinterFn driverPrinter_;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
+  bool closed_ = false;    // the close sequence ran: the reports are folded back
+  std::unique_ptr<pm::CloseSignals> closeSignals_;
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
@@ -125,6 +150,7 @@ class TMainForm : public QMainWindow {
   QLabel* SpinFont = nullptr;
   TUpDown* FontSelect = nullptr;
   QLabel* IDlabel = nullptr;
+  QLabel* PrintStatusLine = nullptr;  // the status bar's line for print jobs
   QFrame* PrintBevel = nullptr;
   QPushButton* PrintDuza = nullptr;
   QPushButton* options = nullptr;
@@ -142,4 +168,9 @@ class TMainForm : public QMainWindow {
   QAction* AReport = nullptr;
   QAction* EReport = nullptr;
   QAction* test1 = nullptr;
+  QAction* Preview1 = nullptr;
+  QAction* PrintKey = nullptr;  // Ctrl+P
+  QAction* QuitKey = nullptr;   // Ctrl+Q
+  QAction* HelpKey = nullptr;   // F1
 };
+

@@ -1,13 +1,17 @@
 #include "ui/options_form.h"
 
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <exception>
+
 #include "platform/qt/qt_text.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
 #include "ui/design_fonts.h"
+#include "ui/dialog_keys.h"
 #include "store/track_groups.h"
 #include "ui/up_down.h"
 
@@ -16,8 +20,10 @@ using pm::ToCp437;
 
 namespace {
 
-constexpr const char* kReportTypes[4] = {"(A)  Pacemark-A", "(X)  Main Track", "(E)  Performances",
-                                         "(B)  Pacemark-B"};
+constexpr const char* kReportTypes[4] = {QT_TRANSLATE_NOOP("TOptionsForm", "(A)  Pacemark-A"),
+                                         QT_TRANSLATE_NOOP("TOptionsForm", "(X)  Main Track"),
+                                         QT_TRANSLATE_NOOP("TOptionsForm", "(E)  Performances"),
+                                         QT_TRANSLATE_NOOP("TOptionsForm", "(B)  Pacemark-B")};
 
 QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, const QFont& font) {
   auto* list = new QListWidget(parent);
@@ -52,7 +58,9 @@ void CheckEvery(QListWidget* list, bool on) {
 
 TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(parent), session_(session) {
   setObjectName("OptionsForm");
-  setWindowTitle("Options");
+  setWindowTitle(tr("Options"));
+  // Escape does not cancel: only OK or the close box end the dialog.
+  IgnoreEscape(this);
   setFont(MsSansSerif(11));
   setFixedSize(566, 432);  // fits the controls
 
@@ -62,7 +70,7 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   TrackOptions->setPalette(black);
   ReportOptions = CheckList(this, "ReportOptions", QRect(255, 15, 300, 100), CourierNew(21));
 
-  emaxlabel = new QLabel("Maximum performance lines =  ", this);
+  emaxlabel = new QLabel(tr("Maximum performance lines =  "), this);
   emaxlabel->setObjectName("emaxlabel");
   emaxlabel->setGeometry(255, 189, 216, 18);
   emaxlabel->setFont(LucidaSans(16));
@@ -81,35 +89,43 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   emaxupdown->setObjectName("emaxupdown");
   emaxupdown->setGeometry(522, 181, 30, 40);
 
-  CheckAllTracks = new QPushButton("Chec&k All", this);
+  CheckAllTracks = new QPushButton(tr("Chec&k All"), this);
   CheckAllTracks->setObjectName("CheckAllTracks");
   CheckAllTracks->setGeometry(8, 400, 105, 24);
   CheckAllTracks->setFont(LucidaSans(16));
 
-  ClearAllTracks = new QPushButton("Clea&r All", this);
+  ClearAllTracks = new QPushButton(tr("Clea&r All"), this);
   ClearAllTracks->setObjectName("ClearAllTracks");
   ClearAllTracks->setGeometry(122, 400, 105, 24);
   ClearAllTracks->setFont(MsSansSerif(16));
 
-  OptionsOk = new QPushButton("OK", this);
+  OptionsOk = new QPushButton(tr("OK"), this);
   OptionsOk->setObjectName("OptionsOk");
   OptionsOk->setGeometry(450, 360, 108, 54);
   OptionsOk->setFont(LucidaSans(24));
 
+  // Entered once and kept: the identifier is stored as soon as it is typed,
+  // whatever becomes of the dialog.
+  Identifier = new QPushButton(tr("&Identifier..."), this);
+  Identifier->setObjectName("Identifier");
+  Identifier->setGeometry(255, 400, 150, 24);
+  Identifier->setFont(LucidaSans(16));
+
   // The dialog has no default button: Enter presses nothing.
-  for (QPushButton* b : {CheckAllTracks, ClearAllTracks, OptionsOk}) b->setAutoDefault(false);
+  for (QPushButton* b : {CheckAllTracks, ClearAllTracks, OptionsOk, Identifier}) b->setAutoDefault(false);
 
   connect(emaxupdown, &TUpDown::clicked, this, &TOptionsForm::emaxupdownClick);
   connect(CheckAllTracks, &QPushButton::clicked, this, &TOptionsForm::CheckAllTracksClick);
   connect(ClearAllTracks, &QPushButton::clicked, this, &TOptionsForm::ClearAllTracksClick);
   connect(OptionsOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Identifier, &QPushButton::clicked, this, &TOptionsForm::IdentifierClick);
 }
 
 void TOptionsForm::Load() {
   const pm::OptionsView view = session_.OptionsOpen();
 
   ReportOptions->clear();
-  for (int i = 0; i < 4; ++i) AddCheckItem(ReportOptions, kReportTypes[i], 23, view.types[i]);
+  for (int i = 0; i < 4; ++i) AddCheckItem(ReportOptions, tr(kReportTypes[i]), 23, view.types[i]);
 
   TrackOptions->clear();
   const auto& rows = pm::TrackGroupRows();
@@ -149,11 +165,18 @@ void TOptionsForm::emaxupdownClick() {
 void TOptionsForm::CheckAllTracksClick() { CheckEvery(TrackOptions, true); }
 void TOptionsForm::ClearAllTracksClick() { CheckEvery(TrackOptions, false); }
 
-void TOptionsForm::keyPressEvent(QKeyEvent* event) {
-  // Escape does not cancel: only OK or the close box end the dialog.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
+void TOptionsForm::IdentifierClick() {
+  const QString prompt = tr("Your identifier, four characters (now %1):").arg(FromCp437(session_.user_id()));
+  for (;;) {
+    bool ok = false;
+    const QString answer = InputBox(this, tr("Identifier"), prompt, &ok);
+    if (!ok || answer.isEmpty()) return;
+    try {
+      if (session_.SetUserId(ToCp437(answer))) return;
+    } catch (const std::exception& e) {
+      ShowMessage(this, QString::fromStdString(e.what()));
+      return;
+    }
+    ShowMessage(this, tr("The identifier is four characters: letters, digits or signs, without blanks."));
   }
-  QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 // The options dialog: racetrack groups, report types and the performance-line
-// limit. It only shows and collects; the session applies the choice.
+// limit, and the user identifier. It only shows and collects; the session
+// applies the choice.
 #pragma once
 #include <QDialog>
 
@@ -25,15 +26,13 @@ class TOptionsForm : public QDialog {
   // the value the E trimming used for it anyway.
   bool Run();
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void Load();
   pm::OptionsView Chosen() const;
   void emaxupdownClick();
   void CheckAllTracksClick();
   void ClearAllTracksClick();
+  void IdentifierClick();
 
   pm::Session& session_;
   int opening_limit_ = 0;
@@ -45,4 +44,5 @@ class TOptionsForm : public QDialog {
   QPushButton* CheckAllTracks;
   QPushButton* ClearAllTracks;
   QPushButton* OptionsOk;
+  QPushButton* Identifier;
 };

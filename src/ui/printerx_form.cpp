@@ -3,26 +3,30 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TPrinterXForm::TPrinterXForm(pm::Printers& printers, QWidget* parent) : QDialog(parent), printers_(printers) {
+#include "ui/dialog_keys.h"
+
+TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QWidget* parent)
+    : QDialog(parent), printers_(printers), options_(options) {
   setObjectName("PrinterXForm");
-  setWindowTitle("PCL Printer Options");
+  setWindowTitle(tr("PCL Printer Options"));
+  // As in the other dialogs, only OK and the close box end it.
+  IgnoreEscape(this);
   setFixedSize(500, 300);
 
-  PrinterList = new QGroupBox("Available Printers", this);
+  PrinterList = new QGroupBox(tr("Available Printers"), this);
   PrinterList->setObjectName("PrinterList");
   PrinterList->setGeometry(8, 32, 289, 137);
   auto* outer = new QVBoxLayout(PrinterList);
   printer_buttons_ = new QButtonGroup(this);
   const std::vector<std::string> names = printers_.Names();
   if (names.empty()) {
-    auto* none = new QLabel("No printers are installed.", PrinterList);
+    auto* none = new QLabel(QString::fromStdString(printers_.NoPrinterMessage()), PrinterList);
     none->setObjectName("NoPrinters");
     outer->addWidget(none);
   } else {
@@ -45,18 +49,22 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, QWidget* parent) : QDialog(
   remembered_ = printers_.CurrentIndex();
   SelectRemembered();
 
-  SelectOK = new QPushButton("OK", this);
+  SelectOK = new QPushButton(tr("OK"), this);
   SelectOK->setObjectName("SelectOK");
   SelectOK->setGeometry(24, 224, 75, 25);
   SelectOK->setAutoDefault(false);
   connect(SelectOK, &QPushButton::clicked, this, &TPrinterXForm::SelectOKClick);
 
-  DuplexBox = new QCheckBox("Duplex", this);
+  DuplexBox = new QCheckBox(tr("Duplex"), this);
   DuplexBox->setObjectName("DuplexBox");
   DuplexBox->setGeometry(336, 40, 97, 17);
-  LegalBox = new QCheckBox("Legal", this);
+  LegalBox = new QCheckBox(tr("Legal"), this);
   LegalBox->setObjectName("LegalBox");
   LegalBox->setGeometry(336, 64, 97, 17);
+  DuplexBox->setChecked(options_.duplex);
+  LegalBox->setChecked(options_.legal);
+  connect(DuplexBox, &QCheckBox::toggled, this, [this](bool on) { options_.duplex = on; });
+  connect(LegalBox, &QCheckBox::toggled, this, [this](bool on) { options_.legal = on; });
 
   Darkness = new QGroupBox(this);
   Darkness->setObjectName("Darkness");
@@ -64,19 +72,30 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, QWidget* parent) : QDialog(
   auto* levels = new QVBoxLayout(Darkness);
   auto* darkness_buttons = new QButtonGroup(this);
   int id = 0;
-  for (const char* level : {"Light", "Medium", "Dark", "ExtraDark"}) {
-    auto* radio = new QRadioButton(level, Darkness);
+  for (const char* level : {QT_TR_NOOP("Light"), QT_TR_NOOP("Medium"), QT_TR_NOOP("Dark"), QT_TR_NOOP("ExtraDark")}) {
+    auto* radio = new QRadioButton(tr(level), Darkness);
     darkness_buttons->addButton(radio, id++);
     levels->addWidget(radio);
   }
 }
 
-void TPrinterXForm::Run() { exec(); }
+void TPrinterXForm::Run() {
+  // Shows the values as they stand, whoever set them last.
+  DuplexBox->setChecked(options_.duplex);
+  LegalBox->setChecked(options_.legal);
+  exec();
+}
 
-bool TPrinterXForm::legalBox() const { return LegalBox->isChecked(); }
-bool TPrinterXForm::duplexBox() const { return DuplexBox->isChecked(); }
-void TPrinterXForm::setLegalBox(bool on) { LegalBox->setChecked(on); }
-void TPrinterXForm::setDuplexBox(bool on) { DuplexBox->setChecked(on); }
+bool TPrinterXForm::legalBox() const { return options_.legal; }
+bool TPrinterXForm::duplexBox() const { return options_.duplex; }
+void TPrinterXForm::setLegalBox(bool on) {
+  options_.legal = on;
+  LegalBox->setChecked(on);
+}
+void TPrinterXForm::setDuplexBox(bool on) {
+  options_.duplex = on;
+  DuplexBox->setChecked(on);
+}
 
 void TPrinterXForm::SelectOKClick() {
   // With no printer, or none selected, there is nothing to switch to.
@@ -103,13 +122,4 @@ void TPrinterXForm::SelectRemembered() {
   printer_buttons_->setExclusive(false);
   for (QAbstractButton* b : printer_buttons_->buttons()) b->setChecked(false);
   printer_buttons_->setExclusive(true);
-}
-
-void TPrinterXForm::keyPressEvent(QKeyEvent* event) {
-  // As in the other dialogs, only OK and the close box end it.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }

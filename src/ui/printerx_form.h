@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "app/platform_services.h"
+#include "app/session.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -14,8 +15,9 @@ class TPrinterXForm : public QDialog {
   Q_OBJECT
  public:
   // Lists the printers as they are now (the list is kept for the run) and
-  // remembers the current one.
-  TPrinterXForm(pm::Printers& printers, QWidget* parent);
+  // remembers the current one. The check boxes show and set `options` (the
+  // session's), which outlive the dialog.
+  TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QWidget* parent);
 
   // Shows the dialog modally. OK makes the selected printer current; any
   // close shows the remembered printer selected again. The check boxes keep
@@ -29,14 +31,12 @@ class TPrinterXForm : public QDialog {
 
   void done(int result) override;  // the close handler, for every way out
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void SelectOKClick();
   void SelectRemembered();
 
   pm::Printers& printers_;
+  pm::PclOptions& options_;
   int remembered_ = -1;
   QGroupBox* PrinterList;
   QButtonGroup* printer_buttons_;

@@ -6,7 +6,7 @@
 
 TSplash::TSplash(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Splash");
-  setWindowTitle("    initializing...");
+  setWindowTitle(tr("    initializing..."));
   setFixedSize(384, 262);
 }
 

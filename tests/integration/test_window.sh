@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display: its caption, the one-instance
 # rule (a second start gives up after about 2 s; a killed first instance
-# does not block the next), archive saves driven from the keyboard, and what
-# closing the window leaves behind.
+# does not block the next), archive saves and the print preview driven from
+# the keyboard, and what closing the window leaves behind.
 # Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool and python3.
 set -u
 
@@ -138,6 +138,10 @@ if [ -n "${MAIN:-}" ]; then
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$HOME/Desktop/Quillrock PACEMARK.desktop" || fail "the desktop shortcut is not valid"
   fi
+  # The window's class is the desktop entry's StartupWMClass, so a launcher
+  # and its window group.
+  xdotool search --classname '^pacemark$' 2>/dev/null | grep -qx "$MAIN" &&
+    xdotool search --class '^pacemark$' 2>/dev/null | grep -qx "$MAIN" || fail "the window's class is not pacemark"
 fi
 
 # ---- a second start waits about 2 s, says so, and ends without a window of its own
@@ -202,6 +206,24 @@ EOF
   else
     fail "Alt+A, S and a name did not save an archive"
   fi
+  # ---- Alt+V opens the preview of the checked reports; it keeps its print
+  # file while it is open and leaves none behind
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  xdotool key alt+v
+  if PREVIEW=$(wait_window "$THIRD" "Print Preview" 30); then
+    [ -e "$WORK/Pacemark.PRN" ] || fail "the open preview has no print file"
+    sleep 0.5
+    import -window root "$BUILD/test_window_preview.png" 2>/dev/null
+    close_window "$PREVIEW"
+    for _ in $(seq 100); do [ -z "$(windows_named "$THIRD" "Print Preview")" ] && break; sleep 0.1; done
+    [ -z "$(windows_named "$THIRD" "Print Preview")" ] || fail "the preview did not close"
+    [ -z "$(find "$WORK" -maxdepth 1 -iname 'Pacemark.PRN' -o -maxdepth 1 -iname 'Pacemark.PCL')" ] ||
+      fail "the preview left a print file behind"
+    [ -z "$(windows_named "$THIRD" "$MESSAGE_TITLE")" ] || fail "the preview showed a message"
+  else
+    fail "Alt+V opened no preview"
+  fi
+
   xdotool windowfocus --sync "$MAIN" 2>/dev/null
   xdotool key alt+r
   if save_archive_by_keys "$THIRD" none.arc "$MAIN"; then
@@ -256,6 +278,28 @@ print(f"re-joined text: {len(names)} reports, {len(got)} lines")
 EOF
 else
   fail "the start after a killed instance opened no window"
+fi
+
+# ---- Ctrl+Q on the real keyboard closes the window with the close sequence
+"$PROGRAM" >"$T/fourth.log" 2>&1 &
+FOURTH=$!
+PIDS+=("$FOURTH")
+if MAIN=$(wait_window "$FOURTH" "$CAPTION" 30); then
+  sleep 0.3
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  xdotool key ctrl+q
+  if wait_gone "$FOURTH" 20; then
+    wait "$FOURTH"
+    STATUS=$?
+    [ "$STATUS" = 0 ] || fail "after Ctrl+Q the program ended with status $STATUS"
+    # The close sequence wrote the settings read at this start (one more "G").
+    printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZGG\r\n27\r\n' >"$T/ctrlq.opt"
+    cmp -s "$T/ctrlq.opt" "$WORK/Exec/Pacemark.OPT" || fail "Ctrl+Q did not run the close sequence"
+  else
+    fail "Ctrl+Q did not close the window"
+  fi
+else
+  fail "the fourth start opened no window"
 fi
 
 if [ "$FAILED" = 0 ]; then

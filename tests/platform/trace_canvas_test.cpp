@@ -63,7 +63,7 @@ TEST(TraceCanvas, RendererTraceOfAPortraitPage) {
   std::ostringstream out;
   TraceCanvas canvas(out, 5100, 6600, 600);
   bool legal = true;
-  WinPrintFile(dir / "Pacemark.PRN", 'J', canvas, legal);
+  legal = WinPrintFile(dir / "Pacemark.PRN", 'J', canvas).value_or(legal);
   // Letter at 600 dpi: device 4781 x 6285, column x 677, first y 78. Two
   // blocks make one column of four lines with a separator; pitch capped at 120.
   EXPECT_EQ(SplitLines(out.str()), (std::vector<std::string>{

@@ -22,7 +22,7 @@ class PageRendererTest : public ::testing::Test {
   // Renders `prn_bytes`; the canvas defaults to letter at 600 dpi.
   void Render(const std::string& prn_bytes, char layout) {
     test::WriteAll(dir_ / "Pacemark.PRN", prn_bytes);
-    WinPrintFile(dir_ / "Pacemark.PRN", layout, canvas, legal);
+    legal = WinPrintFile(dir_ / "Pacemark.PRN", layout, canvas).value_or(legal);
   }
   std::vector<std::string> Texts(const std::vector<CanvasOp>& sheet, int x) {
     std::vector<std::string> out;
@@ -75,7 +75,7 @@ TEST_F(PageRendererTest, SheetsPerPageByLayout) {
   for (const Case& c : cases) {
     RecordingCanvas fresh;
     test::WriteAll(dir_ / "p.PRN", test::FourBlockPage(c.lines));
-    WinPrintFile(dir_ / "p.PRN", c.layout, fresh, legal);
+    legal = WinPrintFile(dir_ / "p.PRN", c.layout, fresh).value_or(legal);
     EXPECT_EQ(fresh.Sheets().size(), c.sheets) << c.layout << " " << c.lines;
   }
 }
@@ -132,7 +132,7 @@ TEST_F(PageRendererTest, PitchIsCappedAndRoundedHalfToEven) {
   for (const Case& c : cases) {
     RecordingCanvas fresh(5100, c.printable_height);
     test::WriteAll(dir_ / "p.PRN", TextBlock(c.column_lines));
-    WinPrintFile(dir_ / "p.PRN", 'J', fresh, legal);
+    legal = WinPrintFile(dir_ / "p.PRN", 'J', fresh).value_or(legal);
     auto sheets = fresh.Sheets();
     ASSERT_EQ(sheets.size(), 1u);
     ASSERT_EQ(static_cast<int>(sheets[0].size()), c.column_lines);
@@ -199,7 +199,7 @@ TEST_F(PageRendererTest, LongPaperMovesLandscapeColumnsAndSetsTheLegalFlag) {
   RecordingCanvas legal_paper(5100, 8400);
   legal = false;
   test::WriteAll(dir_ / "p.PRN", BlocksPage({45, 45}));
-  WinPrintFile(dir_ / "p.PRN", 'G', legal_paper, legal);
+  legal = WinPrintFile(dir_ / "p.PRN", 'G', legal_paper).value_or(legal);
   EXPECT_TRUE(legal);
   auto sheets = legal_paper.Sheets();
   ASSERT_EQ(sheets.size(), 1u);
@@ -209,15 +209,15 @@ TEST_F(PageRendererTest, LongPaperMovesLandscapeColumnsAndSetsTheLegalFlag) {
   // Portrait keeps its position but still writes the flag; A4 is not long.
   RecordingCanvas portrait_legal(5100, 8400), a4(4960, 7016);
   legal = false;
-  WinPrintFile(dir_ / "p.PRN", 'J', portrait_legal, legal);
+  legal = WinPrintFile(dir_ / "p.PRN", 'J', portrait_legal).value_or(legal);
   EXPECT_TRUE(legal);
   EXPECT_EQ(portrait_legal.Sheets()[0][0].x, 677);
-  WinPrintFile(dir_ / "p.PRN", 'J', a4, legal);
+  legal = WinPrintFile(dir_ / "p.PRN", 'J', a4).value_or(legal);
   EXPECT_FALSE(legal);
 }
 
 TEST_F(PageRendererTest, UnknownLayoutBeginsNoDocument) {
-  WinPrintFile(dir_ / "missing.PRN", 'K', canvas, legal);
+  legal = WinPrintFile(dir_ / "missing.PRN", 'K', canvas).value_or(legal);
   EXPECT_TRUE(canvas.ops.empty());
   EXPECT_TRUE(legal);
 }
@@ -229,7 +229,7 @@ TEST_F(PageRendererTest, PrinterFailureAbortsTheDocument) {
   EXPECT_EQ(canvas.count(CanvasOp::kEnd), 0);
 
   RecordingCanvas untouched;
-  EXPECT_THROW(WinPrintFile(dir_ / "missing.PRN", 'J', untouched, legal), std::exception);
+  EXPECT_THROW(WinPrintFile(dir_ / "missing.PRN", 'J', untouched), std::exception);
   EXPECT_TRUE(untouched.ops.empty());
 }
 

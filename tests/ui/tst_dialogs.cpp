@@ -110,6 +110,7 @@ class TestDialogs : public QObject {
   void input_box_data();
   void input_box();
   void message_box_and_splash();
+  void escape_leaves_every_dialog_open();
 };
 
 void TestDialogs::options_open_shows_settings() {
@@ -337,7 +338,8 @@ void TestDialogs::printerx_close_box_keeps_printer() {
   pm::uitest::RecordingPrinters printers;
   printers.names = {"alpha", "beta", "gamma"};
   printers.current = 1;
-  TPrinterXForm form(printers, nullptr);
+  pm::PclOptions options;
+  TPrinterXForm form(printers, options, nullptr);
   QCOMPARE(form.windowTitle(), QString("PCL Printer Options"));
   auto* list = Child<QGroupBox>(&form, "PrinterList");
   QCOMPARE(list->title(), QString("Available Printers"));
@@ -364,7 +366,8 @@ void TestDialogs::printerx_ok_switches_printer() {
   ModalAnswers answers;
   pm::uitest::RecordingPrinters printers;
   printers.names = {"alpha", "beta", "gamma"};
-  TPrinterXForm form(printers, nullptr);
+  pm::PclOptions options;
+  TPrinterXForm form(printers, options, nullptr);
   auto* list = Child<QGroupBox>(&form, "PrinterList");
   answers.then([&](QWidget* w) {
     ClickRadio(Child<QGroupBox>(w, "PrinterList")->findChildren<QRadioButton*>()[2]);
@@ -389,8 +392,9 @@ void TestDialogs::printerx_without_printers() {
   ModalAnswers answers;
   pm::uitest::RecordingPrinters printers;
   printers.names.clear();
-  TPrinterXForm form(printers, nullptr);
-  QCOMPARE(Text(&form, "NoPrinters"), QString("No printers are installed."));
+  pm::PclOptions options;
+  TPrinterXForm form(printers, options, nullptr);
+  QCOMPARE(Text(&form, "NoPrinters"), QString("No printer is installed."));
   bool closed_by_ok = false;
   answers.then([&](QWidget* w) {
     Press(w, "SelectOK");
@@ -523,6 +527,38 @@ void TestDialogs::message_box_and_splash() {
   QCOMPARE(splash.size(), QSize(384, 262));
   QCOMPARE(splash.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
   QVERIFY(AllAnswered(answers));
+}
+
+// Only OK and the close box end the program's dialogs; a plain dialog shows
+// that the same Escape would have cancelled it.
+void TestDialogs::escape_leaves_every_dialog_open() {
+  Day day;
+  pm::ScheduleOptions schedule{32, 64, false};
+  pm::uitest::RecordingPrinters printers;
+  pm::PclOptions pcl;
+  TOptionsForm options(day.session(), nullptr);
+  TEditForm edit(nullptr);
+  TDuzaOpts duza(schedule, nullptr);
+  TPrinterXForm printerx(printers, pcl, nullptr);
+  QDialog plain;
+  struct Case {
+    QDialog* dialog;
+    bool stays_open;
+  } cases[] = {{&options, true}, {&edit, true}, {&duza, true}, {&printerx, true}, {&plain, false}};
+  for (const Case& c : cases) {
+    ModalAnswers answers;
+    bool open_after_escape = false;
+    answers.then([&](QWidget* w) {
+      QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+      QTest::keyClick(target, Qt::Key_Escape);
+      open_after_escape = w->isVisible();
+      if (open_after_escape) pm::uitest::CloseBox(w);
+    });
+    const int result = c.dialog->exec();
+    QCOMPARE(open_after_escape, c.stays_open);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(AllAnswered(answers));
+  }
 }
 
 QTEST_MAIN(TestDialogs)

@@ -7,8 +7,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QStatusBar>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -17,7 +24,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
+#include <csignal>
 #include <memory>
 
 #include "print/print_mode.h"
@@ -111,6 +120,7 @@ class TstMainForm : public QObject {
   void printModeLabelAndFontSelectWrap();
   void printModeLabelClickOpensTheModesOptions();
   void printButtonPrintsAndRecoversFromAFailedJob();
+  void previewShowsWhatPrintPrints();
   void scheduleButtons();
   void archiveNamesAreAskedAgainUntilValid();
   void scratchEditorNeedsASelectedReport();
@@ -118,7 +128,13 @@ class TstMainForm : public QObject {
   void shortcutGestureOnListBox1();
   void startUpFailureIsShownAndTheWindowOpens();
   void closeFoldsTheReportsBackAndWritesSettings();
+  void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
+  void identifierFromOptionsIsShownAndStampedAtTheNextStart();
+  void ctrlPPrintsAndTheStatusBarTellsTheOutcome();
+  void f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence();
+  void everyControlHasANameAndATip();
+  void toolkitTextsFollowTheLocale();
 };
 
 void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
@@ -225,7 +241,7 @@ void TstMainForm::menuBarEntriesInOrder() {
   for (int i = 0; i < 12; ++i) want << "";
   want << "?";
   for (int i = 0; i < 12; ++i) want << "";
-  want << "PRINT Current View  Only";
+  want << "PRINT Current View  Only" << "Pre&view";
   for (int i = 0; i < 4; ++i) want << "";
   QCOMPARE(captions, want);
   QMenu* archive = w.form->menuBar()->actions()[0]->menu();
@@ -510,10 +526,22 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
 
   // A driver mode opens the standard printer dialog.
   bool print_dialog = false;
+  QString ok_caption, file_shown;
+  bool file_fits = false;
+  const QString long_path = QStringLiteral("/home/someone/Documents/Pacemark output/a rather long folder name/day.pdf");
+  pdf.setOutputFileName(long_path);
   {
     ModalAnswers answers;
     answers.then([&](QWidget* d) {
       print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
+      // It only picks the printer: its button says so.
+      for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok_caption = ok->text();
+      for (QLineEdit* edit : d->findChildren<QLineEdit*>())
+        if (edit->objectName() == QLatin1String("filename")) {
+          file_shown = edit->text();
+          file_fits = edit->minimumWidth() >= edit->fontMetrics().horizontalAdvance(edit->text());
+        }
       CloseBox(d);
     });
     QTest::mouseClick(label, Qt::LeftButton);
@@ -521,6 +549,9 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
     QVERIFY(answers.unexpected().isEmpty());
   }
   QVERIFY(print_dialog);
+  QCOMPARE(ok_caption, QString("OK"));
+  QCOMPARE(file_shown, long_path);
+  QVERIFY(file_fits);  // the output file's path is seen whole
 
   // A PCL mode opens the PCL printer options; a double click does the same.
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
@@ -574,6 +605,135 @@ void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
   QVERIFY2(answers.seen()[0].contains("laser-one"), qPrintable(answers.seen()[0]));
   QVERIFY(status->text() != QString("-OK-"));
   QVERIFY(print->isEnabled());
+}
+
+namespace {
+
+// The job stamp ("D HH:MM:SS") taken out, so two jobs a second apart compare.
+std::string Unstamped(std::string bytes) {
+  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d"));
+  QString text = QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+  text.replace(stamp, QStringLiteral("S"));
+  return text.toLatin1().toStdString();
+}
+
+std::string UnstampedTexts(const pm::test::RecordingCanvas& canvas) {
+  std::string all;
+  for (const auto& op : canvas.ops)
+    if (op.kind == pm::test::CanvasOp::kText) all += Unstamped(op.s) + "\n";
+  return all;
+}
+
+QAction* PreviewAction(QWidget* dialog, const char* name) {
+  QAction* a = dialog->findChild<QAction*>(QString::fromLatin1(name));
+  if (!a) qFatal("no action %s in the preview", name);
+  return a;
+}
+
+}  // namespace
+
+void TstMainForm::previewShowsWhatPrintPrints() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  auto* status = Child<QLabel>(w.form.get(), "PrintStatus");
+  QAction* preview = w.form->findChild<QAction*>(QStringLiteral("Preview1"));
+  QVERIFY(preview);
+  QCOMPARE(preview->text(), QString("Pre&view"));
+  const auto leftovers = [&] {
+    return fs::exists(day.folder() / "Pacemark.PRN") || fs::exists(day.folder() / "Pacemark.PCL");
+  };
+
+  // Nothing checked: nothing opens, and the window says why.
+  w.form->session().ClearAll();
+  w.form->refresh();
+  {
+    ModalAnswers none;
+    preview->trigger();
+    QVERIFY(none.unexpected().isEmpty());
+  }
+  QCOMPARE(w.form->statusBar()->currentMessage(), QString("No report is checked."));
+  QVERIFY(!leftovers());
+
+  w.form->session().CheckAll();
+  w.form->refresh();
+  const QString status_before = status->text();
+
+  // A driver mode: the preview's pages are PRINT's sheets; printing from it
+  // is PRINT.
+  auto& canvas = day.printers.canvas;
+  int shown_pages = -1;
+  bool files_while_open = false;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      QVERIFY(qobject_cast<QPrintPreviewDialog*>(d));
+      QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
+      shown_pages = widget ? widget->pageCount() : -1;
+      files_while_open = fs::exists(day.folder() / "Pacemark.PRN");
+      QCOMPARE(status->text(), status_before);  // a preview changes no print status
+      PreviewAction(d, "PreviewPrint")->trigger();
+    });
+    preview->trigger();
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY(files_while_open);
+  QVERIFY(!leftovers());
+  QCOMPARE(status->text(), QString("-OK-"));
+  QCOMPARE(shown_pages, static_cast<int>(canvas.Sheets().size()));
+  QVERIFY(shown_pages > 1);
+  const std::string from_preview = UnstampedTexts(canvas);
+  canvas.ops.clear();
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(UnstampedTexts(canvas), from_preview);
+
+  // A PCL mode: the PCL writer's sheets, the same bytes from the preview as
+  // from PRINT, and a PDF of what is shown.
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  QVERIFY(pm::IsPclMode(w.form->session().print_mode()));
+  const fs::path pdf = day.profile() / "preview.pdf";
+  {
+    ModalAnswers answers;
+    answers
+        .then([&](QWidget* d) {
+          QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
+          shown_pages = widget ? widget->pageCount() : -1;
+          PreviewAction(d, "SavePdf")->trigger();
+          PreviewAction(d, "PreviewPrint")->trigger();
+        })
+        .then([&](QWidget* d) {
+          auto* ask = qobject_cast<QFileDialog*>(d);
+          QVERIFY(ask);
+          ask->selectFile(QString::fromStdString(pdf.string()));
+          static_cast<QDialog*>(ask)->accept();
+        });
+    preview->trigger();
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY(!leftovers());
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  const std::string pcl = day.spooler.jobs[0].bytes;
+  QCOMPARE(shown_pages, static_cast<int>(std::count(pcl.begin(), pcl.end(), '\f')));
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
+  QCOMPARE(Unstamped(day.spooler.jobs[1].bytes), Unstamped(pcl));
+  QCOMPARE(day.spooler.jobs[1].name, std::string("Pacemark - 19 reports"));
+
+  QVERIFY(fs::exists(pdf));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
+  QVERIFY(info.waitForFinished());
+  const QString pdf_info = QString::fromUtf8(info.readAllStandardOutput());
+  QVERIFY2(pdf_info.contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(shown_pages))),
+           qPrintable(pdf_info));
+  QVERIFY2(pdf_info.contains(QStringLiteral("612 x 792 pts")), qPrintable(pdf_info));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  QVERIFY(text.waitForFinished());
+  QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Report E1xTam01 first line")));
 }
 
 void TstMainForm::scheduleButtons() {
@@ -732,6 +892,36 @@ void TstMainForm::closeFoldsTheReportsBackAndWritesSettings() {
   QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
 }
 
+// SIGTERM (a logout, a shutdown, kill) and SIGHUP run the close sequence as
+// closing the window does, once: a later request or close writes nothing.
+void TstMainForm::endRequestsRunTheCloseOnce() {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    WorkingDay day;
+    day.WriteReportText(DayText());
+    Window w(day);
+    w.form->closeOnEndRequests();
+    QVERIFY(fs::exists(day.folder() / "E1xTam01"));
+    day.session().settings().types = "AX";
+    ModalAnswers none;
+    ::raise(sig);
+    QTRY_VERIFY(w.form->closed());
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
+    QVERIFY(!fs::exists(day.folder() / "E1~Tam01"));
+    const std::string text = ReadBytes(day.folder() / "Pacemark.TXT");
+    QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
+    QVERIFY(text.find("@X1xSAx01") != std::string::npos);
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+
+    day.session().settings().types = "B";
+    ::raise(sig);
+    QTest::qWait(50);
+    w.form->close();
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+    QVERIFY(none.unexpected().isEmpty());
+  }
+}
+
 void TstMainForm::topLevelHandlerShowsAFileErrorAndGoesOn() {
   struct Thrower : QObject {
     bool event(QEvent* e) override {
@@ -748,6 +938,152 @@ void TstMainForm::topLevelHandlerShowsAFileErrorAndGoesOn() {
   bool handled = false;
   QTimer::singleShot(0, [&] { handled = true; });
   QTRY_VERIFY(handled);
+}
+
+void TstMainForm::identifierFromOptionsIsShownAndStampedAtTheNextStart() {
+  WorkingDay day;
+  QString error;
+  if (!day.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  auto id_label = [](QWidget* form) { return Child<QLabel>(form, "IDlabel")->text(); };
+  const fs::path text_file = day.folder() / "Pacemark.TXT";
+  {
+    Window w(day);
+    QCOMPARE(id_label(w.form.get()), QString("  0000  "));
+    QVERIFY(ReadBytes(text_file).find("ID: 0000") != std::string::npos);
+
+    // Options, Identifier...: a blank is refused with a word and asked
+    // again; the identifier is kept even though the dialog is then closed.
+    ModalAnswers answers;
+    answers.then([](QWidget* d) {
+      QTest::mouseClick(Child<QPushButton>(d, "Identifier"), Qt::LeftButton);
+      CloseBox(d);
+    });
+    answers.type("ab c").ok().type("Q7#z");
+    w.form->OptionsMenuClick();
+    QTRY_COMPARE(answers.pending(), 0);
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.seen().size(), 4);
+    QVERIFY2(answers.seen()[1].startsWith("Identifier|"), qPrintable(answers.seen()[1]));
+    QVERIFY2(answers.seen()[2].startsWith("Pacemark|The identifier is four characters"), qPrintable(answers.seen()[2]));
+    QCOMPARE(id_label(w.form.get()), QString("  Q7#z  "));
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.UID"), std::string("Q7#z\r\n"));
+    // Today's text was decoded before: it keeps its identifier.
+    QVERIFY(ReadBytes(text_file).find("ID: 0000") != std::string::npos);
+    ModalAnswers none;
+    QVERIFY(w.form->close());
+  }
+  // The next start decodes the day with the new identifier.
+  pm::SessionEnv env;
+  env.profile = day.profile();
+  env.program_path = WorkingDay::ProgramPath();
+  env.working_folder = day.folder();
+  env.services = {&day.shortcut, &day.printers, &day.spooler};
+  pm::Session next(env);
+  ModalAnswers none;
+  TMainForm form(next, day.printers);
+  QVERIFY(none.unexpected().isEmpty());
+  QCOMPARE(id_label(&form), QString("  Q7#z  "));
+  const std::string text = ReadBytes(text_file);
+  QVERIFY(text.find("ID: Q7#z") != std::string::npos);
+  QVERIFY(text.find("ID: 0000") == std::string::npos);
+}
+
+void TstMainForm::ctrlPPrintsAndTheStatusBarTellsTheOutcome() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QCOMPARE(w.list()->count(), 75);
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  QVERIFY(line->isVisible());
+  QCOMPARE(w.form->centralWidget()->size(), QSize(984, 542));  // the status bar lies below it
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4, PCL
+  day.printers.current = 1;
+
+  // The 16 + 1 E reports and the A report are checked, the X report is not.
+  QString while_spooling;
+  day.spooler.while_spooling = [&] { while_spooling = line->text(); };
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  QCOMPARE(day.spooler.jobs[0].printer, std::string("laser-two"));
+  QCOMPARE(while_spooling, QString("Printing 18 reports..."));
+  QCOMPARE(line->text(), QString("Printed 18 reports on laser-two"));
+
+  // One report; then a refused job: the status bar keeps the error's text.
+  Child<QPushButton>(w.form.get(), "clearALL")->click();
+  w.list()->item(ItemIndex("A1xSAx01"))->setCheckState(Qt::Checked);
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(while_spooling, QString("Printing 1 report..."));
+  QCOMPARE(line->text(), QString("Printed 1 report on laser-two"));
+  day.spooler.fail = true;
+  ModalAnswers answers;
+  answers.ok();
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(answers.seen().size(), 1);
+  QCOMPARE(line->text(), QString::fromStdString("Printer \"laser-two\": the queue refused the job"));
+  QVERIFY(Child<QPushButton>(w.form.get(), "PrintButton")->isEnabled());
+
+  // Nothing checked: no job, and the line keeps what it said.
+  day.spooler.fail = false;
+  Child<QPushButton>(w.form.get(), "clearALL")->click();
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
+  QVERIFY(line->text().startsWith("Printer"));
+}
+
+void TstMainForm::f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  day.WriteFile("Help/@-Report.HLP", "General help\r\n");
+  Window w(day);
+  auto* help = w.form->findChild<QMenu*>("WTF");
+  QVERIFY(help);
+  w.key(Qt::Key_F1);
+  QTRY_VERIFY(help->isVisible());
+  QCOMPARE(w.memoText(), QString("General help"));  // opening "?" acts, as with the mouse
+  help->close();
+  QTRY_VERIFY(!help->isVisible());
+
+  QVERIFY(fs::exists(day.folder() / "E1xTam01"));
+  ModalAnswers none;
+  w.key(Qt::Key_Q, Qt::ControlModifier);
+  QTRY_VERIFY(!w.form->isVisible());
+  QVERIFY(none.unexpected().isEmpty());
+  QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
+  QVERIFY(ReadBytes(day.folder() / "Pacemark.TXT").rfind("\x0c@E1xTam01", 0) == 0);
+  QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
+}
+
+void TstMainForm::everyControlHasANameAndATip() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QStringList undescribed;
+  for (QWidget* c : w.form->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (c->objectName() == "PrintBevel") continue;  // a drawn line, not a control
+    if (c->accessibleName().isEmpty() || c->toolTip().isEmpty()) undescribed << c->objectName();
+  }
+  QVERIFY2(undescribed.isEmpty(), qPrintable(undescribed.join(", ")));
+  QCOMPARE(Child<QLabel>(w.form.get(), "SpinFont")->toolTip(), QString("CLICK for  More Options"));
+  for (QAction* a : w.form->menuBar()->actions())
+    if (!a->text().isEmpty()) QVERIFY2(!a->toolTip().isEmpty() && a->toolTip() != a->text(), qPrintable(a->text()));
+
+  const QIcon icon = w.form->windowIcon();
+  QVERIFY(!icon.isNull());
+  for (int size : {16, 32, 48, 256}) QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));
+}
+
+void TstMainForm::toolkitTextsFollowTheLocale() {
+  auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  QCOMPARE(cancel(), QString("Cancel"));
+  QVERIFY(LoadQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany)));
+  QCOMPARE(cancel(), QString("Abbrechen"));
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
+  QCOMPARE(cancel(), QString("Cancel"));
+  QVERIFY(!LoadQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::C)));
 }
 
 int main(int argc, char** argv) {

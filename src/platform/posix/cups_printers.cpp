@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include "platform/print_service.h"
+
 namespace pm {
 
 CupsPrinters::CupsPrinters() {
@@ -24,6 +26,8 @@ void CupsPrinters::SetCurrent(int index) {
 std::string CupsPrinters::CurrentName() {
   return current_ >= 0 ? names_[static_cast<std::size_t>(current_)] : std::string();
 }
+
+std::string CupsPrinters::NoPrinterMessage() { return pm::NoPrinterMessage(); }
 
 Canvas& CupsPrinters::DriverCanvas() { throw PrinterError("Driver printing needs the Qt printer."); }
 

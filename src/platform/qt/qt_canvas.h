@@ -1,5 +1,5 @@
-// The driver printer's canvas: a QPrinter painted with QPainter, either on a
-// system (CUPS) printer or into a PDF file.
+// The driver printer's canvas: QPainter on a QPrinter it is handed (a system
+// (CUPS) printer, a PDF file, or the print preview's printer).
 #pragma once
 #include <QFont>
 #include <QPainter>
@@ -12,20 +12,27 @@
 
 namespace pm {
 
+// The paper of a PDF file.
+enum class PdfPaper { kLetter, kLegal, kA4 };
+
 class QtPrinterCanvas : public Canvas {
  public:
-  // Starts with no printer: BeginDoc fails with "No printer is installed."
-  // until a target is chosen. Needs a QGuiApplication.
-  QtPrinterCanvas();
-  // Prints into the PDF file `pdf` (as SelectPdf).
-  explicit QtPrinterCanvas(const std::filesystem::path& pdf, int dpi = 600);
+  // Paints on `printer`, which outlives the canvas. Starts with no target:
+  // BeginDoc fails with "No printer is installed." until one is chosen, or
+  // UsePrinterAsIs says the printer is set up already. Needs a
+  // QGuiApplication.
+  explicit QtPrinterCanvas(QPrinter& printer);
   ~QtPrinterCanvas() override;
+  QtPrinterCanvas(const QtPrinterCanvas&) = delete;
+  QtPrinterCanvas& operator=(const QtPrinterCanvas&) = delete;
 
-  // Prints on the system printer `name` on its own paper at 600 dpi; an
-  // empty name means there is none.
+  // Prints on the system printer `name` on its own default paper at 600
+  // dpi; an empty name means there is none.
   void SelectPrinter(const std::string& name);
-  // Prints into the PDF file `file`, on Letter paper at `dpi`.
-  void SelectPdf(const std::filesystem::path& file, int dpi = 600);
+  // Prints into the PDF file `file`, on Letter paper (unless told) at `dpi`.
+  void SelectPdf(const std::filesystem::path& file, int dpi = 600, PdfPaper paper = PdfPaper::kLetter);
+  // Paints on the printer as its owner set it up (the print preview's).
+  void UsePrinterAsIs();
 
   // The printer itself, for the standard printer dialog.
   QPrinter& printer() { return printer_; }
@@ -43,15 +50,20 @@ class QtPrinterCanvas : public Canvas {
   void NewPage() override;
   void EndDoc() override;
   void Abort() override;
+  void SetJobName(const std::string& utf8) override;
+  // The job number the print service gave the document last ended on a
+  // system printer (looked up by its name, as Qt keeps it to itself).
+  int LastJobId() override { return last_job_id_; }
 
  private:
-  QPrinter printer_;
+  QPrinter& printer_;
   std::unique_ptr<QPainter> painter_;
   QFont font_;
-  enum class Target { kNone, kSystem, kPdf };
+  enum class Target { kNone, kSystem, kPdf, kAsIs };
   Target target_ = Target::kNone;
   std::string printer_name_;  // the system printer chosen
   bool known_ = false;        // Qt accepted that name
+  int last_job_id_ = 0;
 };
 
 }  // namespace pm

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/print_service.h"
+
 namespace pm {
 
 QtPrinters::QtPrinters() {
@@ -62,9 +64,14 @@ Canvas& QtPrinters::DriverCanvas() {
 }
 
 void QtPrinters::SetPdfOutput(const std::filesystem::path& pdf) {
-  if (!pdf_canvas_) pdf_canvas_ = std::make_unique<QtPrinterCanvas>();
+  if (!pdf_canvas_) {
+    pdf_printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdf_canvas_ = std::make_unique<QtPrinterCanvas>(*pdf_printer_);
+  }
   pdf_canvas_->SelectPdf(pdf);
 }
+
+std::string QtPrinters::NoPrinterMessage() { return pm::NoPrinterMessage(); }
 
 QPrinter* QtPrinters::DriverPrinter() {
   FollowDialogChoice();

@@ -69,7 +69,7 @@ TEST_F(LiveCupsTest, RawBytesArriveUnchanged) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xFF);
     WriteAll(dir_ / "Pacemark.PCL", bytes);
     NextJob();
-    CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL");
+    CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark");
     EXPECT_EQ(WaitJob(), bytes) << size << " bytes";
   }
 }
@@ -78,7 +78,7 @@ TEST_F(LiveCupsTest, AnInstancePrintsOnItsQueue) {
   // The printer list names instances "queue/instance".
   WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E instance");
   NextJob();
-  CupsSpooler().SpoolRawFile(queue_ + "/draft", dir_ / "Pacemark.PCL");
+  CupsSpooler().SpoolRawFile(queue_ + "/draft", dir_ / "Pacemark.PCL", "Pacemark");
   EXPECT_EQ(WaitJob(), "\x1b" "E instance");
 }
 
@@ -86,10 +86,10 @@ TEST_F(LiveCupsTest, EmptyFileSendsNoJob) {
   WriteAll(dir_ / "Pacemark.PCL", "");
   NextJob();
   const int empty_would_be = next_;
-  EXPECT_NO_THROW(CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL"));
+  EXPECT_NO_THROW(CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark"));
   // The next real job takes the number: nothing reached the printer before it.
   WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E");
-  CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL");
+  CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark");
   EXPECT_EQ(WaitJob(), "\x1b" "E");
   EXPECT_EQ(next_, empty_would_be);
 }
@@ -98,7 +98,7 @@ TEST_F(LiveCupsTest, UnknownQueueIsReportedWithItsName) {
   for (const std::string bytes : {"\x1b" "E", ""}) {
     WriteAll(dir_ / "Pacemark.PCL", bytes);
     try {
-      CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL");
+      CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL", "Pacemark");
       ADD_FAILURE() << "a job of " << bytes.size() << " bytes went to a queue that does not exist";
     } catch (const SpoolError& e) {
       const std::string what = e.what();
@@ -137,9 +137,8 @@ TEST_F(LiveCupsTest, DriverLinesKeepTheirPitchOnTheQueue) {
   QtPrinters printers;
   ASSERT_TRUE(printers.SelectByName(queue_));
   WriteAll(dir_ / "Pacemark.PRN", "first line\r\nsecond line\r\nthird line\r\n");
-  bool legal = false;
   NextJob();
-  WinPrintFile(dir_ / "Pacemark.PRN", 'J', printers.DriverCanvas(), legal);
+  WinPrintFile(dir_ / "Pacemark.PRN", 'J', printers.DriverCanvas());
 
   WriteAll(dir_ / "job.pdf", WaitJob());
   const std::string bbox =
@@ -165,14 +164,16 @@ TEST_F(LiveCupsTest, DriverCanvasRefusesAPrinterThatIsGone) {
     }
   };
   // Never known: Qt would keep the printer it had and print there.
-  QtPrinterCanvas unknown;
+  QPrinter unknown_printer(QPrinter::HighResolution);
+  QtPrinterCanvas unknown(unknown_printer);
   unknown.SelectPrinter("gone-" + queue_);
   expect_refused(unknown, "gone-" + queue_);
 
   // Removed after it was chosen.
   const std::string brief = "brief-" + queue_;
   ASSERT_EQ(test::RunCommand("lpadmin -p " + brief + " -E -v socket://127.0.0.1:9").status, 0);
-  QtPrinterCanvas removed;
+  QPrinter removed_printer(QPrinter::HighResolution);
+  QtPrinterCanvas removed(removed_printer);
   removed.SelectPrinter(brief);
   ASSERT_EQ(test::RunCommand("lpadmin -x " + brief).status, 0);
   expect_refused(removed, brief);

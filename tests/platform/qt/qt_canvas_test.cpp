@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+#include <cups/cups.h>
+
 #include <regex>
 
 #include "platform/platform_test_support.h"
@@ -29,7 +32,8 @@ class PdfCanvasTest : public ::testing::Test {
 };
 
 TEST_F(PdfCanvasTest, LetterAt600DpiInBothOrientations) {
-  QtPrinterCanvas canvas;
+  QPrinter canvas_printer(QPrinter::HighResolution);
+  QtPrinterCanvas canvas(canvas_printer);
   canvas.SelectPdf(dir_ / "x.pdf");
   EXPECT_EQ(canvas.Resolution(), 600);
   canvas.SetOrientation(Orientation::Portrait);
@@ -46,7 +50,8 @@ TEST_F(PdfCanvasTest, LetterAt600DpiInBothOrientations) {
 
 TEST_F(PdfCanvasTest, DrawsCp437TextInBoldMonospaceOnPagesOfLetter) {
   const std::filesystem::path pdf = dir_ / "out.pdf";
-  QtPrinterCanvas canvas;
+  QPrinter canvas_printer(QPrinter::HighResolution);
+  QtPrinterCanvas canvas(canvas_printer);
   canvas.SelectPdf(pdf);
   canvas.SetOrientation(Orientation::Portrait);
   canvas.BeginDoc();
@@ -76,7 +81,8 @@ TEST_F(PdfCanvasTest, DrawsCp437TextInBoldMonospaceOnPagesOfLetter) {
 
 TEST_F(PdfCanvasTest, TextPositionIsItsTopLeftCorner) {
   const std::filesystem::path pdf = dir_ / "pos.pdf";
-  QtPrinterCanvas canvas;
+  QPrinter canvas_printer(QPrinter::HighResolution);
+  QtPrinterCanvas canvas(canvas_printer);
   canvas.SelectPdf(pdf);
   canvas.BeginDoc();
   canvas.SetFont("Courier New", 12, true);
@@ -94,26 +100,32 @@ TEST_F(PdfCanvasTest, TextPositionIsItsTopLeftCorner) {
 }
 
 TEST_F(PdfCanvasTest, ClearErrorsWhenTheDocumentCannotBegin) {
-  QtPrinterCanvas none;
+  QPrinter none_printer(QPrinter::HighResolution);
+  QtPrinterCanvas none(none_printer);
   try {
+    cupsSetServer((dir_ / "no-cupsd.sock").c_str());  // no print service at all
     none.BeginDoc();
     FAIL() << "began without a printer";
   } catch (const PrinterError& e) {
-    EXPECT_STREQ(e.what(), "No printer is installed.");
+    EXPECT_STREQ(e.what(), "The print service is not running.");
   }
+  cupsSetServer(nullptr);
 
-  QtPrinterCanvas bad_file;
+  QPrinter bad_file_printer(QPrinter::HighResolution);
+  QtPrinterCanvas bad_file(bad_file_printer);
   bad_file.SelectPdf(dir_ / "missing-folder/out.pdf");
   EXPECT_THROW(bad_file.BeginDoc(), PrinterError);
 
-  QtPrinterCanvas not_begun;
+  QPrinter not_begun_printer(QPrinter::HighResolution);
+  QtPrinterCanvas not_begun(not_begun_printer);
   not_begun.SelectPdf(dir_ / "never.pdf");
   EXPECT_THROW(not_begun.TextOut(0, 0, "x"), PrinterError);
   EXPECT_THROW(not_begun.EndDoc(), PrinterError);
 }
 
 TEST_F(PdfCanvasTest, AbortEndsTheDocumentAndTheCanvasCanBeginAgain) {
-  QtPrinterCanvas canvas;
+  QPrinter canvas_printer(QPrinter::HighResolution);
+  QtPrinterCanvas canvas(canvas_printer);
   canvas.SelectPdf(dir_ / "a.pdf");
   canvas.BeginDoc();
   canvas.TextOut(0, 0, "cut short");

@@ -1,0 +1,49 @@
+# The Debian packages Pacemark needs, by purpose, and the one way they are
+# installed. Sourced by the other scripts.
+#
+# shellcheck shell=bash disable=SC2034  # the lists are used by the scripts that source this
+
+# To build the two programs.
+PM_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libcups2-dev libcli11-dev)
+# To run them: the font that stands in for "Courier New", the monospace
+# fallbacks, the toolkit's own translations.
+PM_RUN_PACKAGES=(fonts-liberation fonts-dejavu-core fonts-noto-mono qt6-translations-l10n)
+# To make the Debian package.
+PM_PACKAGE_PACKAGES=(dpkg-dev file)
+# To run the tests: a real print server with a PDF printer, a virtual
+# display with a keyboard driver, image and PDF checks, the test and
+# benchmark libraries, and the package checks.
+PM_TEST_PACKAGES=(
+  cups printer-driver-cups-pdf
+  xvfb xauth xdotool x11-apps imagemagick poppler-utils python3
+  libgtest-dev libbenchmark-dev
+  dpkg-dev file lintian desktop-file-utils man-db
+)
+
+# pm_install WHO PACKAGE...: installs the missing ones with apt-get, as root
+# or through sudo. Without either it prints the one command to run and exits 1.
+pm_install() {
+  local who=$1
+  shift
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ "${#missing[@]}" -gt 0 ] || return 0
+
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "$who: these Debian packages are missing: ${missing[*]}" >&2
+      echo "$who: install them as root, then run this again:" >&2
+      echo "apt-get install --no-install-recommends ${missing[*]}"
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  echo "$who: installing ${missing[*]}"
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}

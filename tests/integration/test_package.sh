@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Debian package made from the build folder, as a user's machine gets it:
+# lintian accepts it, its desktop entry and icons are valid, its manual pages
+# render and name every command and option the programs offer, and the
+# pacemark-cli it carries, run from its own /usr/bin, works a sample day
+# byte for byte as the built one does.
+# Needs PACEMARK_BUILD (the build folder); cpack, dpkg-deb, dpkg-shlibdeps,
+# file, lintian, desktop-file-validate, man and python3.
+set -u
+
+BUILD=${PACEMARK_BUILD:?PACEMARK_BUILD must name the build folder}
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate man python3 readelf; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+[ -f "$BUILD/CPackConfig.cmake" ] && [ -x "$BUILD/pacemark-cli" ] && [ -x "$BUILD/make-sample-day" ] ||
+  { echo "FAIL: configure and build first"; exit 1; }
+
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+pass() { echo "ok: $*"; }
+
+# ---- the package
+(cd "$BUILD" && cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$T/cpack") >"$T/cpack.log" 2>&1 ||
+  { cat "$T/cpack.log"; echo "FAIL: cpack"; exit 1; }
+DEB=$(find "$T/cpack" -maxdepth 1 -name 'pacemark_*.deb' | head -1)
+[ -n "$DEB" ] || { echo "FAIL: cpack made no package"; exit 1; }
+
+if lintian --fail-on error "$DEB" >"$T/lintian.log" 2>&1; then
+  pass "lintian finds no error"
+else
+  cat "$T/lintian.log"
+  fail "lintian"
+fi
+dpkg-deb -f "$DEB" Depends | grep -q 'libqt6widgets6' || fail "the dependencies were not read from the libraries"
+
+ROOTFS=$T/root
+dpkg-deb -x "$DEB" "$ROOTFS" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+USR=$ROOTFS/usr
+
+# ---- desktop entry and icons
+ENTRY=$USR/share/applications/pacemark.desktop
+if desktop-file-validate "$ENTRY"; then pass "desktop entry is valid"; else fail "desktop-file-validate"; fi
+for key in "Name=Pacemark" "Exec=pacemark" "Icon=pacemark" "StartupWMClass=pacemark"; do
+  grep -qx "$key" "$ENTRY" || fail "desktop entry lacks $key"
+done
+grep -q '^Comment=.' "$ENTRY" && grep -q '^Categories=.' "$ENTRY" || fail "desktop entry lacks Comment or Categories"
+[ -f "$USR/share/icons/hicolor/scalable/apps/pacemark.svg" ] || fail "no scalable icon"
+python3 - "$USR/share/icons/hicolor" <<'PY' || fail "an icon's size does not match its folder"
+import pathlib, struct, sys
+found = 0
+for png in pathlib.Path(sys.argv[1]).glob("*x*/apps/pacemark.png"):
+    head = png.read_bytes()[:24]
+    w, h = struct.unpack(">II", head[16:24])
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or f"{w}x{h}" != png.parent.parent.name:
+        sys.exit(f"{png}: {w}x{h}")
+    found += 1
+sys.exit(0 if found >= 4 else f"only {found} PNG sizes")
+PY
+
+# ---- programs: no build paths baked in, libraries all found
+for p in pacemark pacemark-cli; do
+  readelf -d "$USR/bin/$p" | grep -qE 'RPATH|RUNPATH' && fail "$p carries a library search path"
+  ldd "$USR/bin/$p" | grep -q 'not found' && fail "$p needs a library that is not there"
+done
+"$USR/bin/pacemark" --version | grep -qx "pacemark [0-9.]*" || fail "pacemark --version"
+env -u DISPLAY -u WAYLAND_DISPLAY "$USR/bin/pacemark" --help >"$T/gui-help" 2>&1 && grep -q -- --version "$T/gui-help" ||
+  fail "pacemark --help without a display"
+
+# ---- manual pages: render cleanly, and name every command and option
+for page in pacemark pacemark-cli; do
+  gz=$USR/share/man/man1/$page.1.gz
+  [ -f "$gz" ] || { fail "no manual page $page(1)"; continue; }
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$gz" >"$T/$page.txt" 2>"$T/$page.err"
+  [ -s "$T/$page.err" ] && { cat "$T/$page.err"; fail "$page(1) renders with warnings"; }
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES; do
+    grep -q "^$section" "$T/$page.txt" || fail "$page(1) has no $section"
+  done
+done
+grep -q '^EXAMPLES' "$T/pacemark-cli.txt" || fail "pacemark-cli(1) has no EXAMPLES"
+CLI=$USR/bin/pacemark-cli
+commands=$("$CLI" --help | awk '/^Subcommands:/{on=1; next} on && NF {print $1} on && !NF {on=0}')
+[ "$(echo "$commands" | wc -w)" -ge 9 ] || fail "pacemark-cli --help lists too few commands: $commands"
+missing=""
+for c in $commands; do
+  grep -qE "^ {7}$c( |$)" "$T/pacemark-cli.txt" || missing+=" $c"
+  for opt in $("$CLI" "$c" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
+    grep -q -- "$opt" "$T/pacemark-cli.txt" || missing+=" $c$opt"
+    grep -q -- "$opt" "$USR/share/bash-completion/completions/pacemark-cli" || missing+=" completion:$c$opt"
+  done
+done
+[ -z "$missing" ] && pass "pacemark-cli(1) and the completion name every command and option" ||
+  fail "not in the manual page or the completion:$missing"
+bash -n "$USR/share/bash-completion/completions/pacemark-cli" || fail "the completion is not valid bash"
+
+# ---- the packaged pacemark-cli works a sample day as the built one does
+"$BUILD/make-sample-day" "$T/day" >/dev/null || { echo "FAIL: make-sample-day"; exit 1; }
+DAT=$T/day/Data/Pacemark.DAT
+same() {  # what: runs the command with both programs ($PM is the program), compares output and files
+  local what=$1
+  shift
+  local out
+  for side in built packaged; do
+    if [ "$side" = built ]; then PM=$BUILD/pacemark-cli; else PM=$CLI; fi
+    mkdir -p "$T/$side"
+    (cd "$T/$side" && eval "$*") >"$T/$side.out" 2>&1 || { fail "$what ($side): $(cat "$T/$side.out")"; return; }
+  done
+  if cmp -s "$T/built.out" "$T/packaged.out" && diff -r "$T/built" "$T/packaged" >/dev/null; then
+    pass "$what from /usr/bin"
+  else
+    fail "$what differs between the built and the packaged program"
+  fi
+}
+same "decode" '"$PM" decode "$DAT" Pacemark.TXT --id=PKG1'
+grep -q 'PKG1' "$T/packaged/Pacemark.TXT" || fail "decode did not stamp the identifier"
+same "catalogue" '"$PM" catalogue Pacemark.TXT .'
+report=$(awk -F'\t' '$3 != "" {print $3; exit}' "$T/packaged.out")
+same "pcl" '"$PM" pcl "$report" "$report.pcl" --legal'
+[ -s "$T/packaged/$report.pcl" ] || fail "pcl wrote nothing"
+rm -rf "$T/built" "$T/packaged"
+cp -r "$T/day" "$T/day2"
+same "list" '"$PM" list --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)"'
+
+# ---- apt resolves its dependencies on this machine (a dry run: nothing is installed)
+if command -v apt-get >/dev/null; then
+  apt-get -s install "$DEB" >"$T/apt.log" 2>&1 && pass "apt-get would install it" ||
+    { cat "$T/apt.log"; fail "apt-get cannot install the package"; }
+fi
+
+[ "$FAILED" -eq 0 ] && echo "PASS" || exit 1
