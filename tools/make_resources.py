@@ -22,7 +22,7 @@ OUT = os.path.join(HERE, '..', 'resources')
 
 V = '\u2502'   # 0xB3
 H = '\u2500'   # 0xC4
-BLOCK = '\u25a0'  # 0xFE
+BLOCK = '\u2588'  # 0xDB, the full block: the driver modes print it as "*"
 
 BOX_TOP = '\u250c' + H * 8 + '\u252c' + H * 12 + '\u2510'     # 23 characters
 BOX_BOTTOM = '\u2514' + H * 8 + '\u2534' + H * 12 + '\u2518'  # 23 characters

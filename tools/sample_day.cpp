@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr char kBar = '\xB3';
 constexpr char kRule = '\xC4';
-constexpr char kMark = '\xFE';
+// The full block: the driver modes' box map prints it as "*" (0xFE would be a
+// space there, leaving the graph boxes empty).
+constexpr char kMark = '\xDB';
 // The byte 0x01 opens an identifier field; the decoder puts the user
 // identifier over it and the three bytes after it.
 const std::string kIdField = std::string("\x01") + "___";

@@ -28,6 +28,8 @@ class Printers {
   virtual std::string CurrentName() = 0;  // "" when there is no printer
   // The driver printer's canvas for the current printer.
   virtual Canvas& DriverCanvas() = 0;
+  // What to tell a user who has no printer to print on.
+  virtual std::string NoPrinterMessage() { return kNoPrinterText; }
 };
 
 struct PlatformServices {

@@ -52,6 +52,10 @@ std::vector<std::string> Session::StartUp() {
   try {
     // Where no installer runs, the program makes its own folders.
     EnsureWorkingFolder(folder_);
+    // A kill in the middle of a write leaves our temporary copies behind;
+    // whoever starts here holds the folder, so none of them is in use.
+    for (const char* dir : {"", "Exec", "Help", "Archive"})
+      RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
     // Without a profile (a working folder given outright) there is nothing to clean.
     if (!env_.profile.empty()) DeleteLeftovers(env_.profile);
 
@@ -332,14 +336,15 @@ void Session::ChangePrintMode(int position) {
 // ------------------------------------------------------------------ printing
 
 template <typename Write>
-void Session::RunJob(Write&& write) {
+PrintedJob Session::RunJob(const std::string& name, Write&& write) {
   print_enabled_ = false;
+  PrintedJob printed;
   try {
     JobFiles files(folder_);
     write(files.prn());
-    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}};
-    UnavailableCanvas no_printer("No printer is available.");
-    UnavailableSpooler no_spooler("No raw print queue is available.");
+    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name};
+    UnavailableCanvas no_printer(kNoPrinterText);
+    UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
     Canvas& canvas = env_.services.printers ? env_.services.printers->DriverCanvas() : no_printer;
     RawSpooler& spooler = !pcl_output_.empty()        ? to_file
@@ -349,19 +354,24 @@ void Session::RunJob(Write&& write) {
     JobResult result = DispatchJob(job, files, canvas, spooler);
     if (result.long_paper) legal_flag_ = *result.long_paper;
     files.Remove();
+    if (env_.services.printers && (!IsPclMode(print_mode_) || pcl_output_.empty())) {
+      printed.printer = env_.services.printers->CurrentName();
+      printed.job_id = result.job_id;
+    }
   } catch (...) {
     // A failed job leaves PRINT usable (and no temporary file behind).
     print_enabled_ = true;
     throw;
   }
   print_enabled_ = true;
+  return printed;
 }
 
-void Session::PrintCheckedReports(const JobStamp& stamp) {
-  bool any = false;
-  for (const auto& item : items_) any = any || item.checked;
-  if (!any) return;
-  RunJob([&](const fs::path& prn) {
+PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
+  int checked = 0;
+  for (const auto& item : items_) checked += item.checked ? 1 : 0;
+  if (checked == 0) return {};
+  PrintedJob printed = RunJob(ReportsJobName(checked), [&](const fs::path& prn) {
     WriteStampedPrintFile(prn, folder_, items_, stamp);
     print_status_ = "----";
     if (status_listener_) status_listener_();
@@ -369,14 +379,30 @@ void Session::PrintCheckedReports(const JobStamp& stamp) {
     duplex_flag_ = pcl_options_.duplex;
   });
   print_status_ = "-OK-";
+  return printed;
 }
 
 int Session::CheckedReportCount() const {
   return static_cast<int>(CheckedReportFiles(folder_, items_).size());
 }
 
-void Session::PrintCurrentView() {
-  RunJob([&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
+bool Session::AnyChecked() const {
+  for (const auto& item : items_)
+    if (item.checked) return true;
+  return false;
+}
+
+std::unique_ptr<JobPreview> Session::PreviewCheckedReports(const JobStamp& stamp) const {
+  if (!AnyChecked()) return nullptr;
+  auto files = std::make_unique<JobFiles>(folder_);
+  WriteStampedPrintFile(files->prn(), folder_, items_, stamp);
+  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}};
+  return std::make_unique<JobPreview>(job, std::move(files));
+}
+
+PrintedJob Session::PrintCurrentView() {
+  return RunJob(FileJobName(view_file_.filename().string()),
+                [&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
 }
 
 void Session::PrintSchedule(bool two_up) {
@@ -387,10 +413,12 @@ void Session::PrintSchedule(bool two_up) {
     out.Commit();
   }
   if (!lines.empty()) {
-    if (!env_.services.printers) throw PrinterError("No printer is available.");
+    if (!env_.services.printers) throw PrinterError(kNoPrinterText);
     ScheduleLayout layout = ChooseScheduleLayout(schedule_options_.optimum, schedule_options_.maximum,
                                                  static_cast<int>(lines.size()));
-    pm::PrintSchedule(lines, layout, race_date_, two_up, env_.services.printers->DriverCanvas());
+    Canvas& canvas = env_.services.printers->DriverCanvas();
+    canvas.SetJobName(ScheduleJobName());
+    pm::PrintSchedule(lines, layout, race_date_, two_up, canvas);
   }
   // The view shows the current view file again, as it was before.
   if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
 #include "store/catalogue.h"
@@ -17,6 +18,14 @@
 #include "store/settings.h"
 
 namespace pm {
+
+// Where a job went: the printer and the print system's job number (0 when
+// it cannot be told). No printer when nothing was printed or the job went
+// to a file.
+struct PrintedJob {
+  std::string printer;
+  int job_id = 0;
+};
 
 // The PCL printer options' check boxes.
 struct PclOptions {
@@ -33,6 +42,8 @@ struct SessionEnv {
   std::filesystem::path working_folder;
 };
 
+// What PRINT and its preview say when no report is checked.
+inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
 inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
@@ -53,7 +64,9 @@ class Session {
   // ---- life cycle
   // Runs the start-up sequence. Returns the messages to show, in order: a
   // warning that does not stop it (a short data file), then the error of a
-  // failing step, which ends the sequence there.
+  // failing step, which ends the sequence there. It first removes the
+  // temporary files a killed run left: the caller must hold the folder's
+  // lock, so that they are nobody's work in progress.
   std::vector<std::string> StartUp();
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
@@ -151,9 +164,15 @@ class Session {
   // ---- printing
   // PRINT: the checked reports, stamped; the flags are taken from the check
   // boxes first. `stamp` fixes the job stamp.
-  void PrintCheckedReports(const JobStamp& stamp);
+  PrintedJob PrintCheckedReports(const JobStamp& stamp);
+  // What PRINT would print now, for a preview: the checked reports, stamped,
+  // in the current mode with the flags PRINT would take. Changes nothing of
+  // the session; the preview's files go with it. nullptr when nothing is
+  // checked.
+  std::unique_ptr<JobPreview> PreviewCheckedReports(const JobStamp& stamp) const;
+  bool AnyChecked() const;
   // PRINT Current View  Only: the flags as they stand.
-  void PrintCurrentView();
+  PrintedJob PrintCurrentView();
   // How many reports PRINT would print now: the checked items whose report
   // files are there.
   int CheckedReportCount() const;
@@ -178,7 +197,7 @@ class Session {
   // Runs a print job with PRINT disabled: `write` fills the print file,
   // then it is printed by the mode; the job's files go in every case.
   template <typename Write>
-  void RunJob(Write&& write);
+  PrintedJob RunJob(const std::string& name, Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
 
   SessionEnv env_;

@@ -21,6 +21,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_printers.h"
 #include "platform/trace_canvas.h"
+#include "platform/working_folder_lock.h"
 #include "print/pcl_writer.h"
 #include "print/page_renderer.h"
 #include "print/print_job.h"
@@ -44,7 +45,7 @@ const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
     "catalogue TXTFILE DIR [--types T] [--groups G] [--limit N] [--no-trim] | list [--workdir DIR] | "
     "pcl PRNFILE PCLFILE [--layout L] [--legal] [--duplex] | "
-    "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT] | "
+    "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
     "print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp \"D HH:MM:SS\"] "
@@ -219,6 +220,7 @@ int CmdCatalogue(const Args& a) {
 
 int CmdList(const Args& a) {
   pm::Session session(MakeEnv(a));
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
@@ -234,11 +236,16 @@ int CmdPcl(const Args& a) {
 
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
+  const std::string paper = a.Value("--paper").value_or("letter");
+  const std::map<std::string, pm::PdfPaper> papers = {
+      {"letter", pm::PdfPaper::kLetter}, {"legal", pm::PdfPaper::kLegal}, {"a4", pm::PdfPaper::kA4}};
+  if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
+  if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
     auto app = MakeGuiApp();
     QPrinter printer(QPrinter::HighResolution);
     pm::QtPrinterCanvas canvas(printer);
-    canvas.SelectPdf(*pdf);
+    canvas.SelectPdf(*pdf, 600, papers.at(paper));
     pm::WinPrintFile(a.positional[0], layout, canvas);
     return 0;
   }
@@ -325,6 +332,7 @@ int CmdPrint(const Args& a) {
   env.services.printers = &printers;
   env.services.spooler = &spooler;
   pm::Session session(env);
+  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
   outcome.StartUp(std::move(start_messages), session.startup_complete());
@@ -347,7 +355,13 @@ int CmdPrint(const Args& a) {
   }
   session.pcl_options() = {a.Flag("--legal"), a.Flag("--duplex")};
   try {
-    session.PrintCheckedReports(stamp);
+    const pm::PrintedJob job = session.PrintCheckedReports(stamp);
+    // Where the job went, when it went to a printer.
+    if (!a.Value("--output") && !job.printer.empty()) {
+      std::cout << "printed on " << job.printer;
+      if (job.job_id > 0) std::cout << " as job " << job.job_id;
+      std::cout << "\n";
+    }
   } catch (const std::exception& e) {
     outcome.Fail(e.what());
   }
@@ -413,7 +427,8 @@ const std::vector<Command>& Commands() {
        {{"PRNFILE", "the print file"}},
        {{"--layout", "L", "layout letter (default J)"},
         {"--printable", "WxH", "printable area in pixels at 600 dpi for the trace (default 5100x6600)"},
-        {"--pdf", "OUT", "write a PDF instead of the trace"}},
+        {"--pdf", "OUT", "write a PDF instead of the trace"},
+        {"--paper", "letter|legal|a4", "the PDF's paper (default letter)"}},
        {},
        CmdRender},
       {"schedule",

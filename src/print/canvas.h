@@ -9,6 +9,11 @@ namespace pm {
 
 enum class Orientation { Portrait, Landscape };
 
+// The one wording for "there is nothing to print on", and the one for a
+// print service that is not running at all.
+inline constexpr const char* kNoPrinterText = "No printer is installed.";
+inline constexpr const char* kNoPrintServiceText = "The print service is not running.";
+
 // A printer failure (no printer, a document that cannot begin); its text is
 // shown to the user.
 class PrinterError : public std::runtime_error {
@@ -32,6 +37,11 @@ class Canvas {
   virtual void EndDoc() = 0;
   // Ends a begun document after a failure, printing nothing more.
   virtual void Abort() {}
+  // The name the print system shows for the next document (before BeginDoc).
+  virtual void SetJobName(const std::string& /*utf8*/) {}
+  // The print system's number of the document last ended, 0 when there is
+  // none or it cannot be told.
+  virtual int LastJobId() { return 0; }
 };
 
 }  // namespace pm

@@ -31,24 +31,33 @@ void JobFiles::Remove() {
   DeleteIfExists(pcl_);
 }
 
+std::string ReportsJobName(int reports) {
+  return "Pacemark - " + std::to_string(reports) + (reports == 1 ? " report" : " reports");
+}
+std::string FileJobName(const std::string& file_name_utf8) { return "Pacemark - " + file_name_utf8; }
+std::string ScheduleJobName() { return "Pacemark - schedule"; }
+
 JobResult DispatchJob(const PrintJob& job, const JobFiles& files, Canvas& canvas, RawSpooler& spooler) {
   const char letter = LayoutLetter(job.mode);
   JobResult result;
   if (!IsPclMode(job.mode)) {
+    canvas.SetJobName(job.name);
     result.long_paper = WinPrintFile(files.prn(), letter, canvas);
+    result.job_id = canvas.LastJobId();
     return result;
   }
   PclPrintFile(files.prn(), files.pcl(), letter, job.legal, job.duplex);
-  spooler.SpoolRawFile(job.printer, files.pcl());
+  result.job_id = spooler.SpoolRawFile(job.printer, files.pcl(), job.name);
   return result;
 }
 
-void FileSpooler::SpoolRawFile(const std::string&, const fs::path& file) {
+int FileSpooler::SpoolRawFile(const std::string&, const fs::path& file, const std::string&) {
   InFile in(file);
   ReplaceFile out(target_);
   char buffer[16384];
   for (std::size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) out.Write(buffer, n);
   out.Commit();
+  return 0;
 }
 
 }  // namespace pm

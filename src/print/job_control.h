@@ -35,13 +35,21 @@ struct PrintJob {
   bool legal = false;   // the Legal and Duplex flags, for the PCL writer
   bool duplex = false;
   std::string printer;  // the raw spooler's printer
+  std::string name;     // the job's name on the print system (UTF-8)
 };
 
 struct JobResult {
   // The driver renderer's long-paper test of the last page: the new Legal
   // flag. Nothing in the PCL modes, or when no page was laid out.
   std::optional<bool> long_paper;
+  int job_id = 0;  // the print system's job number; 0 when none or not known
 };
+
+// The job names: "Pacemark - N reports", "Pacemark - <file name>" and
+// "Pacemark - schedule".
+std::string ReportsJobName(int reports);
+std::string FileJobName(const std::string& file_name_utf8);
+std::string ScheduleJobName();
 
 // Prints `files.prn()`: the driver modes render it on `canvas`, the PCL modes
 // write `files.pcl()` and hand it to `spooler`. Throws what they throw.
@@ -69,7 +77,9 @@ class UnavailableCanvas : public Canvas {
 class UnavailableSpooler : public RawSpooler {
  public:
   explicit UnavailableSpooler(std::string message) : message_(std::move(message)) {}
-  void SpoolRawFile(const std::string&, const std::filesystem::path&) override { throw SpoolError(message_); }
+  int SpoolRawFile(const std::string&, const std::filesystem::path&, const std::string&) override {
+    throw SpoolError(message_);
+  }
 
  private:
   std::string message_;
@@ -80,7 +90,8 @@ class UnavailableSpooler : public RawSpooler {
 class FileSpooler : public RawSpooler {
  public:
   explicit FileSpooler(std::filesystem::path target) : target_(std::move(target)) {}
-  void SpoolRawFile(const std::string& printer, const std::filesystem::path& file) override;
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                   const std::string& job_name) override;
 
  private:
   std::filesystem::path target_;

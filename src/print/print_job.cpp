@@ -55,8 +55,16 @@ std::string ApplyIdStamp(std::string_view line, const JobStamp& stamp) {
 void WriteStampedPrintFile(const std::filesystem::path& prn, const std::filesystem::path& folder,
                            const std::vector<ListItem>& items, const JobStamp& stamp) {
   OutFile out(prn);
-  for (const auto& report : CheckedReportFiles(folder, items))
-    AppendLines(out, report, [&stamp](std::string_view line) { return ApplyIdStamp(line, stamp); });
+  // Only a stamped line is made anew; the others go out as read, so a long
+  // line is never held twice.
+  std::string stamped;
+  auto stamp_line = [&](std::string_view line) -> std::string_view {
+    const std::size_t at = line.find("ID: ");
+    if (at == std::string_view::npos || at + 1 < 17) return line;
+    stamped = ApplyIdStamp(line.substr(0, at + 8), stamp);
+    return stamped;
+  };
+  for (const auto& report : CheckedReportFiles(folder, items)) AppendLines(out, report, stamp_line);
   out.Close();
 }
 

@@ -15,10 +15,12 @@ class SpoolError : public std::runtime_error {
 class RawSpooler {
  public:
   virtual ~RawSpooler() = default;
-  // Sends `file` as one raw document "Pacemark" to `printer`. Throws
-  // SpoolError on a spooler failure (the job is cancelled) and FileError when
-  // the file cannot be read.
-  virtual void SpoolRawFile(const std::string& printer, const std::filesystem::path& file) = 0;
+  // Sends `file` as one raw document "Pacemark" in a job named `job_name`
+  // (UTF-8) to `printer`. Returns the print system's job number, 0 when no
+  // job was sent. Throws SpoolError on a spooler failure (the job is
+  // cancelled) and FileError when the file cannot be read.
+  virtual int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                           const std::string& job_name) = 0;
 };
 
 }  // namespace pm

@@ -26,12 +26,20 @@ std::string FileErrorText(int errnum) {
   }
 }
 
-void ThrowFileError(int errnum) { throw FileError(FileErrorText(errnum)); }
+std::string WithPath(const std::string& text, const std::filesystem::path& path) {
+  return text + ": \"" + path.string() + "\"";
+}
+
+void ThrowFileError(int errnum, const std::filesystem::path& path) {
+  throw FileError(WithPath(FileErrorText(errnum), path));
+}
 
 void ThrowCreateError(const std::filesystem::path& path, int errnum) {
   throw FileError("Cannot create file \"" + path.string() + "\". " + FileErrorText(errnum));
 }
 
-void ThrowReadBeyondEnd() { throw FileError("Read beyond end of file"); }
+void ThrowReadBeyondEnd(const std::filesystem::path& path) {
+  throw FileError(WithPath("Read beyond end of file", path));
+}
 
 }  // namespace pm

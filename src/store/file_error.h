@@ -16,13 +16,17 @@ class FileError : public std::runtime_error {
 // "File access denied", "Disk full", or "I/O error %d".
 std::string FileErrorText(int errnum);
 
-// Throws FileError(FileErrorText(errnum)).
-[[noreturn]] void ThrowFileError(int errnum);
+// Every message names the file it is about, so the user knows which one to
+// look at: the text, then ": " and the path in quotes.
+std::string WithPath(const std::string& text, const std::filesystem::path& path);
+
+// Throws FileError(WithPath(FileErrorText(errnum), path)).
+[[noreturn]] void ThrowFileError(int errnum, const std::filesystem::path& path);
 
 // Throws FileError("Cannot create file \"<path>\". <reason>").
 [[noreturn]] void ThrowCreateError(const std::filesystem::path& path, int errnum);
 
-// Throws FileError("Read beyond end of file").
-[[noreturn]] void ThrowReadBeyondEnd();
+// Throws FileError(WithPath("Read beyond end of file", path)).
+[[noreturn]] void ThrowReadBeyondEnd(const std::filesystem::path& path);
 
 }  // namespace pm

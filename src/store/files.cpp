@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "store/file_error.h"
 #include "store/os_file.h"
@@ -19,7 +20,7 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // ------------------------------------------------------------------ InFile
 InFile::InFile(const fs::path& path) : path_(path) {
-  if (int e = os::OpenRead(path, fd_)) ThrowFileError(e);
+  if (int e = os::OpenRead(path, fd_)) ThrowFileError(e, path);
 }
 
 InFile::~InFile() {
@@ -28,7 +29,13 @@ InFile::~InFile() {
 
 std::size_t InFile::Read(void* buffer, std::size_t n) {
   std::size_t got = 0;
-  if (int e = os::ReadSome(fd_, buffer, n, got)) ThrowFileError(e);
+  if (int e = os::ReadSome(fd_, buffer, n, got)) ThrowFileError(e, path_);
+  return got;
+}
+
+std::size_t InFile::ReadAt(void* buffer, std::size_t n, std::uint64_t offset) {
+  std::size_t got = 0;
+  if (int e = os::ReadAt(fd_, buffer, n, offset, got)) ThrowFileError(e, path_);
   return got;
 }
 
@@ -36,7 +43,7 @@ void InFile::ReadExactly(void* buffer, std::size_t n) {
   auto* p = static_cast<char*>(buffer);
   while (n > 0) {
     std::size_t got = Read(p, n);
-    if (got == 0) ThrowReadBeyondEnd();
+    if (got == 0) ThrowReadBeyondEnd(path_);
     p += got;
     n -= got;
   }
@@ -54,19 +61,23 @@ OutFile::~OutFile() {
   if (fd_ != os::kNoFile) os::CloseFile(fd_);
 }
 
+void OutFile::WriteOut(const char* data, std::size_t n) {
+  if (int e = os::WriteAll(fd_, data, n)) ThrowFileError(e, path_);
+}
+
 void OutFile::Flush() {
   int e = os::WriteAll(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
-  if (e) ThrowFileError(e);
+  if (e) ThrowFileError(e, path_);
 }
 
 void OutFile::Write(std::string_view bytes) {
-  if (fd_ == os::kNoFile) ThrowFileError(EBADF);
+  if (fd_ == os::kNoFile) ThrowFileError(EBADF, path_);
   if (buffer_.size() + bytes.size() > kChunk) {
     Flush();
+    // A long piece goes out as it is: no second copy of it in the buffer.
     if (bytes.size() >= kChunk) {
-      buffer_.assign(bytes);
-      Flush();
+      WriteOut(bytes.data(), bytes.size());
       return;
     }
   }
@@ -80,7 +91,7 @@ void OutFile::WriteLine(std::string_view line) {
 
 void OutFile::Sync() {
   Flush();
-  if (int e = os::SyncToDisk(fd_)) ThrowFileError(e);
+  if (int e = os::SyncToDisk(fd_)) ThrowFileError(e, path_);
 }
 
 void OutFile::Close() {
@@ -94,7 +105,7 @@ void OutFile::Close() {
   }
   int e = os::CloseFile(fd_);
   fd_ = os::kNoFile;
-  if (e) ThrowFileError(e);
+  if (e) ThrowFileError(e, path_);
 }
 
 // ------------------------------------------------------------------ ReplaceFile
@@ -107,6 +118,12 @@ fs::path TempBeside(const fs::path& target) {
   p += tag;
   return p;
 }
+
+// A rename replaces even a read-only file; the user marked it so to keep it.
+const fs::path& RefuseReadOnly(const fs::path& target, const fs::path& temp) {
+  if (os::IsReadOnlyFile(target)) ThrowFileError(EACCES, target);
+  return temp;
+}
 }  // namespace
 
 ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBeside(target), target) {}
@@ -114,7 +131,7 @@ ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBesid
 ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp) : ReplaceFile(target, temp, temp) {}
 
 ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp, const fs::path& shown)
-    : OutFile(temp, shown), target_(target), temp_(temp) {}
+    : OutFile(RefuseReadOnly(target, temp), shown), target_(target), temp_(temp) {}
 
 ReplaceFile::~ReplaceFile() {
   if (!committed_) {
@@ -138,43 +155,69 @@ void ReplaceFile::Commit() {
   if (int e = os::RenameReplacing(temp_, target_)) {
     os::RemoveFile(temp_);
     committed_ = true;
-    ThrowFileError(e);
+    ThrowFileError(e, target_);
   }
   committed_ = true;
 }
 
 // ------------------------------------------------------------------ LineReader
-LineReader::LineReader(const fs::path& path) : file_(path) {}
+LineReader::LineReader(const fs::path& path) : file_(path) { buffer_.resize(kChunk); }
 
 bool LineReader::Fill() {
   if (eof_) return false;
-  if (pos_ > 0) {
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-  }
-  std::size_t old = buffer_.size();
-  buffer_.resize(old + kChunk);
-  std::size_t got = file_.Read(buffer_.data() + old, kChunk);
-  buffer_.resize(old + got);
-  if (got == 0) eof_ = true;
-  return got > 0;
+  pos_ = 0;
+  end_ = file_.Read(buffer_.data(), kChunk);
+  offset_ += end_;
+  if (end_ == 0) eof_ = true;
+  return end_ > 0;
 }
 
-bool LineReader::Next(std::string& line) {
-  line.clear();
-  if (ended_) return false;
-  bool any = false;     // something of this line was read (a byte or its end)
-  bool skipping = false;  // after 0x1A: drop the rest of the line
+// A line that goes on past the chunk: its length is read ahead (the bytes up
+// to the next LF, an upper bound of what is kept), so the line is allocated
+// once instead of doubling through copies.
+void LineReader::ReserveRestOfLine(std::string& line) {
+  std::uint64_t ahead = 0;
+  char probe[kChunk];
   for (;;) {
-    if (pos_ >= buffer_.size() && !Fill()) {
-      if (!any) {
-        ended_ = true;
-        return false;
-      }
-      ended_ = true;
-      return true;
+    std::size_t got = file_.ReadAt(probe, sizeof probe, offset_ + ahead);
+    if (got == 0) break;
+    const void* lf = std::memchr(probe, '\n', got);
+    if (lf) {
+      ahead += static_cast<std::size_t>(static_cast<const char*>(lf) - probe);
+      break;
     }
-    char c = buffer_[pos_++];
+    ahead += got;
+  }
+  line.reserve(line.size() + (end_ - pos_) + static_cast<std::size_t>(ahead));
+}
+
+bool LineReader::Advance(std::string* line) {
+  if (line) line->clear();
+  if (ended_) return false;
+  bool any = false;       // something of this line was read (a byte or its end)
+  bool skipping = false;  // after 0x1A: drop the rest of the line
+  bool measured = false;
+  for (;;) {
+    if (pos_ >= end_ && !Fill()) {
+      ended_ = true;
+      return any;
+    }
+    const char* data = buffer_.data();
+    // The bytes up to the line's end (or the chunk's) with nothing to drop
+    // go over in one piece.
+    std::size_t run = pos_;
+    while (run < end_ && data[run] != '\n' && data[run] != '\r' && data[run] != 0x1A) ++run;
+    if (line && run == end_ && !skipping && !measured && !eof_) {
+      measured = true;
+      ReserveRestOfLine(*line);
+    }
+    if (run > pos_) {
+      any = true;
+      if (line && !skipping) line->append(data + pos_, run - pos_);
+      pos_ = run;
+      continue;
+    }
+    const char c = data[pos_++];
     if (c == '\n') return true;
     if (c == 0x1A && !skipping) {
       if (!any) {
@@ -184,9 +227,7 @@ bool LineReader::Next(std::string& line) {
       skipping = true;
       continue;
     }
-    any = true;
-    if (skipping || c == '\r') continue;  // CR LF ends at the LF; a lone CR is dropped
-    line.push_back(c);
+    any = true;  // a CR (dropped; CR LF ends at the LF) or a skipped 0x1A
   }
 }
 
@@ -195,11 +236,35 @@ bool FileExists(const fs::path& path) { return os::IsRegularFile(path); }
 
 void DeleteIfExists(const fs::path& path) {
   int e = os::RemoveFile(path);
-  if (e != 0 && e != ENOENT) ThrowFileError(e);
+  if (e != 0 && e != ENOENT) ThrowFileError(e, path);
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
-  if (int e = os::RenameReplacing(from, to)) ThrowFileError(e);
+  if (int e = os::RenameReplacing(from, to)) ThrowFileError(e, to);
+}
+
+bool IsOwnTemporaryName(std::string_view name) {
+  for (const char* work : {"Pacemark.TMP", "Pacemark.PRN", "Pacemark.PCL"})
+    if (SameNameIgnoringCase(name, work)) return true;
+  constexpr std::string_view kReprice = ".reprice~";
+  if (name.size() > kReprice.size() + 1 && name[0] == '.' && name.substr(name.size() - kReprice.size()) == kReprice)
+    return true;
+  // What TempBeside() makes: a name, ".", six lowercase hexadecimal digits, "~".
+  constexpr std::size_t kTag = 8;
+  if (name.size() <= kTag || name.back() != '~' || name[name.size() - kTag] != '.') return false;
+  for (std::size_t i = name.size() - kTag + 1; i < name.size() - 1; ++i)
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+  return true;
+}
+
+void RemoveOwnTemporaryFiles(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return;  // nothing of ours can be in it
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (IsOwnTemporaryName(it->path().filename().string())) found.push_back(it->path());
+  if (ec) ThrowFileError(ec.value(), folder);
+  for (const fs::path& p : found) DeleteIfExists(p);
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

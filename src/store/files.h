@@ -21,6 +21,9 @@ class InFile {
   std::size_t Read(void* buffer, std::size_t n);
   // Reads exactly n bytes or throws "Read beyond end of file".
   void ReadExactly(void* buffer, std::size_t n);
+  // Reads up to n bytes at `offset` without moving the file position; 0 at
+  // the end, and also where the file cannot be read so (a pipe).
+  std::size_t ReadAt(void* buffer, std::size_t n, std::uint64_t offset);
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -53,6 +56,7 @@ class OutFile {
   OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path,
           Mode mode = Mode::kReplace);
   void Flush();
+  void WriteOut(const char* data, std::size_t n);  // straight to the file
   std::filesystem::path path_;
   std::intptr_t fd_ = -1;  // os::FileHandle
   std::string buffer_;
@@ -61,7 +65,9 @@ class OutFile {
 // Replaces a file that holds user data without ever leaving it half written:
 // the bytes go to a temporary file beside the target, which Commit() syncs and
 // renames over the target. Destroyed without Commit(), it removes the
-// temporary file and leaves the target as it was.
+// temporary file and leaves the target as it was. A target that is read-only
+// (no write permission for anybody, or none for us) is refused with the
+// file error before anything is written: a rename would replace it anyway.
 class ReplaceFile : public OutFile {
  public:
   explicit ReplaceFile(const std::filesystem::path& target);
@@ -83,21 +89,38 @@ class ReplaceFile : public OutFile {
 // Reads a text file line by line after the house conventions: a line ends at
 // LF or CR LF, a CR not followed by LF is dropped, 0x1A ends its line (the rest
 // up to LF is skipped) and a 0x1A at the start of a line ends the file. Lines
-// have no length limit; the reader streams in fixed chunks.
+// have no length limit; the reader streams in fixed chunks and holds no more
+// of a line than the one copy it hands out (a line longer than a chunk is
+// measured ahead, so `line` grows once to its size).
 class LineReader {
  public:
   explicit LineReader(const std::filesystem::path& path);
   // Next line into `line` (without its end); false at the end of the text.
-  bool Next(std::string& line);
+  bool Next(std::string& line) { return Advance(&line); }
+  // Passes over the next line without keeping it; false at the end.
+  bool Skip() { return Advance(nullptr); }
 
  private:
+  bool Advance(std::string* line);
   bool Fill();
+  void ReserveRestOfLine(std::string& line);
   InFile file_;
-  std::string buffer_;
-  std::size_t pos_ = 0;
+  std::string buffer_;      // one chunk
+  std::size_t pos_ = 0, end_ = 0;
+  std::uint64_t offset_ = 0;  // of the file, just past the chunk in the buffer
   bool eof_ = false;
   bool ended_ = false;
 };
+
+// The temporary files that our own writers leave only when killed in the
+// middle: "NAME.xxxxxx~" beside a replaced file (six hexadecimal digits),
+// ".NAME.reprice~" of a re-pricing, and the work files "Pacemark.TMP",
+// "Pacemark.PRN" and "Pacemark.PCL".
+bool IsOwnTemporaryName(std::string_view file_name);
+// Removes such files from `folder` (not below it; no folder, nothing to
+// do); other names are never touched. Throws FileError when one cannot be
+// removed.
+void RemoveOwnTemporaryFiles(const std::filesystem::path& folder);
 
 // Copies every line of `file` to `out`, each ended by CR LF, passed through
 // `transform` (a function of std::string_view giving the line to write).

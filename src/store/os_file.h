@@ -21,6 +21,10 @@ int OpenRead(const std::filesystem::path& path, FileHandle& file);
 int OpenWrite(const std::filesystem::path& path, bool append, FileHandle& file);
 // Reads up to n bytes into `got`, 0 only at the end of the file.
 int ReadSome(FileHandle file, void* buffer, std::size_t n, std::size_t& got);
+// Reads up to n bytes at `offset` into `got` without moving the file's
+// position; `got` is 0 at the end, and where the file has no positions (a
+// pipe).
+int ReadAt(FileHandle file, void* buffer, std::size_t n, std::uint64_t offset, std::size_t& got);
 // Writes all n bytes or fails.
 int WriteAll(FileHandle file, const void* data, std::size_t n);
 // Forces what was written to the disk. Files that cannot be synced (not on a
@@ -34,6 +38,9 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
 // Removes the file `path` (a link itself, not its target); ENOENT when there
 // is no file of that name (nothing, or a folder).
 int RemoveFile(const std::filesystem::path& path);
+// A file marked read-only, that a replacement must leave alone: no write
+// permission for anybody, or none for us (the read-only attribute on Windows).
+bool IsReadOnlyFile(const std::filesystem::path& path);
 // A regular file, or a link to one.
 bool IsRegularFile(const std::filesystem::path& path);
 // Creates the folder `path`; EEXIST when something of that name is there.

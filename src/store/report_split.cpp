@@ -22,9 +22,9 @@ constexpr const char* kScheduleList = "DuzaDump.LST";
 
 // Names the program itself keeps in the working folder; a report of such a
 // name would overwrite them.
-constexpr const char* kOwnNames[] = {"Pacemark.TXT", "Pacemark.PRN", "Pacemark.PCL",
-                                     "Pacemark.TMP", "DuzaDump.LST", "Exec",
-                                     "Data",         "Help",         "Archive"};
+constexpr const char* kOwnNames[] = {"Pacemark.TXT", "Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP",
+                                     "Pacemark.LCK", "DuzaDump.LST", "Exec",         "Data",
+                                     "Help",         "Archive"};
 
 std::string Folded(std::string_view s) {
   std::string out(s);
@@ -49,10 +49,10 @@ class FolderIndex {
   explicit FolderIndex(const fs::path& folder) : folder_(folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) ThrowFileError(ec.value());
+    if (ec) ThrowFileError(ec.value(), folder);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
       Add(it->path().filename().string());
-    if (ec) ThrowFileError(ec.value());
+    if (ec) ThrowFileError(ec.value(), folder);
   }
 
   // The entry of `file_name`: the exact name when it exists, else an entry
@@ -131,10 +131,10 @@ std::string MarkerName(std::string_view line) {
   const std::size_t at = line.find('@');
   if (at == std::string_view::npos) return "";
   std::size_t end = at + 1;
-  while (end < line.size() && static_cast<unsigned char>(line[end]) > 32) ++end;
+  // The name is cut to its capacity before anything else, so the file
+  // written and the name kept agree; a long line is not copied for it.
+  while (end < line.size() && end - at - 1 < kNameCapacity && static_cast<unsigned char>(line[end]) > 32) ++end;
   std::string name(line.substr(at + 1, end - at - 1));
-  // Cut before anything else, so the file written and the name kept agree.
-  Cut(name, kNameCapacity);
   return SafeReportName(name) ? name : "";
 }
 
@@ -213,22 +213,40 @@ void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<s
   }
 }
 
+std::string MissingReportsMessage(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 20;  // a message box, not a listing
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+    if (i > 0) list += ", ";
+    list += Cp437ToUtf8(names[i]);
+  }
+  if (names.size() > kShown) list += " and " + std::to_string(names.size() - kShown) + " more";
+  return "These reports are missing from the working folder: " + list +
+         ". Pacemark.TXT was kept as it was, and so were the report files that remain.";
+}
+
 void JoinReportText(const fs::path& folder, const ReportStore& store) {
   FolderIndex index(folder);
   const fs::path text = index.Find(kReportText);
   if (!FileExists(text)) return;
 
   std::vector<std::pair<fs::path, fs::path>> joined;  // source, other
+  std::vector<std::string> missing;
+  for (const std::string& name : store.registry) {
+    fs::path source = index.Find(Cp437ToUtf8(name));
+    fs::path other = index.Find(Cp437ToUtf8(TwinName(name)));
+    if (!name.empty() && name[0] == 'E') std::swap(source, other);  // the twin holds the whole E report
+    if (!FileExists(source))
+      missing.push_back(name);
+    else
+      joined.emplace_back(std::move(source), std::move(other));
+  }
+  // A text without some of its reports would lose them for good; the old
+  // text still holds them all.
+  if (!missing.empty()) throw FileError(MissingReportsMessage(missing));
   {
     ReplaceFile out(text);
-    for (const std::string& name : store.registry) {
-      fs::path source = index.Find(Cp437ToUtf8(name));
-      fs::path other = index.Find(Cp437ToUtf8(TwinName(name)));
-      if (!name.empty() && name[0] == 'E') std::swap(source, other);  // the twin holds the whole E report
-      if (!FileExists(source)) continue;
-      AppendLines(out, source);
-      joined.emplace_back(std::move(source), std::move(other));
-    }
+    for (const auto& [source, other] : joined) AppendLines(out, source);
     out.Commit();
   }
   // Only now that the new report text is in place may its sources go.

@@ -40,8 +40,12 @@ void SplitReportText(const std::filesystem::path& folder, ReportStore& store);
 // Rebuilds folder/"Pacemark.TXT" from the report files in registry order
 // (E reports from their twins) through a temporary file, then deletes the
 // report and twin files. Does nothing when "Pacemark.TXT" is missing. A
-// failure before the rename changes no file. Run it only after a split that
-// ran to its end: it writes what the registry names, nothing else.
+// failure before the rename changes no file. When a report's file is gone
+// it changes no file either: FileError with MissingReportsMessage(). Run it
+// only after a split that ran to its end: it writes what the registry
+// names, nothing else.
 void JoinReportText(const std::filesystem::path& folder, const ReportStore& store);
+// The message that names the reports whose files are gone (CP437 names).
+std::string MissingReportsMessage(const std::vector<std::string>& names);
 
 }  // namespace pm

@@ -110,63 +110,74 @@ void PlaceField(std::string& row, std::size_t at, const std::string& text) {
   if (row[at] == ' ' && row[at + 1] == '0') row[at + 1] = ' ';
 }
 
-struct TableLine {
-  std::string text;
-  bool scratched = false;  // carries "!": dropped from the re-priced table
-  double x = 0, y = 0;     // the two fields of an odds row
+// What the rows of one table add up to, found on a first reading of them.
+struct TableSums {
+  std::size_t rows = 0;  // lines between the header line and the ending line
+  bool ended = false;    // an ending line follows (not the end of the file)
+  bool unpriceable = false;  // a field of -1 or less: no chance to share out
+  double sx = 0, sy = 0;
 };
 
-// Writes a finished table's rows re-priced so that each field's chances
-// 1/(v+1) add up to one again. A table with a field of -1 or less has no
-// chance to share out; it is written exactly as it was read.
-void FinishTable(const std::vector<TableLine>& table, OutFile& out) {
-  double sx = 0, sy = 0;
-  for (const TableLine& t : table) {
-    if (t.scratched) continue;
-    if (t.x <= -1 || t.y <= -1) {
-      for (const TableLine& u : table) out.WriteLine(u.text);
-      return;
+bool Scratched(std::string_view line) { return line.find('!') != std::string_view::npos; }
+bool InTable(std::string_view line) { return Scratched(line) || IsOddsRow(line); }
+
+// Reads one table's rows from `scan`, up to and including its ending line.
+TableSums SumTable(LineReader& scan) {
+  TableSums t;
+  std::string line;
+  while (scan.Next(line)) {
+    if (!InTable(line)) {
+      t.ended = true;
+      break;
     }
-    sx += 1 / (t.x + 1);
-    sy += 1 / (t.y + 1);
+    ++t.rows;
+    if (Scratched(line)) continue;
+    const double x = ReadField(std::string_view(line).substr(kField1, kFieldWidth));
+    const double y = ReadField(std::string_view(line).substr(kField2, kFieldWidth));
+    if (x <= -1 || y <= -1) t.unpriceable = true;
+    if (t.unpriceable) continue;
+    t.sx += 1 / (x + 1);
+    t.sy += 1 / (y + 1);
   }
-  for (const TableLine& t : table) {
-    if (t.scratched) continue;
-    std::string row = t.text;
-    PlaceField(row, kField1, FormatOneDecimal((t.x + 1) * sx - 1));
-    PlaceField(row, kField2, FormatOneDecimal((t.y + 1) * sy - 1));
+  return t;
+}
+
+// Writes a table's rows, read again from `copy`, re-priced so that each
+// field's chances 1/(v+1) add up to one again; the "!" rows are dropped. A
+// table with a field of -1 or less is written exactly as it was read.
+void WriteTable(const TableSums& t, LineReader& copy, OutFile& out) {
+  std::string row;
+  for (std::size_t i = 0; i < t.rows && copy.Next(row); ++i) {
+    if (t.unpriceable) {
+      out.WriteLine(row);
+      continue;
+    }
+    if (Scratched(row)) continue;
+    const double x = ReadField(std::string_view(row).substr(kField1, kFieldWidth));
+    const double y = ReadField(std::string_view(row).substr(kField2, kFieldWidth));
+    PlaceField(row, kField1, FormatOneDecimal((x + 1) * t.sx - 1));
+    PlaceField(row, kField2, FormatOneDecimal((y + 1) * t.sy - 1));
     out.WriteLine(row);
   }
 }
 
 }  // namespace
 
+// Two readers walk the file: `scan` reads each table ahead for its sums,
+// `copy` follows and writes. No table is held, however long it is.
 void RepriceReportFile(const std::filesystem::path& file, const std::filesystem::path& temp) {
-  LineReader in(file);
+  LineReader copy(file), scan(file);
   ReplaceFile out(file, temp);
   std::string line;
-  bool in_table = false;
-  std::vector<TableLine> table;
-  while (in.Next(line)) {
-    if (!in_table) {
-      out.WriteLine(line);
-      if (IsHeaderLine(line)) {
-        in_table = true;
-        table.clear();
-      }
-    } else if (line.find('!') != std::string::npos) {
-      table.push_back({line, true});
-    } else if (IsOddsRow(line)) {
-      table.push_back({line, false, ReadField(std::string_view(line).substr(kField1, kFieldWidth)),
-                       ReadField(std::string_view(line).substr(kField2, kFieldWidth))});
-    } else {
-      // The ending line closes the table; even a header line here opens none.
-      FinishTable(table, out);
-      out.WriteLine(line);
-      in_table = false;
-    }
+  while (copy.Next(line)) {
+    scan.Skip();
+    out.WriteLine(line);
+    if (!IsHeaderLine(line)) continue;
+    const TableSums table = SumTable(scan);
+    WriteTable(table, copy, out);
+    // The ending line closes the table; even a header line here opens none.
+    if (table.ended && copy.Next(line)) out.WriteLine(line);
   }
-  if (in_table) FinishTable(table, out);
   out.Commit();
 }
 

@@ -6,11 +6,13 @@
 #include <filesystem>
 
 #include "app/session.h"
+#include "app/working_folder.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/posix/desktop_shortcut.h"
 #include "platform/instance_guard.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_printers.h"
+#include "platform/working_folder_lock.h"
 #include "ui/app.h"
 #include "ui/main_form.h"
 #include "ui/message_box.h"
@@ -50,11 +52,27 @@ int main(int argc, char** argv) {
   char* qt_argv[] = {argv[0], nullptr};
   TApplication app(qt_argc, qt_argv);
 
+  const QString whoa = QStringLiteral("Whoa!  Only one instance of Pacemark.EXE at a time.");
   // Held, and so kept locked, until the program ends.
   pm::InstanceGuard guard("!Pacemark@@@");
   if (!guard.Acquire(std::chrono::milliseconds(2000))) {
-    ShowMessage(nullptr, QStringLiteral("Whoa!  Only one instance of Pacemark.EXE at a time."));
+    ShowMessage(nullptr, whoa);
     return 0;
+  }
+  // The per-user guard depends on the environment; the lock inside the
+  // working folder does not. A folder held by another Pacemark (the CLI, or
+  // a window started with another XDG_RUNTIME_DIR) counts as a second
+  // instance too.
+  std::unique_ptr<pm::FolderLock> folder_lock;
+  try {
+    folder_lock = pm::LockWorkingFolder(pm::WorkingFolderOf(env.profile), std::chrono::milliseconds(2000));
+    if (!folder_lock) {
+      ShowMessage(nullptr, whoa);
+      return 0;
+    }
+  } catch (const std::exception&) {
+    // No lock file can be made there: nothing else can be written either,
+    // and the start-up shows the folder's error.
   }
 
   TSplash splash;
@@ -70,6 +88,7 @@ int main(int argc, char** argv) {
   // dialog exists.
   TMainForm form(session, printers, [&printers] { return printers.DriverPrinter(); });
   form.createDialogs();
+  form.closeOnEndRequests();
   splash.hide();
   form.show();
   app.exec();

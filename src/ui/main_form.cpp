@@ -18,21 +18,27 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QStatusBar>
+
+#include <memory>
 
 #include <exception>
 
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
-#include "ui/app.h"
+#include "platform/close_signals.h"
 #include "platform/qt/qt_text.h"
+#include "ui/app.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
+#include "ui/print_preview.h"
+#include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
 #include "ui/up_down.h"
 
@@ -111,7 +117,10 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
   DirtyUp();
 }
 
-TMainForm::~TMainForm() { session_.SetStatusListener({}); }
+TMainForm::~TMainForm() {
+  closeSignals_.reset();
+  session_.SetStatusListener({});
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -293,6 +302,8 @@ void TMainForm::createMenu() {
 
   test1 = MenuBarCommand(bar, "test1", tr("PRINT Current View  Only"));
   connect(test1, &QAction::triggered, this, &TMainForm::Quickie);
+  Preview1 = MenuBarCommand(bar, "Preview1", QStringLiteral("Pre&view"));
+  connect(Preview1, &QAction::triggered, this, &TMainForm::PreviewClick);
   MenuBarSpacing(bar, 4);
 }
 
@@ -457,6 +468,9 @@ void TMainForm::refreshView() {
 // ---------------------------------------------------------------- commands
 
 std::string TMainForm::Command(const std::function<void()>& command) {
+  // After the close sequence the report files are gone: a dialog that was
+  // open when the end came must not act on them.
+  if (closed_) return {};
   std::string failure;
   try {
     command();
@@ -469,6 +483,7 @@ std::string TMainForm::Command(const std::function<void()>& command) {
 }
 
 void TMainForm::ShowPrintOutcome(const QString& text) {
+  statusBar()->clearMessage();  // a passing message would hide the line
   PrintStatusLine->setText(text);
   PrintStatusLine->repaint();
 }
@@ -484,9 +499,25 @@ void TMainForm::DirtyUp() {
 }
 
 void TMainForm::CleanUp() {
+  if (closed_) return;
   std::vector<std::string> messages;
   Command([&] { messages = session_.Close(); });
+  closed_ = true;
   ShowMessages(messages);
+}
+
+void TMainForm::CloseNow() {
+  CleanUp();
+  hide();
+  QCoreApplication::quit();
+}
+
+void TMainForm::closeOnEndRequests() {
+  closeSignals_ = std::make_unique<pm::CloseSignals>([this] { CloseNow(); });
+  // The session manager may end the program without closing the window;
+  // whichever comes first folds the reports back.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { CloseNow(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { CleanUp(); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -539,23 +570,38 @@ void TMainForm::SpinFontDblClick() {
   }
   QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
   if (!printer || printers_.CurrentIndex() < 0) {
-    ShowMessage(this, tr("No printer is installed."));
+    ShowMessage(this, FromUtf8(printers_.NoPrinterMessage()));
     return;
   }
-  // The dialog's answer is not used: what it sets stays on the printer.
-  QPrintDialog dialog(printer, this);
-  dialog.exec();
+  PickDriverPrinter(printer, this);
+}
+
+void TMainForm::PreviewClick() {
+  if (!session_.AnyChecked()) {
+    // As PRINT: nothing is written and nothing opens; the window says why.
+    statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+    return;
+  }
+  std::unique_ptr<pm::JobPreview> preview;
+  Command([&] { preview = session_.PreviewCheckedReports(pm::StampNow()); });
+  if (!preview) return;
+  QPrinter* driver = driverPrinter_ && printers_.CurrentIndex() >= 0 ? driverPrinter_() : nullptr;
+  const bool print = RunPrintPreview(*preview, driver, this);
+  preview.reset();  // its files go before PRINT makes its own
+  if (print) PrintButtonClick();
 }
 
 void TMainForm::PrintButtonClick() {
+  if (!session_.AnyChecked()) statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
   PrintButton->repaint();
   const int count = session_.CheckedReportCount();
   if (count > 0) ShowPrintOutcome(count == 1 ? tr("Printing 1 report...") : tr("Printing %1 reports...").arg(count));
-  const std::string failure = Command([&] { session_.PrintCheckedReports(pm::StampNow()); });
+  pm::PrintedJob job;
+  const std::string failure = Command([&] { job = session_.PrintCheckedReports(pm::StampNow()); });
   if (count == 0) return;
-  const QString queue = FromUtf8(printers_.CurrentName());
+  const QString queue = FromUtf8(job.printer.empty() ? printers_.CurrentName() : job.printer);
   if (!failure.empty())
     ShowPrintOutcome(FromUtf8(failure));
   else if (count == 1)
@@ -568,9 +614,10 @@ void TMainForm::Quickie() {
   PrintButton->setEnabled(false);
   PrintButton->repaint();
   ShowPrintOutcome(tr("Printing the current view..."));
-  const std::string failure = Command([&] { session_.PrintCurrentView(); });
-  ShowPrintOutcome(failure.empty() ? tr("Printed the current view on %1").arg(FromUtf8(printers_.CurrentName()))
-                                   : FromUtf8(failure));
+  pm::PrintedJob job;
+  const std::string failure = Command([&] { job = session_.PrintCurrentView(); });
+  const QString queue = FromUtf8(job.printer.empty() ? printers_.CurrentName() : job.printer);
+  ShowPrintOutcome(failure.empty() ? tr("Printed the current view on %1").arg(queue) : FromUtf8(failure));
 }
 
 void TMainForm::PrintDuzaClick() {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class TEditForm;
 class TOptionsForm;
 class TPrinterXForm;
 class TUpDown;
+namespace pm {
+class CloseSignals;
+}
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -45,6 +49,15 @@ class TMainForm : public QMainWindow {
   // Copies the session's state into the widgets.
   void refresh();
 
+  // The close sequence also runs, once, when the system asks the program to
+  // end: SIGTERM or SIGHUP, or the desktop session ending.
+  void closeOnEndRequests();
+  // Runs the close sequence (unless it ran already), then ends the event
+  // loop and every dialog's loop with it.
+  void CloseNow();
+  // True once the close sequence has run; no command runs after it.
+  bool closed() const { return closed_; }
+
   pm::Session& session() { return session_; }
   TOptionsForm* optionsForm() const { return optionsForm_; }
   TEditForm* editForm() const { return editForm_; }
@@ -59,6 +72,9 @@ class TMainForm : public QMainWindow {
   void SpinFontDblClick();
   void PrintButtonClick();
   void Quickie();
+  // "Pre&view": the preview of what PRINT would print now; printing from it
+  // is PRINT.
+  void PreviewClick();
   void PrintDuzaClick();
   void optionsClick();
   void OptionsMenuClick();
@@ -112,6 +128,8 @@ class TMainForm : public QMainWindow {
   pm::Printers& printers_;
   DriverPrinterFn driverPrinter_;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
+  bool closed_ = false;    // the close sequence ran: the reports are folded back
+  std::unique_ptr<pm::CloseSignals> closeSignals_;
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
@@ -150,8 +168,8 @@ class TMainForm : public QMainWindow {
   QAction* AReport = nullptr;
   QAction* EReport = nullptr;
   QAction* test1 = nullptr;
+  QAction* Preview1 = nullptr;
   QAction* PrintKey = nullptr;  // Ctrl+P
   QAction* QuitKey = nullptr;   // Ctrl+Q
   QAction* HelpKey = nullptr;   // F1
 };
-

@@ -27,7 +27,7 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QW
   printer_buttons_ = new QButtonGroup(this);
   const std::vector<std::string> names = printers_.Names();
   if (names.empty()) {
-    auto* none = new QLabel(tr("No printers are installed."), PrinterList);
+    auto* none = new QLabel(QString::fromStdString(printers_.NoPrinterMessage()), PrinterList);
     none->setObjectName("NoPrinters");
     outer->addWidget(none);
   } else {

@@ -1,6 +1,10 @@
 // pacemark-cli as a script sees it: its output, its files and its exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <set>
 
@@ -121,7 +125,7 @@ TEST(Cli, DecodeIsByteExactAcrossBlockEndsAndFailuresSayWhy) {
 
   CliRun missing = Cli({"decode", (dir / "none.DAT").string(), (dir / "out.TXT").string()});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "pacemark-cli: File not found\n");
+  EXPECT_EQ(missing.err, "pacemark-cli: File not found: \"" + (dir / "none.DAT").string() + "\"\n");
   EXPECT_TRUE(missing.out.empty());
 }
 
@@ -196,7 +200,8 @@ TEST(Cli, ListRunsStartAndCloseAndSaysOneLineAtMost) {
   // twins), the lines before the first report gone, no report file left.
   const std::string day = ReadAll(dir / "day.txt");
   EXPECT_EQ(ReadAll(work / "Pacemark.TXT"), day.substr(day.find("\f@")));
-  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"DuzaDump.LST", "Pacemark.TXT"}));
+  // The folder's lock file stays: it is the one every run locks.
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"DuzaDump.LST", "Pacemark.LCK", "Pacemark.TXT"}));
 
   // A data file shorter than its header says is a warning: the day is
   // listed and printed from what was decoded, and the status says done.
@@ -220,6 +225,34 @@ TEST(Cli, ListRunsStartAndCloseAndSaysOneLineAtMost) {
     EXPECT_EQ(r.err.rfind("pacemark-cli: ", 0), 0u) << command << ": " << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << command << ": " << r.err;
   }
+}
+
+// The folder's lock is held (as another Pacemark holds it): every command
+// that works on the folder is refused at once and touches nothing.
+TEST(Cli, AFolderInUseIsRefusedAndLeftAlone) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  const std::string tool = std::string(PACEMARK_BIN_DIR) + "/make-sample-day ";
+  ASSERT_EQ(std::system((tool + ShellQuote(work.string())).c_str()), 0);
+  const int fd = ::open((work / "Pacemark.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const std::set<std::string> before = FilesIn(work);
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", "--workdir", work.string()},
+      {"print", "--workdir", work.string(), "--mode", "4", "--output", (dir / "out.pcl").string()}};
+  for (const auto& command : commands) {
+    CliRun r = Cli(command);
+    EXPECT_EQ(r.status, 1) << command[0];
+    EXPECT_EQ(r.err, "pacemark-cli: the working folder " + work.string() + " is in use by another Pacemark\n")
+        << command[0];
+    EXPECT_EQ(r.out, "") << command[0];
+    EXPECT_EQ(FilesIn(work), before) << command[0];
+    EXPECT_FALSE(fs::exists(work / "Exec" / "Pacemark.OPT")) << command[0];
+    EXPECT_FALSE(fs::exists(dir / "out.pcl")) << command[0];
+  }
+  ::close(fd);  // released: the next run goes ahead
+  EXPECT_EQ(Cli({"list", "--workdir", work.string()}).status, 0);
 }
 
 }  // namespace

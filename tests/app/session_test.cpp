@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/resources.h"
+#include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
+#include "print/recording_canvas.h"
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
@@ -156,6 +158,55 @@ TEST_F(SessionTest, CloseFoldsEveryReportBackAndWritesSettings) {
   ASSERT_TRUE(again.StartUp().empty());
   EXPECT_EQ(again.settings().groups, "@ABCDEFGHIJKLMNOPQRSTUVWXYZG");
   EXPECT_EQ(again.items()[0].name, "B1xTam01");
+}
+
+// A report file gone at close: the user is told which, the report text and
+// the files that remain stay for the next start, and the settings are still
+// written. The next start has every report again.
+TEST_F(SessionTest, CloseWithAReportFileGoneKeepsTheDay) {
+  LayDataFile(DayText());
+  std::string text_before;
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    text_before = ReadAll(Folder() / "Pacemark.TXT");
+    fs::remove(Folder() / "A1xDel01");
+    s.settings().types = "AX";
+    auto messages = s.Close();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("These reports are missing from the working folder: A1xDel01. ", 0), 0u)
+        << messages[0];
+  }
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text_before);
+  EXPECT_TRUE(fs::exists(Folder() / "A1~Del01"));
+  EXPECT_TRUE(fs::exists(Folder() / "B1xTam01"));
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT").substr(0, 10), "0000\r\nAX\r\n");
+  fs::remove(Folder() / "Data" / "Pacemark.DAT");  // the day comes from the text kept
+  Session again(Env());
+  ASSERT_TRUE(again.StartUp().empty());
+  EXPECT_GE(IndexOf(again, "A1xDel01"), 0);
+  EXPECT_TRUE(again.Close().empty());
+  EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+}
+
+// What a killed run left, beside the files it was replacing, goes at the
+// next start; anything not of our own naming stays.
+TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec");
+  fs::create_directories(Folder() / "Archive");
+  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~", Folder() / ".A1xTam01.reprice~",
+                                      Folder() / "Pacemark.TMP",         Folder() / "Pacemark.PRN",
+                                      Folder() / "Exec" / "Pacemark.OPT.abcdef~",
+                                      Folder() / "Archive" / "monday.000000~"};
+  const std::vector<fs::path> theirs = {Folder() / "notes.txt~", Folder() / "Archive" / "monday",
+                                        Folder() / "Data" / "Pacemark.DAT.123456~"};
+  for (const auto& p : ours) WriteAll(p, "left by a kill");
+  for (const auto& p : theirs) WriteAll(p, "the user's");
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  for (const auto& p : ours) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : theirs) EXPECT_EQ(ReadAll(p), "the user's") << p;
 }
 
 TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
@@ -448,6 +499,119 @@ TEST_F(SessionTest, DriverPrintWithoutPrinterFailsVisiblyAndReenablesPrint) {
   EXPECT_THROW(s.PrintCheckedReports(JobStamp{}), PrinterError);
   EXPECT_TRUE(s.print_enabled());
   EXPECT_NE(s.print_status(), "-OK-");
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+// A printer and a raw queue that keep what reaches them.
+class KeepingPrinters : public Printers {
+ public:
+  std::vector<std::string> Names() override { return {"laser"}; }
+  int CurrentIndex() override { return 0; }
+  void SetCurrent(int) override {}
+  std::string CurrentName() override { return "laser"; }
+  Canvas& DriverCanvas() override { return canvas; }
+  test::RecordingCanvas canvas;
+};
+class KeepingSpooler : public RawSpooler {
+ public:
+  int SpoolRawFile(const std::string&, const fs::path& file, const std::string& job_name) override {
+    names.push_back(job_name);
+    bytes.push_back(ReadAll(file));
+    return 100 + static_cast<int>(names.size());
+  }
+  std::vector<std::string> names, bytes;
+};
+
+class SessionPrintTest : public SessionTest {
+ protected:
+  SessionEnv PrintEnv() {
+    SessionEnv env = Env();
+    env.services.printers = &printers_;
+    env.services.spooler = &spooler_;
+    return env;
+  }
+  KeepingPrinters printers_;
+  KeepingSpooler spooler_;
+};
+
+TEST_F(SessionPrintTest, EveryJobIsNamedAndTellsWhereItWent) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.ClearAll();
+  s.SetChecked(IndexOf(s, "A1xTam01"), true);
+  s.SetChecked(IndexOf(s, "X1xTam01"), true);
+  s.SetJobPrintMode(4);
+  PrintedJob job = s.PrintCheckedReports(JobStamp{});
+  EXPECT_EQ(spooler_.names.back(), "Pacemark - 2 reports");
+  EXPECT_EQ(job.printer, "laser");
+  EXPECT_EQ(job.job_id, 101);
+
+  s.HelpE();
+  s.PrintCurrentView();
+  EXPECT_EQ(spooler_.names.back(), "Pacemark - E-Report.HLP");
+
+  s.SetJobPrintMode(2);
+  printers_.canvas.job_id = 7;
+  job = s.PrintCheckedReports(JobStamp{});
+  EXPECT_EQ(printers_.canvas.job_name, "Pacemark - 2 reports");
+  EXPECT_EQ(job.job_id, 7);
+
+  s.SetChecked(IndexOf(s, "B1xTam01"), true);
+  s.PrintSchedule(false);
+  EXPECT_EQ(printers_.canvas.job_name, "Pacemark - schedule");
+}
+
+TEST_F(SessionPrintTest, PreviewShowsWhatPrintPrintsAndChangesNothing) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.ClearAll();
+  EXPECT_FALSE(s.AnyChecked());
+  EXPECT_EQ(s.PreviewCheckedReports(JobStamp{}), nullptr);
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+
+  s.SetChecked(IndexOf(s, "A1xTam01"), true);
+  s.SetJobPrintMode(7);
+  s.pcl_options() = {true, false};  // PRINT would take Legal from the box
+  const JobStamp stamp{4, 14, 5, 9};
+  {
+    std::unique_ptr<JobPreview> preview = s.PreviewCheckedReports(stamp);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->pcl());
+    EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PCL"));
+    EXPECT_EQ(s.print_status(), "");
+    EXPECT_FALSE(s.legal_flag());
+    EXPECT_TRUE(spooler_.bytes.empty());
+
+    // The sheets are those of the stream PRINT sends.
+    s.PrintCheckedReports(stamp);
+    ASSERT_EQ(spooler_.bytes.size(), 1u);
+    std::vector<PclSheet> printed = ParsePclSheets(spooler_.bytes[0]);
+    ASSERT_EQ(preview->sheets().size(), printed.size());
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+      EXPECT_TRUE(preview->sheets()[i].legal);
+      EXPECT_TRUE(preview->sheets()[i].landscape);
+      ASSERT_EQ(preview->sheets()[i].texts.size(), printed[i].texts.size());
+      for (std::size_t t = 0; t < printed[i].texts.size(); ++t)
+        EXPECT_EQ(preview->sheets()[i].texts[t].text, printed[i].texts[t].text);
+    }
+  }
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+
+  // A driver mode draws the renderer's pages on the preview's canvas and
+  // leaves the Legal flag alone.
+  s.SetJobPrintMode(2);
+  s.pcl_options() = {false, false};
+  s.PrintCheckedReports(stamp);
+  const bool legal = s.legal_flag();
+  std::unique_ptr<JobPreview> preview = s.PreviewCheckedReports(stamp);
+  test::RecordingCanvas legal_paper(5100, 8400);
+  preview->Render(legal_paper);
+  EXPECT_EQ(legal_paper.count(test::CanvasOp::kBegin), 1);
+  EXPECT_GT(legal_paper.texts(), 0);
+  EXPECT_EQ(s.legal_flag(), legal);
+  preview.reset();
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
 }
 

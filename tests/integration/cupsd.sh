@@ -84,6 +84,7 @@ SystemGroup $user_group
 EOF
   cat > "$d/etc/cupsd.conf" <<EOF
 LogLevel info
+PageLogFormat %p|%j|%{job-name}|%{media}
 Listen $d/run/cups.sock
 Browsing No
 BrowseLocalProtocols none

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display: its caption, the one-instance
 # rule (a second start gives up after about 2 s; a killed first instance
-# does not block the next), archive saves driven from the keyboard, and what
-# closing the window leaves behind.
+# does not block the next), archive saves and the print preview driven from
+# the keyboard, and what closing the window leaves behind.
 # Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool and python3.
 set -u
 
@@ -206,6 +206,24 @@ EOF
   else
     fail "Alt+A, S and a name did not save an archive"
   fi
+  # ---- Alt+V opens the preview of the checked reports; it keeps its print
+  # file while it is open and leaves none behind
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  xdotool key alt+v
+  if PREVIEW=$(wait_window "$THIRD" "Print Preview" 30); then
+    [ -e "$WORK/Pacemark.PRN" ] || fail "the open preview has no print file"
+    sleep 0.5
+    import -window root "$BUILD/test_window_preview.png" 2>/dev/null
+    close_window "$PREVIEW"
+    for _ in $(seq 100); do [ -z "$(windows_named "$THIRD" "Print Preview")" ] && break; sleep 0.1; done
+    [ -z "$(windows_named "$THIRD" "Print Preview")" ] || fail "the preview did not close"
+    [ -z "$(find "$WORK" -maxdepth 1 -iname 'Pacemark.PRN' -o -maxdepth 1 -iname 'Pacemark.PCL')" ] ||
+      fail "the preview left a print file behind"
+    [ -z "$(windows_named "$THIRD" "$MESSAGE_TITLE")" ] || fail "the preview showed a message"
+  else
+    fail "Alt+V opened no preview"
+  fi
+
   xdotool windowfocus --sync "$MAIN" 2>/dev/null
   xdotool key alt+r
   if save_archive_by_keys "$THIRD" none.arc "$MAIN"; then

@@ -37,6 +37,8 @@ class RecordingCanvas : public Canvas {
   void NewPage() override { ops.push_back({CanvasOp::kNewPage, 0, 0, ""}); }
   void EndDoc() override { ops.push_back({CanvasOp::kEnd, 0, 0, ""}); }
   void Abort() override { ops.push_back({CanvasOp::kAbort, 0, 0, ""}); }
+  void SetJobName(const std::string& name) override { job_name = name; }
+  int LastJobId() override { return job_id; }
 
   void FailAtText(int n) { fail_at_text_ = n; }
   // Sheets of text: lists of the texts drawn on each sheet.
@@ -63,6 +65,8 @@ class RecordingCanvas : public Canvas {
   }
 
   std::vector<CanvasOp> ops;
+  std::string job_name;  // as last set
+  int job_id = 0;        // what LastJobId tells
 
  private:
   int w_, h_, dpi_;

@@ -234,7 +234,7 @@ TEST(BuildReportList, AMissingTwinIsAFileError) {
     BuildReportList(dir.path(), {"E1xFer01"}, Selecting("E"), true);
     FAIL() << "no error";
   } catch (const FileError& err) {
-    EXPECT_STREQ(err.what(), "File not found");
+    EXPECT_EQ(std::string(err.what()), "File not found: \"" + (dir / "E1~Fer01").string() + "\"");
   }
   EXPECT_EQ(ReadAll(dir / "E1xFer01"), "x\r\n");
 }

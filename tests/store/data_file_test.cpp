@@ -107,7 +107,7 @@ TEST(DecodeDataFile, Failures) {
     DecodeDataFile(dir / "Pacemark.DAT", dir / "Pacemark.TXT", "0000");
     FAIL() << "no error";
   } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "Read beyond end of file");
+    EXPECT_EQ(std::string(e.what()), "Read beyond end of file: \"" + (dir / "Pacemark.DAT").string() + "\"");
   }
   EXPECT_EQ(ReadAll(dir / "Pacemark.TXT"), "kept");
 

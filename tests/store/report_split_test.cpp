@@ -173,7 +173,7 @@ TEST_F(SplitTest, WithoutTheScheduleListNothingIsWritten) {
     SplitReportText(folder, store);
     FAIL() << "no error";
   } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "File not found");
+    EXPECT_EQ(std::string(e.what()), "File not found: \"" + (folder / "DuzaDump.LST").string() + "\"");
   }
   EXPECT_TRUE(store.registry.empty());
   EXPECT_EQ(Files(), (Names{"Pacemark.TXT"}));
@@ -303,13 +303,36 @@ TEST_F(SplitTest, JoinTakesEReportsFromTheirTwins) {
   EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT"}));
 }
 
-TEST_F(SplitTest, JoinLeavesOutAReportWhoseFileIsGone) {
-  WriteText({Marker("A1xTam01"), "a", Marker("B1xTam01"), "b"});
+// A report file gone at close (removed by hand, or by a program beside us):
+// the text is not replaced by less, the user is told which reports are
+// missing, and nothing is deleted. An E report is missing when its twin is.
+TEST_F(SplitTest, JoinWithAReportFileGoneKeepsTheTextAndTheFiles) {
+  const std::vector<std::string> text = {Marker("A1xTam01"), "a", Marker("B1xTam01"), "b",
+                                         Marker("E1xTam01"), "e", Marker("A2xTam01"), "a2"};
+  WriteText(text);
   SplitReportText(folder, store);
   fs::remove(folder / "A1xTam01");
-  JoinReportText(folder, store);
-  EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf({Marker("B1xTam01"), "b"}));
-  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT", "A1~Tam01"}));
+  fs::remove(folder / "E1~Tam01");
+  try {
+    JoinReportText(folder, store);
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(),
+                 "These reports are missing from the working folder: A1xTam01, E1xTam01. Pacemark.TXT was "
+                 "kept as it was, and so were the report files that remain.");
+  }
+  EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf(text));
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT", "A1~Tam01", "B1xTam01", "B1~Tam01", "E1xTam01",
+                            "A2xTam01", "A2~Tam01"}));
+}
+
+TEST(MissingReportsMessage, NamesTwentyAndCountsTheRest) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 23; ++i) names.push_back("A" + std::to_string(i) + "xTam");
+  const std::string m = MissingReportsMessage(names);
+  EXPECT_NE(m.find(": A0xTam, A1xTam, "), std::string::npos) << m;
+  EXPECT_NE(m.find("A19xTam and 3 more. "), std::string::npos) << m;
+  EXPECT_EQ(m.find("A20xTam"), std::string::npos) << m;
 }
 
 TEST_F(SplitTest, JoinNormalisesLineEnds) {
@@ -351,7 +374,7 @@ TEST_F(SplitTest, AFullDiskDuringTheJoinLeavesEverythingAsItWas) {
       JoinReportText(folder, store);
       ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
-      EXPECT_STREQ(e.what(), "Disk full");
+      EXPECT_EQ(std::string(e.what()), "Disk full: \"" + (folder / "Pacemark.TXT").string() + "\"");
     }
   }
   EXPECT_EQ(Files(), before);  // no report file deleted, no temporary file left

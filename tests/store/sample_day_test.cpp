@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/resources.h"
+#include "print/page_renderer.h"
+#include "print/recording_canvas.h"
 #include "store/data_file.h"
 #include "store/files.h"
 #include "store/report_split.h"
@@ -219,6 +222,28 @@ TEST(SampleFolder, IsLaidOutWithItsDataFile) {
   for (const char* sub : {"Exec", "Help", "Archive"}) EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
   EXPECT_FALSE(fs::exists(folder / "Data"));
   EXPECT_TRUE(FileExists(folder / "data" / "Pacemark.DAT"));
+}
+
+// The graph boxes of the E reports and of the built-in E legend, printed in
+// a driver mode: each performance line shows its mark between the box sides.
+TEST(SampleDayMarks, PrintInTheDriverModes) {
+  test::TempDir dir;
+  std::string text = SampleReportText({40, 19000, 1});
+  const std::vector<std::pair<std::string, std::string>> sources = {
+      {"sample day", text}, {"E legend", std::string(ResourceBytes('E'))}};
+  for (const auto& [what, bytes] : sources) {
+    test::WriteAll(dir / "p.PRN", bytes);
+    test::RecordingCanvas canvas;
+    WinPrintFile(dir / "p.PRN", 'J', canvas);
+    int boxed = 0, marked = 0;
+    for (const auto& op : canvas.ops) {
+      if (op.kind != test::CanvasOp::kText || op.s.size() < 64 || op.s[41] != '|' || op.s[63] != '|') continue;
+      ++boxed;
+      if (op.s.substr(42, 21).find('*') != std::string::npos) ++marked;
+    }
+    EXPECT_GT(boxed, 5) << what;
+    EXPECT_EQ(marked, boxed) << what;
+  }
 }
 
 }  // namespace

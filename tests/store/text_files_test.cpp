@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/cp437.h"
+#include "store/file_error.h"
 #include "store/files.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -57,6 +60,83 @@ TEST(LineReader, LinesLongerThanItsChunksComeWhole) {
   std::string a(65535, 'a'), b(200000, 'b');
   WriteAll(dir / "t.txt", a + "\r\n" + b + "\r\nc");
   EXPECT_EQ(ReadLines(dir / "t.txt"), (std::vector<std::string>{a, b, "c"}));
+}
+
+TEST(LineReader, TheConventionsHoldAcrossChunksAndSkipPassesOverLines) {
+  TempDir dir;
+  // A long line with a lone CR and a 0x1A beyond the first chunk, then one
+  // that is skipped, then a short one.
+  const std::string head(70000, 'h'), tail(70000, 't');
+  WriteAll(dir / "t.txt", head + "\r" + tail + "\x1A" + "gone" + "\r\n" + std::string(150000, 's') + "\nlast");
+  LineReader reader(dir / "t.txt");
+  std::string line;
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, head + tail);
+  EXPECT_TRUE(reader.Skip());
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "last");
+  EXPECT_FALSE(reader.Skip());
+  EXPECT_FALSE(reader.Next(line));
+}
+
+TEST(OutFile, PiecesOfAnySizeArriveInOrder) {
+  TempDir dir;
+  const std::string big(300000, 'b');
+  {
+    OutFile out(dir / "o.txt");
+    out.Write("x");
+    out.WriteLine(big);  // longer than the buffer: written straight through
+    out.Write(std::string(70000, 'y'));
+    out.Close();
+  }
+  EXPECT_EQ(test::ReadAll(dir / "o.txt"), "x" + big + "\r\n" + std::string(70000, 'y'));
+}
+
+TEST(OwnTemporaryFiles, OnlyOurPatternsAreOurs) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Pacemark.TXT.0a1b2c~", true}, {"Pacemark.OPT.ffffff~", true}, {".A1xTam01.reprice~", true},
+      {"Pacemark.TMP", true},         {"pacemark.prn", true},         {"Pacemark.PCL", true},
+      {"Pacemark.TXT", false},        {"Pacemark.LCK", false},        {"A1xTam01", false},
+      {"notes.txt~", false},          {"x.0A1B2C~", false},           {"x.0a1b2~", false},
+      {".0a1b2c~", false},            {"x.0a1b2g~", false},           {"A1xTam01.reprice~", false},
+      {".reprice~", false},           {"DuzaDump.LST", false},        {"x.0a1b2c~~", false},
+  };
+  for (const auto& [name, ours] : cases) EXPECT_EQ(IsOwnTemporaryName(name), ours) << name;
+}
+
+TEST(OwnTemporaryFiles, RemovedFromTheFolderAndNothingElse) {
+  TempDir dir;
+  for (const char* name : {"Pacemark.TXT.0a1b2c~", ".E1xTam01.reprice~", "Pacemark.PRN", "Pacemark.TXT",
+                           "notes.txt~", "Pacemark.LCK"})
+    WriteAll(dir / name, "x");
+  std::filesystem::create_directory(dir / "Archive");
+  WriteAll(dir / "Archive" / "day.0a1b2c~", "x");  // below the folder: not this call's
+  RemoveOwnTemporaryFiles(dir.path());
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Archive", "Pacemark.LCK", "Pacemark.TXT", "notes.txt~"}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Archive" / "day.0a1b2c~"));
+  RemoveOwnTemporaryFiles(dir / "missing");  // no folder: nothing to do
+}
+
+TEST(ReplaceFile, AReadOnlyTargetIsTheFileErrorAndStaysAsItWas) {
+  TempDir dir;
+  const auto target = dir / "Pacemark.TXT";
+  WriteAll(target, "kept");
+  std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  try {
+    ReplaceFile out(target);
+    out.Write("new");
+    out.Commit();
+    FAIL() << "replaced a read-only file";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "File access denied: \"" + target.string() + "\"");
+  }
+  EXPECT_EQ(test::ReadAll(target), "kept");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Pacemark.TXT"});  // no temporary file either
 }
 
 TEST(OutFile, WritesLinesWithCrLfAndBytesUnchanged) {

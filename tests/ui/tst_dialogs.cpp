@@ -395,7 +395,7 @@ void TestDialogs::printerx_without_printers() {
   printers.names.clear();
   pm::PclOptions options;
   TPrinterXForm form(printers, options, nullptr);
-  QCOMPARE(Text(&form, "NoPrinters"), QString("No printers are installed."));
+  QCOMPARE(Text(&form, "NoPrinters"), QString("No printer is installed."));
   bool closed_by_ok = false;
   answers.then([&](QWidget* w) {
     Press(w, "SelectOK");

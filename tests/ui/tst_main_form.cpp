@@ -7,8 +7,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QStatusBar>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -19,6 +26,7 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include <csignal>
 #include <memory>
 
 #include "print/print_mode.h"
@@ -112,6 +120,7 @@ class TstMainForm : public QObject {
   void printModeLabelAndFontSelectWrap();
   void printModeLabelClickOpensTheModesOptions();
   void printButtonPrintsAndRecoversFromAFailedJob();
+  void previewShowsWhatPrintPrints();
   void scheduleButtons();
   void archiveNamesAreAskedAgainUntilValid();
   void scratchEditorNeedsASelectedReport();
@@ -119,6 +128,7 @@ class TstMainForm : public QObject {
   void shortcutGestureOnListBox1();
   void startUpFailureIsShownAndTheWindowOpens();
   void closeFoldsTheReportsBackAndWritesSettings();
+  void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
   void identifierFromOptionsIsShownAndStampedAtTheNextStart();
   void ctrlPPrintsAndTheStatusBarTellsTheOutcome();
@@ -231,7 +241,7 @@ void TstMainForm::menuBarEntriesInOrder() {
   for (int i = 0; i < 12; ++i) want << "";
   want << "?";
   for (int i = 0; i < 12; ++i) want << "";
-  want << "PRINT Current View  Only";
+  want << "PRINT Current View  Only" << "Pre&view";
   for (int i = 0; i < 4; ++i) want << "";
   QCOMPARE(captions, want);
   QMenu* archive = w.form->menuBar()->actions()[0]->menu();
@@ -516,10 +526,22 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
 
   // A driver mode opens the standard printer dialog.
   bool print_dialog = false;
+  QString ok_caption, file_shown;
+  bool file_fits = false;
+  const QString long_path = QStringLiteral("/home/someone/Documents/Pacemark output/a rather long folder name/day.pdf");
+  pdf.setOutputFileName(long_path);
   {
     ModalAnswers answers;
     answers.then([&](QWidget* d) {
       print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
+      // It only picks the printer: its button says so.
+      for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok_caption = ok->text();
+      for (QLineEdit* edit : d->findChildren<QLineEdit*>())
+        if (edit->objectName() == QLatin1String("filename")) {
+          file_shown = edit->text();
+          file_fits = edit->minimumWidth() >= edit->fontMetrics().horizontalAdvance(edit->text());
+        }
       CloseBox(d);
     });
     QTest::mouseClick(label, Qt::LeftButton);
@@ -527,6 +549,9 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
     QVERIFY(answers.unexpected().isEmpty());
   }
   QVERIFY(print_dialog);
+  QCOMPARE(ok_caption, QString("OK"));
+  QCOMPARE(file_shown, long_path);
+  QVERIFY(file_fits);  // the output file's path is seen whole
 
   // A PCL mode opens the PCL printer options; a double click does the same.
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
@@ -580,6 +605,135 @@ void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
   QVERIFY2(answers.seen()[0].contains("laser-one"), qPrintable(answers.seen()[0]));
   QVERIFY(status->text() != QString("-OK-"));
   QVERIFY(print->isEnabled());
+}
+
+namespace {
+
+// The job stamp ("D HH:MM:SS") taken out, so two jobs a second apart compare.
+std::string Unstamped(std::string bytes) {
+  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d"));
+  QString text = QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+  text.replace(stamp, QStringLiteral("S"));
+  return text.toLatin1().toStdString();
+}
+
+std::string UnstampedTexts(const pm::test::RecordingCanvas& canvas) {
+  std::string all;
+  for (const auto& op : canvas.ops)
+    if (op.kind == pm::test::CanvasOp::kText) all += Unstamped(op.s) + "\n";
+  return all;
+}
+
+QAction* PreviewAction(QWidget* dialog, const char* name) {
+  QAction* a = dialog->findChild<QAction*>(QString::fromLatin1(name));
+  if (!a) qFatal("no action %s in the preview", name);
+  return a;
+}
+
+}  // namespace
+
+void TstMainForm::previewShowsWhatPrintPrints() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  auto* status = Child<QLabel>(w.form.get(), "PrintStatus");
+  QAction* preview = w.form->findChild<QAction*>(QStringLiteral("Preview1"));
+  QVERIFY(preview);
+  QCOMPARE(preview->text(), QString("Pre&view"));
+  const auto leftovers = [&] {
+    return fs::exists(day.folder() / "Pacemark.PRN") || fs::exists(day.folder() / "Pacemark.PCL");
+  };
+
+  // Nothing checked: nothing opens, and the window says why.
+  w.form->session().ClearAll();
+  w.form->refresh();
+  {
+    ModalAnswers none;
+    preview->trigger();
+    QVERIFY(none.unexpected().isEmpty());
+  }
+  QCOMPARE(w.form->statusBar()->currentMessage(), QString("No report is checked."));
+  QVERIFY(!leftovers());
+
+  w.form->session().CheckAll();
+  w.form->refresh();
+  const QString status_before = status->text();
+
+  // A driver mode: the preview's pages are PRINT's sheets; printing from it
+  // is PRINT.
+  auto& canvas = day.printers.canvas;
+  int shown_pages = -1;
+  bool files_while_open = false;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      QVERIFY(qobject_cast<QPrintPreviewDialog*>(d));
+      QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
+      shown_pages = widget ? widget->pageCount() : -1;
+      files_while_open = fs::exists(day.folder() / "Pacemark.PRN");
+      QCOMPARE(status->text(), status_before);  // a preview changes no print status
+      PreviewAction(d, "PreviewPrint")->trigger();
+    });
+    preview->trigger();
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY(files_while_open);
+  QVERIFY(!leftovers());
+  QCOMPARE(status->text(), QString("-OK-"));
+  QCOMPARE(shown_pages, static_cast<int>(canvas.Sheets().size()));
+  QVERIFY(shown_pages > 1);
+  const std::string from_preview = UnstampedTexts(canvas);
+  canvas.ops.clear();
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(UnstampedTexts(canvas), from_preview);
+
+  // A PCL mode: the PCL writer's sheets, the same bytes from the preview as
+  // from PRINT, and a PDF of what is shown.
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  QVERIFY(pm::IsPclMode(w.form->session().print_mode()));
+  const fs::path pdf = day.profile() / "preview.pdf";
+  {
+    ModalAnswers answers;
+    answers
+        .then([&](QWidget* d) {
+          QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
+          shown_pages = widget ? widget->pageCount() : -1;
+          PreviewAction(d, "SavePdf")->trigger();
+          PreviewAction(d, "PreviewPrint")->trigger();
+        })
+        .then([&](QWidget* d) {
+          auto* ask = qobject_cast<QFileDialog*>(d);
+          QVERIFY(ask);
+          ask->selectFile(QString::fromStdString(pdf.string()));
+          static_cast<QDialog*>(ask)->accept();
+        });
+    preview->trigger();
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY(!leftovers());
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  const std::string pcl = day.spooler.jobs[0].bytes;
+  QCOMPARE(shown_pages, static_cast<int>(std::count(pcl.begin(), pcl.end(), '\f')));
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
+  QCOMPARE(Unstamped(day.spooler.jobs[1].bytes), Unstamped(pcl));
+  QCOMPARE(day.spooler.jobs[1].name, std::string("Pacemark - 19 reports"));
+
+  QVERIFY(fs::exists(pdf));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
+  QVERIFY(info.waitForFinished());
+  const QString pdf_info = QString::fromUtf8(info.readAllStandardOutput());
+  QVERIFY2(pdf_info.contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(shown_pages))),
+           qPrintable(pdf_info));
+  QVERIFY2(pdf_info.contains(QStringLiteral("612 x 792 pts")), qPrintable(pdf_info));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  QVERIFY(text.waitForFinished());
+  QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Report E1xTam01 first line")));
 }
 
 void TstMainForm::scheduleButtons() {
@@ -736,6 +890,36 @@ void TstMainForm::closeFoldsTheReportsBackAndWritesSettings() {
   QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
   QVERIFY(text.find("@X1xSAx01") != std::string::npos);
   QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
+}
+
+// SIGTERM (a logout, a shutdown, kill) and SIGHUP run the close sequence as
+// closing the window does, once: a later request or close writes nothing.
+void TstMainForm::endRequestsRunTheCloseOnce() {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    WorkingDay day;
+    day.WriteReportText(DayText());
+    Window w(day);
+    w.form->closeOnEndRequests();
+    QVERIFY(fs::exists(day.folder() / "E1xTam01"));
+    day.session().settings().types = "AX";
+    ModalAnswers none;
+    ::raise(sig);
+    QTRY_VERIFY(w.form->closed());
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
+    QVERIFY(!fs::exists(day.folder() / "E1~Tam01"));
+    const std::string text = ReadBytes(day.folder() / "Pacemark.TXT");
+    QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
+    QVERIFY(text.find("@X1xSAx01") != std::string::npos);
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+
+    day.session().settings().types = "B";
+    ::raise(sig);
+    QTest::qWait(50);
+    w.form->close();
+    QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
+    QVERIFY(none.unexpected().isEmpty());
+  }
 }
 
 void TstMainForm::topLevelHandlerShowsAFileErrorAndGoesOn() {

@@ -99,10 +99,11 @@ bool ModalAnswers::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- platform stand-ins
 
-void RecordingSpooler::SpoolRawFile(const std::string& printer, const fs::path& file) {
+int RecordingSpooler::SpoolRawFile(const std::string& printer, const fs::path& file, const std::string& job_name) {
   if (while_spooling) while_spooling();
   if (fail) throw SpoolError("Printer \"" + printer + "\": the queue refused the job");
-  jobs.push_back({printer, ReadBytes(file)});
+  jobs.push_back({printer, ReadBytes(file), job_name});
+  return static_cast<int>(jobs.size());
 }
 
 // ---------------------------------------------------------------- working folder

@@ -96,10 +96,12 @@ class RecordingPrinters : public Printers {
 // Keeps each raw job's bytes; fails with a SpoolError when told to.
 class RecordingSpooler : public RawSpooler {
  public:
-  void SpoolRawFile(const std::string& printer, const std::filesystem::path& file) override;
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                   const std::string& job_name) override;
   struct Job {
     std::string printer;
     std::string bytes;
+    std::string name;
   };
   std::vector<Job> jobs;
   bool fail = false;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/print_service.h"
+#include "print/canvas.h"
 #include "store/file_error.h"
 #include "store/files.h"
 
@@ -15,7 +17,11 @@ constexpr std::size_t kTransferSize = 16384;
 
 std::string Reason() {
   const char* text = cupsLastErrorString();
-  return text != nullptr && *text != '\0' ? text : "the print system gave no reason";
+  std::string reason = text != nullptr && *text != '\0' ? text : "the print system gave no reason";
+  // "Bad file descriptor" and the like say nothing to a user whose print
+  // service is simply not running.
+  if (cupsLastError() >= IPP_STATUS_ERROR_INTERNAL && !PrintServiceRunning()) reason = kNoPrintServiceText;
+  return reason;
 }
 
 // Cancels a job that was created; the reason of the original failure is
@@ -24,8 +30,9 @@ void Cancel(const std::string& printer, int job) { cupsCancelJob2(CUPS_HTTP_DEFA
 
 }  // namespace
 
-void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file) {
-  if (printer.empty()) throw SpoolError("No printer is selected.");
+int CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                              const std::string& job_name) {
+  if (printer.empty()) throw SpoolError(NoPrinterMessage());
   // The printer list names an instance "queue/instance"; its saved options
   // mean nothing to raw data, and jobs go to the queue itself.
   const std::string queue = printer.substr(0, printer.find('/'));
@@ -42,10 +49,10 @@ void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
     if (dest == nullptr) throw failure(Reason());
     cupsFreeDests(1, dest);
-    return;
+    return 0;
   }
 
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), "Pacemark", 0, nullptr);
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), job_name.c_str(), 0, nullptr);
   if (job == 0) throw failure(Reason());
 
   if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "Pacemark", CUPS_FORMAT_RAW, 1) !=
@@ -75,6 +82,7 @@ void CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem
     Cancel(queue, job);
     throw failure(reason);
   }
+  return job;
 }
 
 }  // namespace pm

@@ -10,12 +10,16 @@ namespace pm {
 
 class CupsSpooler : public RawSpooler {
  public:
-  // One job "Pacemark" with one raw document, sent in 16384-byte writes.
-  // SpoolError("Printer \"<name>\": <reason>") when CUPS refuses (the job is
-  // cancelled), or when no printer is selected; FileError when the file cannot
-  // be read. An empty file sends no job (CUPS takes no document without
-  // data) but still fails on a printer that is not there.
-  void SpoolRawFile(const std::string& printer, const std::filesystem::path& file) override;
+  // One job named `job_name` with one raw document "Pacemark", sent in
+  // 16384-byte writes; returns the job's number. SpoolError("Printer
+  // \"<name>\": <reason>") when CUPS refuses (the job is cancelled; the
+  // reason says so when the print service is not running), or the
+  // no-printer sentence when no printer is selected; FileError when the file
+  // cannot be read. An empty file sends no job (CUPS takes no document
+  // without data; the result is 0) but still fails on a printer that is not
+  // there.
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                   const std::string& job_name) override;
 };
 
 }  // namespace pm

@@ -38,6 +38,21 @@ int ReadSome(FileHandle file, void* buffer, std::size_t n, std::size_t& got) {
   }
 }
 
+int ReadAt(FileHandle file, void* buffer, std::size_t n, std::uint64_t offset, std::size_t& got) {
+  for (;;) {
+    ssize_t r = ::pread(static_cast<int>(file), buffer, n, static_cast<off_t>(offset));
+    if (r >= 0) {
+      got = static_cast<std::size_t>(r);
+      return 0;
+    }
+    if (errno == ESPIPE) {
+      got = 0;
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
 int WriteAll(FileHandle file, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   std::size_t done = 0;
@@ -70,6 +85,14 @@ int RemoveFile(const std::filesystem::path& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return ENOENT;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Root may write anything; a file nobody may write is read-only even so.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
 bool IsRegularFile(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <QPrinterInfo>
 #include <QString>
 
+#include "platform/print_service.h"
 #include "platform/qt/qt_text.h"
 
 namespace pm {
@@ -36,15 +37,27 @@ void QtPrinterCanvas::SelectPrinter(const std::string& name) {
   // cap the line pitch in device pixels for a 600-dpi printer, so at 1200 the
   // lines of every full page would crowd into each other.
   printer_.setResolution(kDeviceDpi);
+  // The queue's own default paper: Qt takes A4 for a queue without a PPD,
+  // so a Letter queue would get shrunk or clipped pages.
+  if (std::optional<MediaSize> media = QueueDefaultMedia(name)) {
+    printer_.setPageSize(QPageSize(QSizeF(media->width / 100.0, media->length / 100.0), QPageSize::Millimeter,
+                                   QString(), QPageSize::FuzzyMatch));
+  } else {
+    const QPageSize size = QPrinterInfo::printerInfo(QString::fromStdString(name)).defaultPageSize();
+    if (size.isValid()) printer_.setPageSize(size);
+  }
 }
 
-void QtPrinterCanvas::SelectPdf(const std::filesystem::path& file, int dpi) {
+void QtPrinterCanvas::SelectPdf(const std::filesystem::path& file, int dpi, PdfPaper paper) {
   printer_name_.clear();
   target_ = Target::kPdf;
   printer_.setOutputFormat(QPrinter::PdfFormat);
   printer_.setOutputFileName(QString::fromStdString(file.string()));
   // The PDF default is A4; the reports are laid out for Letter.
-  printer_.setPageSize(QPageSize(QPageSize::Letter));
+  const QPageSize::PageSizeId id = paper == PdfPaper::kLegal ? QPageSize::Legal
+                                   : paper == PdfPaper::kA4  ? QPageSize::A4
+                                                             : QPageSize::Letter;
+  printer_.setPageSize(QPageSize(id));
   printer_.setResolution(dpi);
 }
 
@@ -65,7 +78,8 @@ int QtPrinterCanvas::Resolution() { return printer_.resolution(); }
 
 void QtPrinterCanvas::BeginDoc() {
   if (painter_ && painter_->isActive()) throw PrinterError("A print job is already running.");
-  if (target_ == Target::kNone) throw PrinterError("No printer is installed.");
+  if (target_ == Target::kNone) throw PrinterError(NoPrinterMessage());
+  last_job_id_ = 0;
   const bool to_file = printer_.outputFormat() == QPrinter::PdfFormat;
   if (target_ == Target::kSystem && !to_file) {
     // Never print on some other printer than the one chosen: not on the one Qt
@@ -120,7 +134,11 @@ void QtPrinterCanvas::EndDoc() {
     if (printer_.outputFormat() == QPrinter::PdfFormat) throw PrinterError("The PDF file could not be written.");
     throw PrinterError("Printer \"" + printer_name_ + "\" could not finish the document.");
   }
+  if (target_ == Target::kSystem && printer_.outputFormat() == QPrinter::NativeFormat)
+    last_job_id_ = NewestJobNamed(printer_name_, printer_.docName().toStdString());
 }
+
+void QtPrinterCanvas::SetJobName(const std::string& utf8) { printer_.setDocName(QString::fromStdString(utf8)); }
 
 void QtPrinterCanvas::Abort() {
   if (!painter_) return;

@@ -12,6 +12,9 @@
 
 namespace pm {
 
+// The paper of a PDF file.
+enum class PdfPaper { kLetter, kLegal, kA4 };
+
 class QtPrinterCanvas : public Canvas {
  public:
   // Paints on `printer`, which outlives the canvas. Starts with no target:
@@ -23,11 +26,11 @@ class QtPrinterCanvas : public Canvas {
   QtPrinterCanvas(const QtPrinterCanvas&) = delete;
   QtPrinterCanvas& operator=(const QtPrinterCanvas&) = delete;
 
-  // Prints on the system printer `name` on its own paper at 600 dpi; an
-  // empty name means there is none.
+  // Prints on the system printer `name` on its own default paper at 600
+  // dpi; an empty name means there is none.
   void SelectPrinter(const std::string& name);
-  // Prints into the PDF file `file`, on Letter paper at `dpi`.
-  void SelectPdf(const std::filesystem::path& file, int dpi = 600);
+  // Prints into the PDF file `file`, on Letter paper (unless told) at `dpi`.
+  void SelectPdf(const std::filesystem::path& file, int dpi = 600, PdfPaper paper = PdfPaper::kLetter);
   // Paints on the printer as its owner set it up (the print preview's).
   void UsePrinterAsIs();
 
@@ -47,6 +50,10 @@ class QtPrinterCanvas : public Canvas {
   void NewPage() override;
   void EndDoc() override;
   void Abort() override;
+  void SetJobName(const std::string& utf8) override;
+  // The job number the print service gave the document last ended on a
+  // system printer (looked up by its name, as Qt keeps it to itself).
+  int LastJobId() override { return last_job_id_; }
 
  private:
   QPrinter& printer_;
@@ -56,6 +63,7 @@ class QtPrinterCanvas : public Canvas {
   Target target_ = Target::kNone;
   std::string printer_name_;  // the system printer chosen
   bool known_ = false;        // Qt accepted that name
+  int last_job_id_ = 0;
 };
 
 }  // namespace pm

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/print_service.h"
+
 namespace pm {
 
 QtPrinters::QtPrinters() {
@@ -68,6 +70,8 @@ void QtPrinters::SetPdfOutput(const std::filesystem::path& pdf) {
   }
   pdf_canvas_->SelectPdf(pdf);
 }
+
+std::string QtPrinters::NoPrinterMessage() { return pm::NoPrinterMessage(); }
 
 QPrinter* QtPrinters::DriverPrinter() {
   FollowDialogChoice();

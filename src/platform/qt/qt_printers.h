@@ -29,6 +29,8 @@ class QtPrinters : public Printers {
   // The current printer's canvas, or the PDF's once SetPdfOutput was called.
   // With neither, its BeginDoc fails with "No printer is installed."
   Canvas& DriverCanvas() override;
+  // The no-printer sentence, or that the print service is not running.
+  std::string NoPrinterMessage() override;
 
   // From now on the driver canvas draws into `pdf` (Letter, 600 dpi) instead
   // of a printer; the raw spooler still uses the current printer.

@@ -59,6 +59,25 @@ int ReadSome(FileHandle file, void* buffer, std::size_t n, std::size_t& got) {
   return 0;
 }
 
+int ReadAt(FileHandle file, void* buffer, std::size_t n, std::uint64_t offset, std::size_t& got) {
+  got = 0;
+  if (GetFileType(H(file)) != FILE_TYPE_DISK) return 0;
+  // A positioned read moves a synchronous handle's position: put it back.
+  LARGE_INTEGER zero{}, here{};
+  if (!SetFilePointerEx(H(file), zero, &here, FILE_CURRENT)) return LastError();
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  DWORD ask = n > kChunk ? kChunk : static_cast<DWORD>(n);
+  const BOOL ok = ReadFile(H(file), buffer, ask, &read, &at);
+  const DWORD error = ok ? 0 : GetLastError();
+  SetFilePointerEx(H(file), here, nullptr, FILE_BEGIN);
+  if (!ok && error != ERROR_HANDLE_EOF) return ErrnoFromWindows(error);
+  got = read;
+  return 0;
+}
+
 int WriteAll(FileHandle file, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -92,6 +111,12 @@ int RemoveFile(const std::filesystem::path& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return ENOENT;
   return DeleteFileW(path.c_str()) ? 0 : LastError();
+}
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 bool IsRegularFile(const std::filesystem::path& path) {

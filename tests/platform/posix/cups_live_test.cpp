@@ -69,7 +69,7 @@ TEST_F(LiveCupsTest, RawBytesArriveUnchanged) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xFF);
     WriteAll(dir_ / "Pacemark.PCL", bytes);
     NextJob();
-    CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL");
+    CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark");
     EXPECT_EQ(WaitJob(), bytes) << size << " bytes";
   }
 }
@@ -78,7 +78,7 @@ TEST_F(LiveCupsTest, AnInstancePrintsOnItsQueue) {
   // The printer list names instances "queue/instance".
   WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E instance");
   NextJob();
-  CupsSpooler().SpoolRawFile(queue_ + "/draft", dir_ / "Pacemark.PCL");
+  CupsSpooler().SpoolRawFile(queue_ + "/draft", dir_ / "Pacemark.PCL", "Pacemark");
   EXPECT_EQ(WaitJob(), "\x1b" "E instance");
 }
 
@@ -86,10 +86,10 @@ TEST_F(LiveCupsTest, EmptyFileSendsNoJob) {
   WriteAll(dir_ / "Pacemark.PCL", "");
   NextJob();
   const int empty_would_be = next_;
-  EXPECT_NO_THROW(CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL"));
+  EXPECT_NO_THROW(CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark"));
   // The next real job takes the number: nothing reached the printer before it.
   WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E");
-  CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL");
+  CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark");
   EXPECT_EQ(WaitJob(), "\x1b" "E");
   EXPECT_EQ(next_, empty_would_be);
 }
@@ -98,7 +98,7 @@ TEST_F(LiveCupsTest, UnknownQueueIsReportedWithItsName) {
   for (const std::string bytes : {"\x1b" "E", ""}) {
     WriteAll(dir_ / "Pacemark.PCL", bytes);
     try {
-      CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL");
+      CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL", "Pacemark");
       ADD_FAILURE() << "a job of " << bytes.size() << " bytes went to a queue that does not exist";
     } catch (const SpoolError& e) {
       const std::string what = e.what();

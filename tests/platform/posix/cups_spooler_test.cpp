@@ -22,30 +22,32 @@ class SpoolerErrorsTest : public ::testing::Test {
   std::filesystem::path file_ = dir_ / "Pacemark.PCL";
 };
 
-TEST_F(SpoolerErrorsTest, NoPrinterSelected) {
+TEST_F(SpoolerErrorsTest, NoPrinterSelectedWithNoPrintService) {
+  // The one sentence for nothing to print on, here that the service is down.
   try {
-    CupsSpooler().SpoolRawFile("", file_);
+    CupsSpooler().SpoolRawFile("", file_, "Pacemark - 1 report");
     FAIL();
   } catch (const SpoolError& e) {
-    EXPECT_STREQ(e.what(), "No printer is selected.");
+    EXPECT_STREQ(e.what(), "The print service is not running.");
   }
 }
 
 TEST_F(SpoolerErrorsTest, UnreachableQueueNamesThePrinterAndTheReason) {
   try {
-    CupsSpooler().SpoolRawFile("LaserJet", file_);
+    CupsSpooler().SpoolRawFile("LaserJet", file_, "Pacemark");
     FAIL();
   } catch (const SpoolError& e) {
     const std::string what = e.what();
     EXPECT_EQ(what.rfind("Printer \"LaserJet\": ", 0), 0u) << what;
     EXPECT_GT(what.size(), std::string("Printer \"LaserJet\": ").size()) << what;
+    EXPECT_NE(what.find("The print service is not running."), std::string::npos) << what;
   }
 }
 
 TEST_F(SpoolerErrorsTest, EmptyFileStillNeedsThePrinter) {
   test::WriteAll(file_, "");
   try {
-    CupsSpooler().SpoolRawFile("LaserJet", file_);
+    CupsSpooler().SpoolRawFile("LaserJet", file_, "Pacemark");
     FAIL();
   } catch (const SpoolError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Printer \"LaserJet\": ", 0), 0u) << e.what();
@@ -54,10 +56,10 @@ TEST_F(SpoolerErrorsTest, EmptyFileStillNeedsThePrinter) {
 
 TEST_F(SpoolerErrorsTest, MissingFileIsAFileError) {
   try {
-    CupsSpooler().SpoolRawFile("LaserJet", dir_ / "none.PCL");
+    CupsSpooler().SpoolRawFile("LaserJet", dir_ / "none.PCL", "Pacemark");
     FAIL();
   } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "File not found");
+    EXPECT_EQ(std::string(e.what()), "File not found: \"" + (dir_ / "none.PCL").string() + "\"");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPrinter>
+#include <cups/cups.h>
 
 #include <regex>
 
@@ -102,11 +103,13 @@ TEST_F(PdfCanvasTest, ClearErrorsWhenTheDocumentCannotBegin) {
   QPrinter none_printer(QPrinter::HighResolution);
   QtPrinterCanvas none(none_printer);
   try {
+    cupsSetServer((dir_ / "no-cupsd.sock").c_str());  // no print service at all
     none.BeginDoc();
     FAIL() << "began without a printer";
   } catch (const PrinterError& e) {
-    EXPECT_STREQ(e.what(), "No printer is installed.");
+    EXPECT_STREQ(e.what(), "The print service is not running.");
   }
+  cupsSetServer(nullptr);
 
   QPrinter bad_file_printer(QPrinter::HighResolution);
   QtPrinterCanvas bad_file(bad_file_printer);

@@ -34,8 +34,10 @@ TEST_F(NoPrintersTest, NothingCurrentAndPrintingSaysSo) {
     printers.DriverCanvas().BeginDoc();
     FAIL() << "a document began with no printer";
   } catch (const PrinterError& e) {
-    EXPECT_STREQ(e.what(), "No printer is installed.");
+    // No server answers here: the message says so rather than "no printer".
+    EXPECT_STREQ(e.what(), "The print service is not running.");
   }
+  EXPECT_EQ(printers.NoPrinterMessage(), "The print service is not running.");
 }
 
 TEST_F(NoPrintersTest, PdfOutputStandsInForThePrinter) {

@@ -1,0 +1,66 @@
+#include "platform/print_service.h"
+
+#include <cups/cups.h>
+#include <cups/pwg.h>
+
+#include "print/canvas.h"
+
+namespace pm {
+
+namespace {
+
+std::string QueueOf(const std::string& printer) { return printer.substr(0, printer.find('/')); }
+
+// A media keyword as queues carry it: "na_letter_8.5x11in", "na-letter", a
+// PPD name ("Letter") or the short names lpadmin takes ("letter", "a4").
+const pwg_media_t* MediaNamed(const std::string& media) {
+  if (const pwg_media_t* m = pwgMediaForPWG(media.c_str())) return m;
+  if (const pwg_media_t* m = pwgMediaForLegacy(media.c_str())) return m;
+  if (const pwg_media_t* m = pwgMediaForPPD(media.c_str())) return m;
+  std::string capitalised = media;
+  if (!capitalised.empty() && capitalised[0] >= 'a' && capitalised[0] <= 'z') capitalised[0] -= 'a' - 'A';
+  if (const pwg_media_t* m = pwgMediaForPPD(capitalised.c_str())) return m;
+  for (const char* prefix : {"na-", "iso-"})
+    if (const pwg_media_t* m = pwgMediaForLegacy((prefix + media).c_str())) return m;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<MediaSize> QueueDefaultMedia(const std::string& printer) {
+  if (printer.empty()) return std::nullopt;
+  const std::string queue = QueueOf(printer);
+  const std::size_t slash = printer.find('/');
+  const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
+  cups_dest_t* dest =
+      cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+  if (dest == nullptr) return std::nullopt;
+  std::optional<MediaSize> found;
+  if (const char* media = cupsGetOption("media", dest->num_options, dest->options)) {
+    const pwg_media_t* pwg = MediaNamed(media);
+    if (pwg != nullptr && pwg->width > 0 && pwg->length > 0) found = MediaSize{pwg->pwg, pwg->width, pwg->length};
+  }
+  cupsFreeDests(1, dest);
+  return found;
+}
+
+int NewestJobNamed(const std::string& printer, const std::string& title) {
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, QueueOf(printer).c_str(), 1, CUPS_WHICHJOBS_ALL);
+  int newest = 0;
+  for (int i = 0; i < count; ++i)
+    if (jobs[i].title != nullptr && title == jobs[i].title && jobs[i].id > newest) newest = jobs[i].id;
+  cupsFreeJobs(count, jobs);
+  return newest;
+}
+
+bool PrintServiceRunning() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 3000, nullptr);
+  if (http == nullptr) return false;
+  httpClose(http);
+  return true;
+}
+
+std::string NoPrinterMessage() { return PrintServiceRunning() ? kNoPrinterText : kNoPrintServiceText; }
+
+}  // namespace pm

@@ -1,0 +1,33 @@
+// What the print service tells of a queue: its default paper, the job just
+// printed on it, and whether the service runs at all.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace pm {
+
+// A paper size in hundredths of a millimetre, with its PWG name.
+struct MediaSize {
+  std::string name;
+  int width = 0;
+  int length = 0;
+};
+
+// The default media of `printer` ("queue" or "queue/instance"): the media
+// option of the destination (its media-default, or the instance's own
+// choice). Nothing when the queue is unknown or names no size we know.
+std::optional<MediaSize> QueueDefaultMedia(const std::string& printer);
+
+// The number of the newest job of this user on `printer` named `title`
+// (0 when there is none): how a job the toolkit submitted is found, as the
+// toolkit does not say which number it got.
+int NewestJobNamed(const std::string& printer, const std::string& title);
+
+// True when the print service answers.
+bool PrintServiceRunning();
+
+// The one sentence for "nothing to print on": no printer, or no print
+// service at all.
+std::string NoPrinterMessage();
+
+}  // namespace pm

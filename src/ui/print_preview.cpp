@@ -1,0 +1,103 @@
+#include "ui/print_preview.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+#include <exception>
+#include <string>
+
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_pcl_painter.h"
+#include "print/job_preview.h"
+#include "ui/message_box.h"
+
+namespace {
+
+constexpr int kDeviceDpi = 600;  // the driver layouts' device
+
+QAction* PrintAction(QPrintPreviewDialog& dialog) {
+  for (QToolBar* bar : dialog.findChildren<QToolBar*>())
+    for (QAction* action : bar->actions())
+      if (action->text().remove(QLatin1Char('&')) == QLatin1String("Print")) return action;
+  return nullptr;
+}
+
+}  // namespace
+
+// A failure is kept to be told once the preview is back in the window's
+// hands: an exception must not cross Qt's code.
+void PaintPreview(const pm::JobPreview& preview, QPrinter* printer, std::string& failure) {
+  try {
+    if (preview.pcl()) {
+      pm::PaintPclSheets(preview.sheets(), *printer);
+    } else {
+      pm::QtPrinterCanvas canvas(*printer);
+      canvas.UsePrinterAsIs();
+      preview.Render(canvas);
+    }
+  } catch (const std::exception& e) {
+    if (failure.empty()) failure = e.what();
+  }
+}
+
+void SetUpPreviewPrinter(QPrinter& printer, const pm::JobPreview& preview, const QPrinter* driver) {
+  printer.setOutputFormat(QPrinter::PdfFormat);  // never sent anywhere: the preview only draws on it
+  if (preview.pcl()) return;                     // the sheets set their paper themselves
+  if (driver)
+    printer.setPageLayout(driver->pageLayout());
+  else
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+  printer.setResolution(kDeviceDpi);
+}
+
+bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWidget* parent) {
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPreviewPrinter(printer, preview, driver);
+  std::string failure;
+  QPrintPreviewDialog dialog(&printer, parent);
+  dialog.setObjectName(QStringLiteral("PrintPreview"));
+  dialog.setWindowTitle(QStringLiteral("Print Preview"));
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                   [&](QPrinter* p) { PaintPreview(preview, p, failure); });
+
+  bool print = false;
+  QToolBar* bar = nullptr;
+  if (QAction* action = PrintAction(dialog)) {
+    // PRINT itself prints, so printing from here gives what PRINT gives.
+    QObject::disconnect(action, nullptr, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, &dialog, [&] {
+      print = true;
+      dialog.accept();
+    });
+    action->setObjectName(QStringLiteral("PreviewPrint"));
+    for (QToolBar* b : dialog.findChildren<QToolBar*>())
+      if (b->actions().contains(action)) bar = b;
+  }
+  if (!bar) bar = dialog.findChild<QToolBar*>();
+  if (bar) {
+    QAction* save = bar->addAction(QStringLiteral("Save PDF..."));
+    save->setObjectName(QStringLiteral("SavePdf"));
+    QObject::connect(save, &QAction::triggered, &dialog, [&] {
+      QFileDialog ask(&dialog, QStringLiteral("Save PDF"), QString(), QStringLiteral("PDF files (*.pdf)"));
+      ask.setObjectName(QStringLiteral("SavePdfDialog"));
+      ask.setAcceptMode(QFileDialog::AcceptSave);
+      ask.setOption(QFileDialog::DontUseNativeDialog);
+      ask.setDefaultSuffix(QStringLiteral("pdf"));
+      if (ask.exec() != QDialog::Accepted || ask.selectedFiles().isEmpty()) return;
+      QPrinter pdf(QPrinter::HighResolution);
+      pdf.setOutputFormat(QPrinter::PdfFormat);
+      pdf.setOutputFileName(ask.selectedFiles().front());
+      pdf.setPageLayout(printer.pageLayout());
+      pdf.setResolution(printer.resolution());
+      std::string saved_failure;
+      PaintPreview(preview, &pdf, saved_failure);
+      if (!saved_failure.empty()) ShowMessage(&dialog, QString::fromStdString(saved_failure));
+    });
+  }
+  dialog.exec();
+  if (!failure.empty()) ShowMessage(parent, QString::fromStdString(failure));
+  return print;
+}

@@ -1,0 +1,32 @@
+#include "ui/printer_pick.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+
+namespace {
+
+// The output file's field is narrow; a path is only of use seen whole.
+void FitToText(QLineEdit* edit) {
+  const int wanted = edit->fontMetrics().horizontalAdvance(edit->text()) + 4 * edit->fontMetrics().averageCharWidth();
+  edit->setMinimumWidth(qMax(edit->sizeHint().width(), wanted));
+}
+
+}  // namespace
+
+void PickDriverPrinter(QPrinter* printer, QWidget* parent) {
+  QPrintDialog dialog(printer, parent);
+  dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
+  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+    if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+  for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+    if (edit->objectName() != QLatin1String("filename")) continue;
+    FitToText(edit);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { FitToText(edit); });
+  }
+  // The answer is not used: what the dialog sets stays on the printer.
+  dialog.exec();
+}

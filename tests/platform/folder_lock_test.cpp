@@ -1,0 +1,111 @@
+#include "platform/folder_lock.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/working_folder_lock.h"
+#include "store/file_error.h"
+#include "support/temp_dir.h"
+
+namespace pm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::TempDir;
+
+// A child process that locks the folder and holds it until it is killed.
+class Holder {
+ public:
+  explicit Holder(const fs::path& folder) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      auto lock = LockWorkingFolder(folder);
+      char ok = lock ? 'y' : 'n';
+      (void)!::write(fds[1], &ok, 1);
+      for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    char ok = 0;
+    acquired_ = ::read(fds[0], &ok, 1) == 1 && ok == 'y';
+    ::close(fds[0]);
+  }
+  ~Holder() { Kill(); }
+  bool acquired() const { return acquired_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool acquired_ = false;
+};
+
+TEST(FolderLock, OneHolderAtATimeUntilItGoes) {
+  TempDir dir;
+  const fs::path file = dir / "Pacemark.LCK";
+  auto first = FolderLock::TryAcquire(file);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(fs::exists(file));
+  // Another open of the file is another holder, as another process would be.
+  EXPECT_EQ(FolderLock::TryAcquire(file), nullptr);
+  first.reset();
+  auto second = FolderLock::TryAcquire(file);
+  EXPECT_NE(second, nullptr);
+  EXPECT_TRUE(fs::exists(file));  // never removed: everyone locks this one file
+}
+
+TEST(FolderLock, AFileThatCannotBeMadeIsTheCreateError) {
+  TempDir dir;
+  try {
+    FolderLock::TryAcquire(dir / "no such folder" / "Pacemark.LCK");
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + (dir / "no such folder" / "Pacemark.LCK").string() + "\". File not found");
+  }
+}
+
+TEST(WorkingFolderLock, AnotherProcessHoldsItUntilKilled) {
+  TempDir dir;
+  const fs::path folder = dir / "QuillrockData" / "Pacemark";
+  Holder holder(folder);  // makes the folder on its way
+  ASSERT_TRUE(holder.acquired());
+  EXPECT_TRUE(fs::is_directory(folder / "Exec"));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(LockWorkingFolder(folder, 300ms), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  try {
+    LockWorkingFolderOrRefuse(folder);
+    FAIL() << "not refused";
+  } catch (const FolderInUse& e) {
+    EXPECT_EQ(std::string(e.what()), "the working folder " + folder.string() + " is in use by another Pacemark");
+  }
+
+  // The kernel drops the lock of a killed process: the next one gets in.
+  holder.Kill();
+  EXPECT_NE(LockWorkingFolderOrRefuse(folder), nullptr);
+}
+
+TEST(WorkingFolderLock, TheLockFileIsFoundIgnoringCase) {
+  TempDir dir;
+  fs::create_directories(dir / "w");
+  auto held = FolderLock::TryAcquire(dir / "w" / "PACEMARK.lck");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(LockWorkingFolder(dir / "w"), nullptr);
+}
+
+}  // namespace
+}  // namespace pm
