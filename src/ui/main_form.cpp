@@ -302,7 +302,7 @@ void TMainForm::createMenu() {
 
   test1 = MenuBarCommand(bar, "test1", tr("PRINT Current View  Only"));
   connect(test1, &QAction::triggered, this, &TMainForm::Quickie);
-  Preview1 = MenuBarCommand(bar, "Preview1", QStringLiteral("Pre&view"));
+  Preview1 = MenuBarCommand(bar, "Preview1", tr("Pre&view"));
   connect(Preview1, &QAction::triggered, this, &TMainForm::PreviewClick);
   MenuBarSpacing(bar, 4);
 }
@@ -380,6 +380,7 @@ void TMainForm::describeControls() {
       {AReport, tr("Show the legend of the A reports")},
       {EReport, tr("Show the legend of the E reports")},
       {test1, tr("Print what the text view shows")},
+      {Preview1, tr("See the checked reports as PRINT would print them")},
   };
   for (const auto& [action, tip] : action_tips) action->setToolTip(tip);
   ArchiveMenu->menuAction()->setToolTip(tr("Save and load archives of report texts"));
