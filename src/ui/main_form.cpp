@@ -380,7 +380,7 @@ void TMainForm::describeControls() {
       {AReport, tr("Show the legend of the A reports")},
       {EReport, tr("Show the legend of the E reports")},
       {test1, tr("Print what the text view shows")},
-      {Preview1, tr("See the checked reports as PRINT would print them")},
+      {Preview1, tr("See on screen what PRINT would print now")},
   };
   for (const auto& [action, tip] : action_tips) action->setToolTip(tip);
   ArchiveMenu->menuAction()->setToolTip(tr("Save and load archives of report texts"));
