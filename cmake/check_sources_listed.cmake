@@ -1,14 +1,16 @@
 # Fails when a source file of the project is in no target (and a test script
-# in no test) of the build: the lists in CMakeLists.txt name every file.
+# in no test) of the full POSIX build: the lists in CMakeLists.txt name every
+# file, so a new one is added there on purpose.
 #   ROOT    the source folder
 #   LISTED  a file holding the build's sources, as a CMake list
-#   OS      posix or windows: the other system's adapters are not built here
+#   BENCH   whether the benchmarks are configured
 file(GLOB_RECURSE found RELATIVE ${ROOT}
   ${ROOT}/src/*.cpp ${ROOT}/tests/*.cpp ${ROOT}/bench/*.cpp ${ROOT}/tools/*.cpp ${ROOT}/tests/integration/test_*.sh)
-if(OS STREQUAL "posix")
-  list(FILTER found EXCLUDE REGEX "^(src|tests)/platform/windows/")
-else()
-  list(FILTER found EXCLUDE REGEX "^(src|tests)/platform/posix/")
+# Windows' own files are built by the Windows build only.
+list(FILTER found EXCLUDE REGEX "^(src|tests)/platform/windows/")
+list(FILTER found EXCLUDE REGEX "_windows\\.cpp$")
+if(NOT BENCH)
+  list(FILTER found EXCLUDE REGEX "^bench/")
 endif()
 file(READ ${LISTED} listed)
 set(relative)

@@ -69,7 +69,13 @@ constexpr int Count(T (&)[N]) {
   return static_cast<int>(N);
 }
 
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// mingw's C99 printf family is the GNU one, which its "printf" checks do not know.
+#ifdef __MINGW32__
+#define PM_PRINTF gnu_printf
+#else
+#define PM_PRINTF printf
+#endif
+std::string Fmt(const char* format, ...) __attribute__((format(PM_PRINTF, 1, 2)));
 std::string Fmt(const char* format, ...) {
   char buf[256];
   va_list args;

@@ -2,7 +2,11 @@
 // Argument parsing and output formatting only; the work is the session's
 // and the core's.
 #include <CLI/CLI.hpp>
-#include <QGuiApplication>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +20,13 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/posix/cups_spooler.h"
+#include "app/working_folder.h"
+#include "cli/print_backend.h"
 #include "platform/profile.h"
-#include "platform/qt/qt_canvas.h"
-#include "platform/qt/qt_printers.h"
 #include "platform/trace_canvas.h"
 #include "platform/working_folder_lock.h"
 #include "print/pcl_writer.h"
+#include "print/pdf_paper.h"
 #include "print/page_renderer.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
@@ -35,11 +39,15 @@
 #include "store/file_error.h"
 #include "store/files.h"
 #include "store/reprice.h"
+#include "store/settings.h"
 #include "store/report_split.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The command line as given, for a printing helper that runs in our place.
+char** g_argv = nullptr;
 
 const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
@@ -172,22 +180,6 @@ class Outcome {
   std::vector<std::string> warnings_;
 };
 
-// Qt's chatter (a missing runtime folder, font notes) would break the
-// one-line error contract; only its critical messages reach standard error.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << "pacemark-cli: " << text.toStdString() << "\n";
-}
-
-// A Qt application for the commands that use the Qt printer (fonts, PDF).
-std::unique_ptr<QGuiApplication> MakeGuiApp() {
-  qInstallMessageHandler(QuietQtMessages);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "pacemark-cli";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
-}
-
 int CmdDate(const Args& a) {
   long day = ParseNumber(a.positional[0], 0, 65535, "DAY");
   std::cout << pm::RaceDateLabel(static_cast<std::uint16_t>(day)) << "\n";
@@ -212,8 +204,11 @@ int CmdCatalogue(const Args& a) {
   if (auto g = a.Value("--groups")) s.groups = *g;
   if (auto l = a.Value("--limit")) s.limit = static_cast<std::uint16_t>(ParseNumber(*l, 0, 65535, "--limit"));
   std::vector<std::string> registry;
-  pm::SplitReportFile(a.positional[0], dir, registry);
-  pm::Catalogue c = pm::BuildReportList(dir, registry, s, !a.Flag("--no-trim"));
+  // The E reports are shortened as the split writes them, so the build need
+  // not read their twins again.
+  const pm::SplitTrim trim = pm::TrimForBuild(s);
+  pm::SplitReportFile(a.positional[0], dir, registry, a.Flag("--no-trim") ? nullptr : &trim);
+  pm::Catalogue c = pm::BuildReportList(dir, registry, s, false);
   PrintList(c.items, c.selected);
   return 0;
 }
@@ -242,11 +237,9 @@ int CmdRender(const Args& a) {
   if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
   if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
-    auto app = MakeGuiApp();
-    QPrinter printer(QPrinter::HighResolution);
-    pm::QtPrinterCanvas canvas(printer);
-    canvas.SelectPdf(*pdf, 600, papers.at(paper));
-    pm::WinPrintFile(a.positional[0], layout, canvas);
+    pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
+    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+    pm::WinPrintFile(a.positional[0], layout, *backend->PdfCanvas(*pdf, papers.at(paper)));
     return 0;
   }
   int w, h;
@@ -281,11 +274,10 @@ int CmdSchedule(const Args& a) {
   if (count == 0 && a.Value("--pdf")) return 0;
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
-    auto app = MakeGuiApp();
-    QPrinter printer(QPrinter::HighResolution);
-    pm::QtPrinterCanvas canvas(printer);
-    canvas.SelectPdf(*pdf);
-    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), canvas);
+    pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
+    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"),
+                      *backend->PdfCanvas(*pdf, pm::PdfPaper::kLetter));
     return 0;
   }
   int w, h;
@@ -319,9 +311,27 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
-  auto app = MakeGuiApp();
-  pm::QtPrinters printers;
-  pm::CupsSpooler spooler;
+  // The printing the job needs is known before it starts: from the mode
+  // asked for, else the settings' (their default when they cannot be read).
+  // A PCL job into a file needs none.
+  {
+    pm::SessionEnv probe = MakeEnv(a);
+    const fs::path folder = probe.working_folder.empty() ? pm::WorkingFolderOf(probe.profile) : probe.working_folder;
+    pm::Settings settings;
+    try {
+      const fs::path opt = pm::InFolder(folder, "Exec/Pacemark.OPT");
+      if (pm::FileExists(opt)) pm::ReadSettings(opt, settings);
+    } catch (const std::exception&) {
+      // The start-up reports it.
+    }
+    const int job_mode = mode ? *mode : settings.print_word & 7;
+    if (!pm::IsPclMode(job_mode))
+      pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
+    else if (!a.Value("--output") || a.Value("--printer"))
+      pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kRaw, g_argv);
+  }
+  // Loads CUPS only to list or spool, and the Qt printer only to draw.
+  pm::cli::OnDemandPrinting printers;
   if (auto p = a.Value("--printer")) {
     if (!printers.SelectByName(*p)) {
       std::cerr << "pacemark-cli: Printer \"" << *p << "\" is not installed\n";
@@ -330,7 +340,7 @@ int CmdPrint(const Args& a) {
   }
   pm::SessionEnv env = MakeEnv(a);
   env.services.printers = &printers;
-  env.services.spooler = &spooler;
+  env.services.spooler = &printers;
   pm::Session session(env);
   auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
@@ -345,7 +355,7 @@ int CmdPrint(const Args& a) {
     if (pm::IsPclMode(session.print_mode()))
       session.SetPclOutput(*out);
     else
-      printers.SetPdfOutput(*out);
+      printers.SetDriverOutput(*out);
   }
   if (auto names = a.Value("--reports")) {
     std::set<std::string> wanted;
@@ -489,6 +499,12 @@ int UsageFailure(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_argv = argv;
+#ifdef _WIN32
+  // The bytes of the output as on Linux: no CR put before each LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   if (argc < 2) {
     std::cerr << kUsage << "\n";
     return 2;

@@ -1,6 +1,6 @@
-// One instance per user: an flock'ed file stands in for a named mutex. The
-// kernel drops the lock when the holding process ends, however it ends, so a
-// killed instance never blocks the next start.
+// One instance per user: a named mutex on Windows, and on POSIX an flock'ed
+// file standing in for it. The system drops either when the holding process
+// ends, however it ends, so a killed instance never blocks the next start.
 #pragma once
 #include <chrono>
 #include <filesystem>
@@ -10,7 +10,8 @@ namespace pm {
 
 class InstanceGuard {
  public:
-  // `name` becomes part of the lock file's name ("!Pacemark@@@" for the program).
+  // `name` names the mutex, or is part of the lock file's name ("!Pacemark@@@"
+  // for the program).
   explicit InstanceGuard(std::string name);
   ~InstanceGuard();  // closes the file, which releases a held lock
   InstanceGuard(const InstanceGuard&) = delete;
@@ -24,13 +25,19 @@ class InstanceGuard {
 
   bool Held() const { return held_; }
 
+#ifndef _WIN32
   // The per-user lock file: under XDG_RUNTIME_DIR when that is an absolute
   // folder, else in the temporary folder with the user id in the name.
   std::filesystem::path LockPath() const;
+#endif
 
  private:
   std::string name_;
+#ifdef _WIN32
+  void* mutex_ = nullptr;  // HANDLE
+#else
   int fd_ = -1;
+#endif
   bool held_ = false;
 };
 

@@ -220,7 +220,7 @@ bool LineReader::Advance(std::string* line) {
     const char c = data[pos_++];
     if (c == '\n') return true;
     if (c == 0x1A && !skipping) {
-      if (!any) {
+      if (!any) {  // a 0x1A at the start of a line ends the text
         ended_ = true;
         return false;
       }
@@ -229,6 +229,27 @@ bool LineReader::Advance(std::string* line) {
     }
     any = true;  // a CR (dropped; CR LF ends at the LF) or a skipped 0x1A
   }
+}
+
+bool LineReader::Next(std::string_view& line) {
+  // Most lines lie whole in the chunk as their bytes and CR LF: the line is
+  // those bytes as they stand. Any other goes the long way.
+  if (!ended_ && pos_ < end_) {
+    const char* data = buffer_.data() + pos_;
+    const void* lf = std::memchr(data, '\n', end_ - pos_);
+    if (lf) {
+      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      const std::size_t body = n == 0 ? 0 : n - 1;
+      if (std::memchr(data, 0x1A, n) == nullptr && std::memchr(data, '\r', body) == nullptr) {
+        pos_ += n + 1;
+        line = std::string_view(data, n - (n > 0 && data[n - 1] == '\r'));
+        return true;
+      }
+    }
+  }
+  const bool got = Advance(&line_);
+  line = line_;
+  return got;
 }
 
 // ------------------------------------------------------------------ helpers
@@ -283,11 +304,11 @@ fs::path ResolveName(const fs::path& dir, std::string_view relative) {
     start = slash == std::string_view::npos ? relative.size() + 1 : slash + 1;
     if (part.empty()) continue;
     fs::path exact = result / std::string(part);
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
-      result = exact;
+    if (fs::path stored = os::StoredName(exact); !stored.empty()) {
+      result /= stored;
       continue;
     }
+    std::error_code ec;
     fs::path found;
     for (fs::directory_iterator it(result, ec), end; !ec && it != end; it.increment(ec)) {
       std::string name = it->path().filename().string();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -166,18 +167,20 @@ void WriteTable(const TableSums& t, LineReader& copy, OutFile& out) {
 // Two readers walk the file: `scan` reads each table ahead for its sums,
 // `copy` follows and writes. No table is held, however long it is.
 void RepriceReportFile(const std::filesystem::path& file, const std::filesystem::path& temp) {
-  LineReader copy(file), scan(file);
+  std::optional<LineReader> copy(std::in_place, file), scan(std::in_place, file);
   ReplaceFile out(file, temp);
   std::string line;
-  while (copy.Next(line)) {
-    scan.Skip();
+  while (copy->Next(line)) {
+    scan->Skip();
     out.WriteLine(line);
     if (!IsHeaderLine(line)) continue;
-    const TableSums table = SumTable(scan);
-    WriteTable(table, copy, out);
+    const TableSums table = SumTable(*scan);
+    WriteTable(table, *copy, out);
     // The ending line closes the table; even a header line here opens none.
-    if (table.ended && copy.Next(line)) out.WriteLine(line);
+    if (table.ended && copy->Next(line)) out.WriteLine(line);
   }
+  copy.reset();  // closed first: Windows renames over no file that is open
+  scan.reset();
   out.Commit();
 }
 

@@ -7,12 +7,17 @@
 
 #include "app/session.h"
 #include "app/working_folder.h"
-#include "platform/posix/cups_spooler.h"
-#include "platform/posix/desktop_shortcut.h"
 #include "platform/instance_guard.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_printers.h"
 #include "platform/working_folder_lock.h"
+#ifdef _WIN32
+#include "platform/windows/shell_link_shortcut.h"
+#include "platform/windows/winspool_spooler.h"
+#else
+#include "platform/posix/cups_spooler.h"
+#include "platform/posix/desktop_shortcut.h"
+#endif
 #include "ui/app.h"
 #include "ui/main_form.h"
 #include "ui/message_box.h"
@@ -78,15 +83,22 @@ int main(int argc, char** argv) {
   TSplash splash;
   splash.showAndPaint();
 
+#ifdef _WIN32
+  pm::ShellLinkShortcut shortcut;
+  pm::WinspoolSpooler spooler;
+#else
   pm::FreedesktopShortcut shortcut;
-  pm::QtPrinters printers;
   pm::CupsSpooler spooler;
+#endif
+  pm::QtPrinters printers;
   env.services = {&shortcut, &printers, &spooler};
   pm::Session session(std::move(env));
 
   // The start-up sequence runs while the main window is made, before any
   // dialog exists.
-  TMainForm form(session, printers, [&printers] { return printers.DriverPrinter(); });
+  // dialog exists; the report files follow once the first report is painted.
+  TMainForm form(
+      session, printers, [&printers] { return printers.DriverPrinter(); }, /*first_view_early=*/true);
   form.createDialogs();
   form.closeOnEndRequests();
   splash.hide();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32  // the full-disk and read-only cases use POSIX limits
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <set>
@@ -22,6 +24,7 @@ using test::TempDir;
 using test::WriteAll;
 using Names = std::set<std::string>;
 
+#ifndef _WIN32
 // Writes at or beyond `bytes` in a regular file fail with EFBIG, which the
 // program reports as "Disk full": a full disk without a small file system.
 class FileSizeLimit {
@@ -42,6 +45,7 @@ class FileSizeLimit {
   rlimit old_{};
   void (*old_handler_)(int) = nullptr;
 };
+#endif
 
 // The working folder is a sub-folder of the temporary folder, so anything
 // written beside it is written "outside".
@@ -359,6 +363,7 @@ TEST_F(SplitTest, JoinWithoutAReportTextDoesNothing) {
   EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "A1xTam01", "A1~Tam01"}));
 }
 
+#ifndef _WIN32
 TEST_F(SplitTest, AFullDiskDuringTheJoinLeavesEverythingAsItWas) {
   std::vector<std::string> text;
   for (int r = 0; r < 5; ++r) {
@@ -409,6 +414,8 @@ TEST_F(SplitTest, AFullDiskDuringTheSplitLeavesNoHalfSplit) {
   EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT"}));
   EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf(text));
 }
+
+#endif
 
 TEST_F(SplitTest, NoCapacityDropsReports) {
   std::vector<std::string> text;

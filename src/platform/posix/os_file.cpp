@@ -95,6 +95,12 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
   return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
+std::filesystem::path StoredName(const std::filesystem::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  return path.filename();
+}
+
 bool IsRegularFile(const std::filesystem::path& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

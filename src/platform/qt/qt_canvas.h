@@ -9,11 +9,9 @@
 #include <string>
 
 #include "print/canvas.h"
+#include "print/pdf_paper.h"
 
 namespace pm {
-
-// The paper of a PDF file.
-enum class PdfPaper { kLetter, kLegal, kA4 };
 
 class QtPrinterCanvas : public Canvas {
  public:

@@ -1,6 +1,6 @@
 #include "store/os_file.h"
 
-#include <windows.h>
+#include "platform/windows/win_api.h"
 
 #include <cerrno>
 
@@ -117,6 +117,17 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+std::filesystem::path StoredName(const std::filesystem::path& path) {
+  // A listing of one name gives its stored spelling; a wildcard is no name.
+  const std::wstring name = path.filename().wstring();
+  if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) return {};
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  FindClose(h);
+  return std::filesystem::path(found.cFileName);
 }
 
 bool IsRegularFile(const std::filesystem::path& path) {

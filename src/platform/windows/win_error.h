@@ -1,7 +1,7 @@
 // Windows error codes in the errno convention of the core's file errors, so
 // the user reads the same texts on both systems.
 #pragma once
-#include <windows.h>
+#include "platform/windows/win_api.h"
 
 #include <cerrno>
 

@@ -1,0 +1,31 @@
+// The Windows printing backend, built into the program: the spooler's
+// printers with a GDI canvas, and winspool for raw jobs.
+#include "cli/print_backend.h"
+#include "platform/windows/win_printers.h"
+#include "platform/windows/winspool_spooler.h"
+
+namespace pm::cli {
+
+namespace {
+
+class WindowsBackend : public PrintBackend {
+ public:
+  Printers& printers() override { return printers_; }
+  RawSpooler& spooler() override { return spooler_; }
+  void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetOutputFile(file); }
+  std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path&, PdfPaper) override {
+    throw PrinterError("PDF files need the Qt printer, which this build of pacemark-cli does not have.");
+  }
+
+ private:
+  WinPrinters printers_;
+  WinspoolSpooler spooler_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrintBackend> LoadPrintBackend(BackendKind) { return std::make_unique<WindowsBackend>(); }
+
+void RunInPrintingHelper(BackendKind, char**) {}  // everything is built in
+
+}  // namespace pm::cli

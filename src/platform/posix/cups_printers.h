@@ -1,0 +1,31 @@
+// The system's printers as CUPS lists them, without a toolkit: the printer
+// list and the current printer for raw jobs. Names and order are the ones the
+// Qt printer list shows ("queue" or "queue/instance").
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/platform_services.h"
+
+namespace pm {
+
+class CupsPrinters : public Printers {
+ public:
+  // Reads the list once; the current one starts as the default destination,
+  // else the first, else none.
+  CupsPrinters();
+
+  std::vector<std::string> Names() override { return names_; }
+  int CurrentIndex() override { return current_; }
+  void SetCurrent(int index) override;  // an index out of range changes nothing
+  std::string CurrentName() override;
+  // No driver printing here: PrinterError.
+  Canvas& DriverCanvas() override;
+  std::string NoPrinterMessage() override;
+
+ private:
+  std::vector<std::string> names_;
+  int current_ = -1;
+};
+
+}  // namespace pm

@@ -1,0 +1,31 @@
+#include "platform/folder_lock.h"
+
+#include "platform/windows/win_api.h"
+
+#include "platform/windows/win_error.h"
+#include "store/file_error.h"
+
+namespace pm {
+
+std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& lock_file) {
+  HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowCreateError(lock_file, ErrnoFromWindows(GetLastError()));
+  OVERLAPPED at{};
+  // One byte at offset 0 stands for the whole folder; the system drops the
+  // lock when the handle closes, however the process ends.
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::unique_ptr<FolderLock> lock(new FolderLock());
+  lock->handle_ = reinterpret_cast<std::intptr_t>(h);
+  return lock;
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+}  // namespace pm

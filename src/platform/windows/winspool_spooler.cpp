@@ -1,0 +1,101 @@
+#include "platform/windows/winspool_spooler.h"
+
+#include "platform/windows/win_api.h"
+#include <winspool.h>
+
+#include <vector>
+
+#include "store/file_error.h"
+#include "store/files.h"
+
+namespace pm {
+
+namespace {
+
+constexpr std::size_t kTransferSize = 16384;
+
+class Printer {
+ public:
+  explicit Printer(const std::string& name) {
+    if (!OpenPrinterA(const_cast<char*>(name.c_str()), &handle_, nullptr)) handle_ = nullptr;
+  }
+  ~Printer() {
+    if (handle_ != nullptr) ClosePrinter(handle_);
+  }
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+}  // namespace
+
+std::string WindowsErrorText(unsigned long code) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string out = n > 0 && text != nullptr ? std::string(text, n) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  return out.empty() ? "error " + std::to_string(code) : out;
+}
+
+void WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file) {
+  if (printer.empty()) throw SpoolError("No printer is selected.");
+  // Read before the job exists, so a missing file leaves nothing queued.
+  InFile in(file);
+  std::vector<char> buffer(kTransferSize);
+  std::size_t n = in.Read(buffer.data(), buffer.size());
+
+  auto failure = [&]() { return SpoolError("Printer \"" + printer + "\": " + WindowsErrorText(GetLastError())); };
+
+  Printer p(printer);
+  if (p.get() == nullptr) throw failure();
+  if (n == 0) return;  // an empty file prints nothing; the printer is there
+
+  DOC_INFO_1A doc{};
+  doc.pDocName = const_cast<char*>("Pacemark");
+  doc.pOutputFile = nullptr;
+  doc.pDatatype = const_cast<char*>("RAW");
+  const DWORD job = StartDocPrinterA(p.get(), 1, reinterpret_cast<BYTE*>(&doc));
+  if (job == 0) throw failure();
+  // Deletes a begun job after a failure, so half a report never prints.
+  auto cancel = [&](bool page) {
+    SetJobA(p.get(), job, 0, nullptr, JOB_CONTROL_DELETE);
+    if (page) EndPagePrinter(p.get());
+    EndDocPrinter(p.get());
+  };
+  if (!StartPagePrinter(p.get())) {
+    SpoolError error = failure();
+    cancel(false);
+    throw error;
+  }
+  try {
+    for (; n > 0; n = in.Read(buffer.data(), buffer.size())) {
+      // The spooler may take fewer bytes than offered; pass on the rest.
+      for (std::size_t done = 0; done < n;) {
+        DWORD written = 0;
+        if (!WritePrinter(p.get(), buffer.data() + done, static_cast<DWORD>(n - done), &written) ||
+            written == 0) {
+          SpoolError error = failure();
+          cancel(true);
+          throw error;
+        }
+        done += written;
+      }
+    }
+  } catch (const FileError&) {
+    cancel(true);
+    throw;
+  }
+  if (!EndPagePrinter(p.get())) {
+    SpoolError error = failure();
+    cancel(false);
+    throw error;
+  }
+  if (!EndDocPrinter(p.get())) throw failure();
+}
+
+}  // namespace pm

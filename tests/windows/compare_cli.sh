@@ -1,0 +1,92 @@
+#!/bin/bash
+# The Windows CLI under wine against the Linux CLI on the sample day: decode,
+# catalogue, pcl, render, reprice, list and print --output give the same bytes.
+#
+#   compare_cli.sh LINUX_BUILD WINDOWS_BUILD   (wine prefix in PACEMARK_WINEPREFIX)
+set -u
+LBUILD=$1
+WBUILD=$2
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+LCLI=$LBUILD/pacemark-cli
+WCLI=$WBUILD/pacemark-cli.exe
+RUN="bash $SOURCE/scripts/wine-run.sh"
+export WINEPREFIX=${PACEMARK_WINEPREFIX:-$WBUILD/wineprefix} WINEDEBUG=-all
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+T=$(mktemp -d /tmp/pm-win.XXXXXX)
+trap 'rm -rf "$T"' EXIT
+win() { $RUN winepath -w "$1" 2>/dev/null; }
+
+# Both sides get the same inputs; each writes into a folder of its own.
+"$LBUILD/make-sample-day" "$T/day" --reports 60 || { echo "FAIL: make-sample-day" >&2; exit 1; }
+"$LBUILD/make-sample-day" --text "$T/day.prn" --reports 12 || exit 1
+mkdir -p "$T/linux" "$T/windows"
+
+# compare LABEL COMMAND...: runs the command on both sides with @OUT@ as each
+# side's output folder (@SIDE@ its own folder, @IN@ the shared inputs) and
+# compares standard output, exit status and the output folder's files.
+compare() {
+  local label=$1; shift
+  local side cli out args a rc
+  for side in linux windows; do
+    out=$T/$side/$label
+    mkdir -p "$out"
+    args=()
+    for a in "$@"; do
+      a=${a//@OUT@/$out}
+      a=${a//@IN@/$T}
+      a=${a//@SIDE@/$T/$side}
+      # Windows paths for the Windows program.
+      if [ "$side" = windows ] && [[ "$a" == /* ]]; then a=$(win "$a"); fi
+      args+=("$a")
+    done
+    if [ "$side" = linux ]; then
+      "$LCLI" "${args[@]}" > "$out.stdout" 2> "$out.stderr"; rc=$?
+    else
+      $RUN "$WCLI" "${args[@]}" > "$out.stdout" 2> "$out.stderr"; rc=$?
+    fi
+    echo "$rc" > "$out.status"
+  done
+  if ! cmp -s "$T/linux/$label.status" "$T/windows/$label.status"; then
+    fail "$label: exit status $(cat "$T/linux/$label.status") on Linux, $(cat "$T/windows/$label.status") on Windows ($(cat "$T/windows/$label.stderr"))"
+  elif ! cmp -s "$T/linux/$label.stdout" "$T/windows/$label.stdout"; then
+    fail "$label: standard output differs ($(cmp "$T/linux/$label.stdout" "$T/windows/$label.stdout" 2>&1))"
+  elif ! diff -r "$T/linux/$label" "$T/windows/$label" > "$T/$label.diff" 2>&1; then
+    fail "$label: the files differ: $(head -c 400 "$T/$label.diff")"
+  elif [ "$(cat "$T/linux/$label.status")" != 0 ]; then
+    fail "$label: failed on both ($(cat "$T/linux/$label.stderr"))"
+  else
+    pass "$label: $(cat "$T/linux/$label.stdout" "$T/linux/$label"/* 2>/dev/null | wc -c) bytes alike"
+  fi
+}
+
+compare decode decode @IN@/day/Data/Pacemark.DAT @OUT@/Pacemark.TXT --id 7Q2Z
+cp "$T/linux/decode/Pacemark.TXT" "$T/day.txt"
+compare catalogue catalogue @IN@/day.txt @OUT@
+compare catalogue-no-trim catalogue @IN@/day.txt @OUT@ --no-trim --types AXEB --limit 3
+for layout in J H G; do
+  compare "pcl-$layout" pcl @IN@/day.prn @OUT@/day.pcl --layout $layout
+  compare "pcl-$layout-legal-duplex" pcl @IN@/day.prn @OUT@/day.pcl --layout $layout --legal --duplex
+  compare "render-$layout" render @IN@/day.prn --layout $layout --printable 4934x6434
+done
+# Re-pricing works in place: each side on its own copy of an A report.
+a_report=$(ls "$T/linux/catalogue" | grep '^A' | head -1)
+for side in linux windows; do mkdir -p "$T/$side/reprice" && cp "$T/linux/catalogue/$a_report" "$T/$side/reprice/"; done
+compare reprice reprice "@OUT@/$a_report"
+# A whole working folder: the start-up, the list and the print file of a PCL job.
+for side in linux windows; do mkdir -p "$T/$side/work" && cp -r "$T/day/." "$T/$side/work/"; done
+compare list list --workdir @SIDE@/work
+for mode in 4 5 6 7; do
+  compare "print-$mode" print --workdir @SIDE@/work --mode $mode --stamp "3 14:05:09" --output @OUT@/job.pcl
+done
+if diff -r "$T/linux/work" "$T/windows/work" > "$T/work.diff" 2>&1; then
+  pass "the working folders are alike after the runs ($(ls "$T/linux/work" | wc -l) entries)"
+else
+  fail "the working folders differ: $(head -c 400 "$T/work.diff")"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures comparison(s) failed" >&2; exit 1; }
+echo "the Windows CLI matches the Linux CLI"
