@@ -1094,7 +1094,8 @@ void TstMainForm::everyControlHasANameAndATip() {
   QVERIFY2(undescribed.isEmpty(), qPrintable(undescribed.join(", ")));
   QCOMPARE(Child<QLabel>(w.form.get(), "SpinFont")->toolTip(), QString("CLICK for  More Options"));
   for (QAction* a : w.form->menuBar()->actions())
-    if (!a->text().isEmpty()) QVERIFY2(!a->toolTip().isEmpty() && a->toolTip() != a->text(), qPrintable(a->text()));
+    if (!a->text().isEmpty())  // a tooltip of its own, not the caption that stands in for one
+      QVERIFY2(a->toolTip() != QString(a->text()).remove('&'), qPrintable(a->text()));
 
   const QIcon icon = w.form->windowIcon();
   QVERIFY(!icon.isNull());
