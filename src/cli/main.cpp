@@ -21,6 +21,7 @@
 
 #include "app/session.h"
 #include "app/working_folder.h"
+#include "cli/arguments.h"
 #include "cli/print_backend.h"
 #include "platform/profile.h"
 #include "platform/trace_canvas.h"
@@ -39,6 +40,7 @@
 #include "store/files.h"
 #include "store/reprice.h"
 #include "store/settings.h"
+#include "store/utf8_path.h"
 #include "store/report_split.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +49,9 @@ namespace {
 
 // The command line as given, for a printing helper that runs in our place.
 char** g_argv = nullptr;
+
+// A path named on the command line, which is UTF-8 on every system.
+fs::path U8(const std::string& utf8) { return pm::PathFromUtf8(utf8); }
 
 const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
@@ -138,7 +143,7 @@ pm::SessionEnv MakeEnv(const Args& a) {
   pm::SessionEnv env;
   env.program_path = pm::ProgramPath();
   if (auto dir = a.Value("--workdir"))
-    env.working_folder = *dir;
+    env.working_folder = U8(*dir);
   else
     env.profile = pm::ProfileFolder();
   return env;
@@ -189,7 +194,7 @@ int CmdDecode(const Args& a) {
   std::string id = a.Value("--id").value_or("0000");
   std::string id437 = NameFromUtf8(id);
   if (id437.size() != 4) throw UsageError{"--id takes exactly 4 characters"};
-  pm::DecodeResult r = pm::DecodeDataFile(a.positional[0], a.positional[1], id437);
+  pm::DecodeResult r = pm::DecodeDataFile(U8(a.positional[0]), U8(a.positional[1]), id437);
   std::cout << r.race_date << "\n";
   std::string warning = pm::ShortDataFileMessage(r);
   if (!warning.empty()) std::cerr << "pacemark-cli: " << warning << "\n";
@@ -197,13 +202,13 @@ int CmdDecode(const Args& a) {
 }
 
 int CmdCatalogue(const Args& a) {
-  fs::path dir = a.positional[1];
+  fs::path dir = U8(a.positional[1]);
   pm::Settings s;
   if (auto t = a.Value("--types")) s.types = *t;
   if (auto g = a.Value("--groups")) s.groups = *g;
   if (auto l = a.Value("--limit")) s.limit = static_cast<std::uint16_t>(ParseNumber(*l, 0, 65535, "--limit"));
   std::vector<std::string> registry;
-  pm::SplitReportFile(a.positional[0], dir, registry);
+  pm::SplitReportFile(U8(a.positional[0]), dir, registry);
   pm::Catalogue c = pm::BuildReportList(dir, registry, s, !a.Flag("--no-trim"));
   PrintList(c.items, c.selected);
   return 0;
@@ -221,7 +226,7 @@ int CmdList(const Args& a) {
 }
 
 int CmdPcl(const Args& a) {
-  pm::PclPrintFile(a.positional[0], a.positional[1], ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
+  pm::PclPrintFile(U8(a.positional[0]), U8(a.positional[1]), ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
   return 0;
 }
 
@@ -236,13 +241,13 @@ int CmdRender(const Args& a) {
   if (auto pdf = a.Value("--pdf")) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::WinPrintFile(a.positional[0], layout, *backend->PdfCanvas(*pdf, papers.at(paper)));
+    pm::WinPrintFile(U8(a.positional[0]), layout, *backend->PdfCanvas(U8(*pdf), papers.at(paper)));
     return 0;
   }
   int w, h;
   ParseSize(a, w, h);
   pm::TraceCanvas canvas(std::cout, w, h, 600);
-  pm::WinPrintFile(a.positional[0], layout, canvas);
+  pm::WinPrintFile(U8(a.positional[0]), layout, canvas);
   return 0;
 }
 
@@ -262,7 +267,7 @@ int CmdSchedule(const Args& a) {
   if (!reports) throw UsageError{"--reports is required"};
   std::vector<pm::ListItem> items;
   for (const auto& name : SplitCommas(*reports)) items.push_back({NameFromUtf8(name), true});
-  std::vector<std::string> table = pm::ReadScheduleList(a.positional[0]);
+  std::vector<std::string> table = pm::ReadScheduleList(U8(a.positional[0]));
   int optimum = static_cast<int>(ParseNumber(a.Value("--optimum").value_or("32"), 0, 65535, "--optimum"));
   int maximum = static_cast<int>(ParseNumber(a.Value("--maximum").value_or("64"), 0, 65535, "--maximum"));
   std::string heading = NameFromUtf8(a.Value("--heading").value_or("Race Date"));
@@ -274,7 +279,7 @@ int CmdSchedule(const Args& a) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"),
-                      *backend->PdfCanvas(*pdf, pm::cli::PaperChoice::kLetter));
+                      *backend->PdfCanvas(U8(*pdf), pm::cli::PaperChoice::kLetter));
     return 0;
   }
   int w, h;
@@ -292,10 +297,10 @@ int CmdSchedule(const Args& a) {
 }
 
 int CmdReprice(const Args& a) {
-  fs::path file = a.positional[0];
+  fs::path file = U8(a.positional[0]);
   // The work file sits beside the report so the final rename stays on one
   // file system; a hidden name keeps it out of anyone's way.
-  fs::path temp = file.parent_path() / ("." + file.filename().string() + ".reprice~");
+  fs::path temp = file.parent_path() / U8("." + pm::Utf8Name(file.filename()) + ".reprice~");
   pm::RepriceReportFile(file, temp);
   return 0;
 }
@@ -354,9 +359,9 @@ int CmdPrint(const Args& a) {
   if (mode) session.SetJobPrintMode(*mode);
   if (auto out = a.Value("--output")) {
     if (pm::IsPclMode(session.print_mode()))
-      session.SetPclOutput(*out);
+      session.SetPclOutput(U8(*out));
     else
-      printers.SetDriverOutput(*out);
+      printers.SetDriverOutput(U8(*out));
   }
   if (auto names = a.Value("--reports")) {
     std::set<std::string> wanted;
@@ -500,6 +505,8 @@ int UsageFailure(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pm::cli::Utf8Arguments utf8(argc, argv);  // Windows hands them over in UTF-16
+  argv = utf8.argv();
   g_argv = argv;
 #ifdef _WIN32
   // The bytes of the output as on Linux: no CR put before each LF.

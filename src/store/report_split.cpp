@@ -8,6 +8,7 @@
 
 #include "store/cp437.h"
 #include "store/file_error.h"
+#include "store/utf8_path.h"
 #include "store/files.h"
 
 namespace pm {
@@ -51,16 +52,16 @@ class FolderIndex {
     fs::directory_iterator it(folder, ec);
     if (ec) ThrowFileError(ec.value(), folder);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
-      Add(it->path().filename().string());
+      Add(Utf8Name(it->path().filename()));
     if (ec) ThrowFileError(ec.value(), folder);
   }
 
   // The entry of `file_name`: the exact name when it exists, else an entry
   // that matches ignoring case, else the name as given.
   fs::path Find(const std::string& file_name) const {
-    if (exact_.count(file_name)) return folder_ / file_name;
+    if (exact_.count(file_name)) return folder_ / PathFromUtf8(file_name);
     auto it = folded_.find(Folded(file_name));
-    return folder_ / (it == folded_.end() ? file_name : it->second);
+    return folder_ / PathFromUtf8(it == folded_.end() ? file_name : it->second);
   }
 
   void Add(const std::string& file_name) {
@@ -186,8 +187,8 @@ void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<s
           std::error_code ec;
           if (!fs::equivalent(f.report, text, ec) && !fs::equivalent(f.twin, text, ec)) {
             files.push_back(std::move(f));
-            index.Add(files.back().report.filename().string());
-            index.Add(files.back().twin.filename().string());
+            index.Add(Utf8Name(files.back().report.filename()));
+            index.Add(Utf8Name(files.back().twin.filename()));
             by_name.emplace(folded, registry.size());
             twins.insert(Folded(TwinName(name)));
             registry.push_back(name);
