@@ -4,6 +4,8 @@
 // grow linearly with the day.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -55,6 +57,27 @@ void BM_DecodeDataFile(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The decoder alone, in memory: stored bytes of a sample day with its
+// identifier fields, decoded a large block at a time as the file is read.
+void BM_DecodeInMemory(benchmark::State& state) {
+  pm::SampleOptions o;
+  o.reports = static_cast<int>(state.range(0));
+  const std::string source = pm::SampleSourceText(o);
+  std::string stored(source);
+  for (char& c : stored) c = static_cast<char>(pm::TransformByte(static_cast<unsigned char>(c)));
+  std::string work(stored.size(), '\0');
+  constexpr std::size_t kBlock = 1 << 20;
+  for (auto _ : state) {
+    std::memcpy(work.data(), stored.data(), stored.size());
+    pm::DataDecoder decoder("0000");
+    for (std::size_t at = 0; at < work.size(); at += kBlock)
+      decoder.Decode(reinterpret_cast<unsigned char*>(work.data()) + at, std::min(kBlock, work.size() - at));
+    benchmark::DoNotOptimize(work.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(work.size()));
+}
+
 void BM_SplitReportText(benchmark::State& state) {
   DayFolder day(static_cast<int>(state.range(0)));
   pm::DecodeDataFile(day.dat(), day.txt(), "0000");
@@ -101,6 +124,7 @@ void BM_DecodeSplitBuild(benchmark::State& state) {
 
 #define PM_DAY_SIZES ->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
 BENCHMARK(BM_DecodeDataFile) PM_DAY_SIZES;
+BENCHMARK(BM_DecodeInMemory)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitReportText) PM_DAY_SIZES;
 BENCHMARK(BM_BuildReportListWithETrimming) PM_DAY_SIZES;
 BENCHMARK(BM_DecodeSplitBuild) PM_DAY_SIZES;

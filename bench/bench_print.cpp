@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "print/canvas.h"
+#include "print/column_split.h"
 #include "print/page_renderer.h"
 #include "print/pcl_writer.h"
 #include "sample_day.h"
@@ -72,6 +74,14 @@ void BM_WinPrintFile(benchmark::State& state, char layout) {
   state.counters["sheets/run"] = benchmark::Counter(static_cast<double>(canvas.pages) / state.iterations());
 }
 
+// The column split of the most blocks a page holds: 240 blocks of one line.
+void BM_ChooseSplit240Blocks(benchmark::State& state) {
+  std::vector<pm::Block> blocks;
+  for (int i = 0; i < 240; ++i) blocks.push_back(pm::Block{{2 * i}});
+  for (auto _ : state) benchmark::DoNotOptimize(pm::ChooseSplit(blocks, 4));
+}
+
+BENCHMARK(BM_ChooseSplit240Blocks)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PclPrintFile, J, 'J')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PclPrintFile, H, 'H')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PclPrintFile, G, 'G')->Unit(benchmark::kMillisecond);

@@ -7,12 +7,9 @@ set(PACEMARK_MAINTAINER "Pacemark maintainers <maintainers@pacemark.example>"
     CACHE STRING "The package maintainer, as Debian writes it")
 
 install(TARGETS pacemark pacemark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The CLI's printing helpers, where PACEMARK_HELPER_DIR points from bin/.
-install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pacemark)
-if(PACEMARK_STATIC_CLI)
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/pacemark
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
-endif()
+# The CLI's printing helpers, where it looks for them (PACEMARK_HELPER_DIR,
+# relative to bin/).
+install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION lib/pacemark)
 
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(PACEMARK_ICON_SIZES 16 22 24 32 48 64 128 256)
@@ -24,6 +21,7 @@ foreach(size IN LISTS PACEMARK_ICON_SIZES)
 endforeach()
 install(FILES ${pkg}/bash-completion/pacemark-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pacemark)
+install(FILES ${pkg}/lintian/pacemark DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
 # Manual pages and the change log go in compressed, without names or times in
 # the gzip header so the package is the same from one build to the next.

@@ -1,9 +1,10 @@
 // The line reader against the text conventions written out plainly: a line
 // ends at LF, every CR is dropped, 0x1A ends its line (the rest up to LF is
 // skipped) and a 0x1A at the start of a line ends the file. Lines of any
-// length; Skip() passes over exactly one line.
+// length; Skip() passes over exactly one line; the views equal the copies.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -55,6 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool more = i % 2 ? skipper.Skip() : skipper.Next(line);
     if (!more) break;
     if (i % 2 == 0) PM_FUZZ_CHECK(line == want[i]);
+  }
+  PM_FUZZ_CHECK(i == want.size());
+  // The views, mixed with copies and skips, give the same lines.
+  pm::LineReader viewer(file);
+  std::string_view view;
+  for (i = 0;; ++i) {
+    bool more = i % 3 == 0 ? viewer.Next(line) : i % 3 == 1 ? viewer.Next(view) : viewer.Skip();
+    if (!more) break;
+    PM_FUZZ_CHECK(i < want.size());
+    if (i % 3 == 0) PM_FUZZ_CHECK(line == want[i]);
+    if (i % 3 == 1) PM_FUZZ_CHECK(view == want[i]);
   }
   PM_FUZZ_CHECK(i == want.size());
   return 0;

@@ -47,7 +47,7 @@ std::string Session::Caption() const {
 
 // ------------------------------------------------------------------ life cycle
 
-std::vector<std::string> Session::StartUp() {
+std::vector<std::string> Session::StartUp(bool first_view_early) {
   std::vector<std::string> messages;
   try {
     // Where no installer runs, the program makes its own folders.
@@ -89,13 +89,20 @@ std::vector<std::string> Session::StartUp() {
     }
 
     if (FileExists(Path("Pacemark.TXT"))) {
-      split_done_ = false;
-      SplitReportText(folder_, store_);
-      split_done_ = true;
-      refresh_e_ = true;
-      RebuildList();
+      if (first_view_early)
+        ScanAndList();
+      else
+        SplitAndList();
     }
     ApplyStandardCheckState(items_);
+    if (pending_split_) {
+      // The split kept the first report's lines as its file will hold them.
+      if (!items_.empty() && pending_view_.name == items_.front().name) {
+        view_file_ = pending_view_.file;
+        SetView(std::move(pending_view_.lines));
+      }
+      return messages;  // the files and the end of the sequence follow in FinishStartUp
+    }
     if (!items_.empty()) ShowReport(0);
     startup_complete_ = true;
   } catch (const std::exception& e) {
@@ -106,6 +113,7 @@ std::vector<std::string> Session::StartUp() {
 
 std::vector<std::string> Session::Close() {
   std::vector<std::string> messages;
+  pending_split_.reset();  // its files were never written: the report text is whole
   try {
     // Only a completed split has report files to fold back; joining after a
     // failed one would replace the whole report text with part of it.
@@ -134,12 +142,62 @@ bool Session::SetUserId(const std::string& id) {
   return true;
 }
 
-void Session::RebuildList() {
+void Session::ScanAndList() {
+  split_done_ = false;
+  store_.registry.clear();
+  ReadScheduleTable(folder_, store_);
+  pending_trim_ = TrimForBuild(settings_);
+  pending_view_ = FirstItemView(settings_);
+  auto split = std::make_unique<ReportSplit>(ResolveName(folder_, "Pacemark.TXT"), folder_, &pending_trim_);
+  try {
+    split->Scan(store_.registry, &pending_view_);
+  } catch (...) {
+    store_.registry.clear();
+    throw;
+  }
+  pending_split_ = std::move(split);
+  refresh_e_ = true;
+  RebuildList(/*e_trimmed=*/true);
+}
+
+std::vector<std::string> Session::FinishStartUp() {
+  std::vector<std::string> messages;
+  if (!pending_split_) return messages;
+  auto split = std::move(pending_split_);
+  try {
+    split->Write(store_.registry);
+    split_done_ = true;
+    if (!items_.empty() && view_file_.empty()) ShowReport(0);
+    startup_complete_ = true;
+  } catch (const std::exception& e) {
+    // As after a split that failed: no list, nothing on view.
+    items_.clear();
+    ++list_version_;
+    selected_ = -1;
+    view_file_.clear();
+    SetView({kRulerLine});
+    messages.push_back(e.what());
+  }
+  return messages;
+}
+
+void Session::SplitAndList() {
+  split_done_ = false;
+  // The split shortens the E reports the build would trim, as it writes
+  // them; the build then has no twin to read again.
+  const SplitTrim trim = TrimForBuild(settings_);
+  SplitReportText(folder_, store_, &trim);
+  split_done_ = true;
+  refresh_e_ = true;
+  RebuildList(/*e_trimmed=*/true);
+}
+
+void Session::RebuildList(bool e_trimmed) {
   // A failing build leaves the list empty, as the build clears it first.
   items_.clear();
   ++list_version_;
   selected_ = -1;
-  Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_);
+  Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_ && !e_trimmed);
   items_ = std::move(c.items);
   ++list_version_;
   selected_ = c.selected;
@@ -267,12 +325,7 @@ void Session::ArchiveLoad(const std::string& name) {
     split_done_ = false;
   }
   CopyTextFile(archive, Path("Pacemark.TXT"));
-  if (FileExists(Path("Pacemark.TXT"))) {
-    SplitReportText(folder_, store_);
-    split_done_ = true;
-    refresh_e_ = true;
-    RebuildList();
-  }
+  if (FileExists(Path("Pacemark.TXT"))) SplitAndList();
   ApplyStandardCheckState(items_);
   archive_buttons_enabled_ = true;
   if (!items_.empty()) ShowReport(0);
@@ -339,11 +392,16 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     UnavailableCanvas no_printer(kNoPrinterText);
     UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
-    Canvas& canvas = env_.services.printers ? env_.services.printers->DriverCanvas() : no_printer;
+    // The driver canvas only for a driver job: a PCL job must not need the
+    // driver printer (the CLI loads it on demand).
+    Canvas& canvas =
+        env_.services.printers && !IsPclMode(print_mode_) ? env_.services.printers->DriverCanvas() : no_printer;
     RawSpooler& spooler = !pcl_output_.empty()        ? to_file
                           : env_.services.spooler ? *env_.services.spooler
                                                   : no_spooler;
-    if (IsPclMode(print_mode_) && env_.services.printers) job.printer = env_.services.printers->CurrentName();
+    // A PCL job into a file goes to no printer: none is looked up for it.
+    if (IsPclMode(print_mode_) && pcl_output_.empty() && env_.services.printers)
+      job.printer = env_.services.printers->CurrentName();
     JobResult result = DispatchJob(job, files, canvas, spooler);
     if (result.long_paper) legal_flag_ = *result.long_paper;
     files.Remove();
@@ -361,10 +419,9 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
 }
 
 PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
-  int checked = 0;
-  for (const auto& item : items_) checked += item.checked ? 1 : 0;
-  if (checked == 0) return {};
-  PrintedJob printed = RunJob(ReportsJobName(checked), [&](const fs::path& prn) {
+  if (!AnyChecked()) return {};
+  // Named by the reports it holds: a checked report whose file is gone is skipped.
+  PrintedJob printed = RunJob(ReportsJobName(CheckedReportCount()), [&](const fs::path& prn) {
     WriteStampedPrintFile(prn, folder_, items_, stamp);
     print_status_ = "----";
     if (status_listener_) status_listener_();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,15 @@ class Session {
   // failing step, which ends the sequence there. It first removes the
   // temporary files a killed run left: the caller must hold the folder's
   // lock, so that they are nobody's work in progress.
-  std::vector<std::string> StartUp();
+  // With `first_view_early` the report files are not written yet: the
+  // first report is shown from the split's one read of the text, and
+  // FinishStartUp writes the files (a window calls it once it has painted).
+  std::vector<std::string> StartUp(bool first_view_early = false);
+  // The rest of a start-up begun with `first_view_early`: the report and twin
+  // files. Returns the messages to show; a failure leaves the list empty, as
+  // a failing split does. Nothing to do when none is pending.
+  std::vector<std::string> FinishStartUp();
+  bool report_files_pending() const { return pending_split_ != nullptr; }
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
   // start-up never got to read is left as it is rather than overwritten
@@ -189,7 +198,11 @@ class Session {
 
  private:
   void ApplyPrintWord();
-  void RebuildList();
+  // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.
+  void SplitAndList();
+  // The same up to the files: registry, list and the first report's lines.
+  void ScanAndList();
+  void RebuildList(bool e_trimmed = false);
   void SetView(std::vector<std::string> lines) {
     view_lines_ = std::move(lines);
     ++view_version_;
@@ -208,6 +221,9 @@ class Session {
   ReportStore store_;
   bool refresh_e_ = false;
   bool startup_complete_ = false;
+  std::unique_ptr<ReportSplit> pending_split_;  // files still to write
+  SplitTrim pending_trim_;
+  SplitView pending_view_;
   bool settings_loaded_ = false;  // read from the file, or the defaults written to it
   bool split_done_ = false;  // report files of the last split are in the folder
   std::vector<ListItem> items_;

@@ -28,23 +28,41 @@ std::vector<Block> FindBlocks(const std::vector<std::string>& page) {
 
 namespace {
 
-// Walks every choice of start blocks in increasing lexicographic order; the
-// column sizes come from prefix sums, so each choice costs O(columns).
+// The best product of every way to lay blocks [s, k) out in c columns, for
+// each s and c, from prefix sums; then the start blocks are picked from the
+// first column on, each the earliest that still reaches the best product.
+// That is exactly the choice of a walk over every split in increasing order
+// that keeps only a strictly greater product: the earliest of the best.
 class SplitSearch {
  public:
   SplitSearch(const std::vector<Block>& blocks, int columns)
-      : k_(static_cast<int>(blocks.size())), n_(columns), prefix_(k_ + 1, 0), starts_(n_ + 1, 0) {
+      : k_(static_cast<int>(blocks.size())), n_(columns), prefix_(k_ + 1, 0) {
     for (int b = 0; b < k_; ++b) prefix_[b + 1] = prefix_[b] + static_cast<std::int64_t>(blocks[b].lines.size());
-    starts_[0] = 0;
-    starts_[n_] = k_;
   }
 
   ColumnSplit Run() {
-    Choose(1, 1);
+    // best_[c][s]: the largest product for blocks [s, k) in c + 1 columns
+    // (0 where they cannot fill that many).
+    best_.assign(n_, std::vector<std::int64_t>(k_ + 1, 0));
+    for (int s = 0; s < k_; ++s) best_[0][s] = Size(s, k_);
+    for (int c = 1; c < n_; ++c)
+      for (int s = 0; s + c < k_; ++s) {
+        std::int64_t top = 0;
+        for (int t = s + 1; t + c <= k_; ++t) top = std::max(top, Size(s, t) * best_[c - 1][t]);
+        best_[c][s] = top;
+      }
+
     ColumnSplit split;
-    for (int c = 0; c < n_; ++c) {
-      split.first_block.push_back(best_[c]);
-      split.line_count.push_back(static_cast<int>(Size(best_[c], c + 1 < n_ ? best_[c + 1] : k_)));
+    int start = 0;
+    for (int c = n_ - 1; c >= 0; --c) {  // c: columns still to fill after this one
+      int next = k_;
+      if (c > 0) {
+        next = start + 1;
+        while (Size(start, next) * best_[c - 1][next] != best_[c][start]) ++next;
+      }
+      split.first_block.push_back(start);
+      split.line_count.push_back(static_cast<int>(Size(start, next)));
+      start = next;
     }
     return split;
   }
@@ -53,29 +71,9 @@ class SplitSearch {
   // Blocks [from, to): their lines plus one separator between each two.
   std::int64_t Size(int from, int to) const { return prefix_[to] - prefix_[from] + (to - from - 1); }
 
-  // Fixes the start of column c (0-based) at every block from `lowest` on,
-  // leaving at least one block to each later column.
-  void Choose(int c, int lowest) {
-    if (c == n_) {
-      std::int64_t product = 1;
-      for (int i = 0; i < n_; ++i) product *= Size(starts_[i], starts_[i + 1]);
-      if (product > best_product_) {
-        best_product_ = product;
-        best_.assign(starts_.begin(), starts_.end() - 1);
-      }
-      return;
-    }
-    for (int s = lowest; s <= k_ - (n_ - c); ++s) {
-      starts_[c] = s;
-      Choose(c + 1, s + 1);
-    }
-  }
-
   int k_, n_;
   std::vector<std::int64_t> prefix_;
-  std::vector<int> starts_;  // starts_[n_] = k_ closes the last column
-  std::vector<int> best_;
-  std::int64_t best_product_ = 0;
+  std::vector<std::vector<std::int64_t>> best_;
 };
 
 }  // namespace

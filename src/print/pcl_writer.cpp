@@ -100,8 +100,27 @@ class PclPageWriter {
     });
   }
 
+  // Built in place: one of these goes out for every line.
   void MoveTo(int x, int y) {
-    out_.Write("\x1b&a0" + std::to_string(y) + "v0" + std::to_string(x) + "H");
+    char command[32] = "\x1b&a0";
+    char* p = PutDecimal(command + 4, y);
+    *p++ = 'v';
+    *p++ = '0';
+    p = PutDecimal(p, x);
+    *p++ = 'H';
+    out_.Write(command, static_cast<std::size_t>(p - command));
+  }
+
+  // The digits of v (0 or more, at most 10 of them).
+  static char* PutDecimal(char* p, int v) {
+    char digits[10];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v > 0 && n < 10);
+    while (n > 0) *p++ = digits[--n];
+    return p;
   }
 
   OutFile& out_;

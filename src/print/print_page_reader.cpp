@@ -1,6 +1,11 @@
 #include "print/print_page_reader.h"
 
+#include <algorithm>
+
 namespace pm {
+namespace {
+constexpr std::size_t kBufferSize = 1 << 20;
+}  // namespace
 
 char BoxChar(unsigned char b) {
   if (b < 0x80) return static_cast<char>(b);
@@ -20,7 +25,13 @@ char BoxChar(unsigned char b) {
 }
 
 PrintPageReader::PrintPageReader(const std::filesystem::path& path, bool stx_breaks, bool map_box_chars)
-    : file_(path), stx_breaks_(stx_breaks), map_box_chars_(map_box_chars) {}
+    : file_(path), map_box_chars_(map_box_chars), buffer_(kBufferSize) {
+  special_['\r'] = special_['\n'] = special_['\f'] = true;
+  if (stx_breaks) special_['\x02'] = true;
+  for (int b = 0; b < 256; ++b)
+    shown_[b] = map_box_chars ? BoxChar(static_cast<unsigned char>(b)) : static_cast<char>(b);
+  line_.reserve(kMaxLineChars);
+}
 
 bool PrintPageReader::AtEnd() {
   if (pos_ < size_) return false;
@@ -31,33 +42,60 @@ bool PrintPageReader::AtEnd() {
   return eof_;
 }
 
-// Called only when not AtEnd(); sets the line-end and page-end flags from the
-// byte just read.
-char PrintPageReader::ReadChar() {
-  auto b = static_cast<unsigned char>(buffer_[pos_++]);
-  char c = map_box_chars_ ? BoxChar(b) : static_cast<char>(b);
-  page_end_ = c == '\f' || (stx_breaks_ && c == '\x02');
-  line_end_ = c == '\r' || page_end_;
-  return c;
-}
-
-void PrintPageReader::ReadLine(std::string& line) {
-  line.clear();
-  do {
-    if (AtEnd()) return;
-    char c = ReadChar();
-    if (!line_end_ && c != '\n' && line.size() < kMaxLineChars) line.push_back(c);
-  } while (!line_end_);
+void PrintPageReader::Store(std::vector<std::string>& lines, std::size_t& stored) {
+  if (stored >= kMaxPageLines) return;
+  if (stored == lines.size()) {
+    if (spare_.empty()) {
+      lines.emplace_back();
+    } else {
+      lines.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+  }
+  lines[stored++].assign(line_);
 }
 
 void PrintPageReader::ReadPage(std::vector<std::string>& lines) {
-  lines.clear();
-  std::string line;
-  do {
-    if (AtEnd()) return;
-    ReadLine(line);
-    if (!page_end_ && lines.size() < kMaxPageLines) lines.push_back(line);
-  } while (!page_end_);
+  std::size_t stored = 0;
+  line_.clear();
+  bool in_line = false;  // a byte of the current line was read
+  for (;;) {
+    if (AtEnd()) {
+      if (in_line) Store(lines, stored);  // the end of the file ends the line and the page
+      break;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(buffer_.data());
+    const unsigned char* p = data + pos_;
+    const unsigned char* end = data + size_;
+    const unsigned char* q = p;
+    while (q < end && !special_[*q]) ++q;
+    if (q > p) {
+      in_line = true;
+      const std::size_t take = std::min<std::size_t>(q - p, kMaxLineChars - line_.size());
+      if (map_box_chars_) {
+        for (std::size_t i = 0; i < take; ++i) line_.push_back(shown_[p[i]]);
+      } else {
+        line_.append(reinterpret_cast<const char*>(p), take);
+      }
+    }
+    pos_ = static_cast<std::size_t>(q - data);
+    if (q == end) continue;
+    const unsigned char c = *q;
+    ++pos_;
+    in_line = true;
+    if (c == '\n') continue;  // ignored
+    if (c == '\r') {
+      Store(lines, stored);
+      line_.clear();
+      in_line = false;
+      continue;
+    }
+    break;  // a page break: the line read so far is dropped
+  }
+  while (lines.size() > stored) {
+    spare_.push_back(std::move(lines.back()));
+    lines.pop_back();
+  }
 }
 
 }  // namespace pm

@@ -19,7 +19,7 @@ char BoxChar(unsigned char byte);
 // CR ends a line and LF is ignored; FF (and STX when `stx_breaks`) ends the
 // line and the page, dropping what that line held before the break. With
 // `map_box_chars` bytes 128..255 go through BoxChar first. Every other byte is
-// a character of the line. Streams the file in chunks.
+// a character of the line. Streams the file a large buffer at a time.
 class PrintPageReader {
  public:
   PrintPageReader(const std::filesystem::path& path, bool stx_breaks, bool map_box_chars);
@@ -27,20 +27,24 @@ class PrintPageReader {
   bool AtEnd();
   // The next page's stored lines (blank ones included); an empty page when
   // nothing was stored before its break. At the end a line and a page end as
-  // the file does, so a final CR LF leaves one more, empty line.
+  // the file does, so a final CR LF leaves one more, empty line. The strings
+  // of `lines` are reused from page to page.
   void ReadPage(std::vector<std::string>& lines);
 
  private:
-  char ReadChar();
-  void ReadLine(std::string& line);
+  void Store(std::vector<std::string>& lines, std::size_t& stored);
 
   InFile file_;
-  bool stx_breaks_;
   bool map_box_chars_;
-  std::array<char, 64 * 1024> buffer_;
+  // Bytes that end a line or a page or are dropped; every other byte is
+  // copied in runs.
+  std::array<bool, 256> special_{};
+  std::array<char, 256> shown_{};  // what each byte becomes in the line
+  std::vector<char> buffer_;
   std::size_t pos_ = 0, size_ = 0;
   bool eof_ = false;
-  bool line_end_ = false, page_end_ = false;
+  std::string line_;
+  std::vector<std::string> spare_;  // strings of longer pages, kept for their storage
 };
 
 }  // namespace pm

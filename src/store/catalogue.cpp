@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "store/files.h"
+#include "store/performance_limit.h"
 #include "store/report_split.h"
 #include "store/track_groups.h"
 
@@ -11,15 +12,6 @@ namespace pm {
 namespace {
 
 constexpr std::size_t kRows = kRowsPerColumn;
-constexpr std::size_t kLineCapacity = 127;
-constexpr std::size_t kBarColumn1 = 41;  // characters 42 and 64, counted from 0
-constexpr std::size_t kBarColumn2 = 63;
-constexpr unsigned char kBar = 0xB3;
-
-// "┌────────┬───────" and "└────────┴────────────┘" in CP437.
-const std::string kBoxTop = "\xDA" + std::string(8, '\xC4') + "\xC2" + std::string(7, '\xC4');
-const std::string kBoxBottom = "\xC0" + std::string(8, '\xC4') + "\xC1" + std::string(12, '\xC4') + "\xD9";
-
 void PadColumn(std::vector<ListItem>& items) {
   while (items.size() % kRows != 0) items.push_back({});
 }
@@ -55,10 +47,6 @@ void LayOutAWithX(std::vector<std::string> a, const std::vector<std::string>& x,
   }
 }
 
-unsigned char At(const std::string& line, std::size_t i) {
-  return i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
-}
-
 }  // namespace
 
 void ApplyStandardCheckState(std::vector<ListItem>& items) {
@@ -69,8 +57,7 @@ Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector
                           const Settings& s, bool refresh_e) {
   std::vector<std::string> a, x, e, b;
   for (const std::string& name : registry) {
-    if (name.empty() || s.types.find(name[0]) == std::string::npos) continue;
-    if (!TrackWanted(TrackCode(name), s.groups)) continue;
+    if (!ListedByBuild(name, s)) continue;
     switch (name[0]) {
       case 'A': a.push_back(name); break;
       case 'B': b.push_back(name); break;
@@ -102,28 +89,37 @@ Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector
 }
 
 void LimitPerformances(const std::filesystem::path& folder, std::string_view name, int limit) {
-  limit = std::clamp(limit, 1, 14);
+  PerformanceLimit rule(limit);
   LineReader twin(ReportPath(folder, TwinName(name)));
   OutFile report(ReportPath(folder, name));
-  bool in_box = false;
-  int count = 0;
-  std::string line;
+  std::string_view line;
   while (twin.Next(line)) {
-    if (line.size() > kLineCapacity) line.resize(kLineCapacity);
-    if (line.find(kBoxTop) != std::string::npos) {
-      in_box = true;
-      count = 0;
-    }
-    if (line.find(kBoxBottom) != std::string::npos) {
-      in_box = false;
-      count = 0;
-    }
-    const bool performance = At(line, kBarColumn1) == kBar && At(line, kBarColumn2) == kBar;
-    if (in_box && performance) ++count;
-    const bool dropped = count > limit || (in_box && count == limit && !performance);
-    if (!dropped) report.WriteLine(line);
+    line = PerformanceLimit::Cut(line);
+    if (rule.Keep(line)) report.WriteLine(line);
   }
   report.Close();
+}
+
+bool ListedByBuild(std::string_view name, const Settings& s) {
+  return !name.empty() && s.types.find(name[0]) != std::string::npos && TrackWanted(TrackCode(name), s.groups);
+}
+
+SplitTrim TrimForBuild(const Settings& s) {
+  return SplitTrim{[s](std::string_view name) { return name[0] == 'E' && ListedByBuild(name, s); }, s.limit};
+}
+
+SplitView FirstItemView(const Settings& s) {
+  // The layout puts the B reports first, then the E reports, then the A
+  // reports, each sorted.
+  auto rank = [](char type) { return type == 'B' ? 0 : type == 'E' ? 1 : 2; };
+  SplitView view;
+  view.candidate = [s](std::string_view name) {
+    return ListedByBuild(name, s) && (name[0] == 'B' || name[0] == 'E' || name[0] == 'A');
+  };
+  view.before = [rank](std::string_view a, std::string_view b) {
+    return rank(a[0]) != rank(b[0]) ? rank(a[0]) < rank(b[0]) : a < b;
+  };
+  return view;
 }
 
 std::vector<std::filesystem::path> CheckedReportFiles(const std::filesystem::path& folder,

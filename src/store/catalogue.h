@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/report_split.h"
 #include "store/settings.h"
 
 namespace pm {
@@ -33,6 +34,16 @@ std::vector<std::filesystem::path> CheckedReportFiles(const std::filesystem::pat
 // listed E report to s.limit when `refresh_e` is set. Throws FileError.
 Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector<std::string>& registry,
                           const Settings& s, bool refresh_e);
+
+// Whether the build lists `name` under the selections of `s`.
+bool ListedByBuild(std::string_view name, const Settings& s);
+// What a build with the refresh flag would trim, for a split that trims on
+// its way (the build then runs without the flag and lists the same).
+SplitTrim TrimForBuild(const Settings& s);
+
+// The split's view of the report the list shows first (the first B report
+// by name, else the first E, else the first A among those listed).
+SplitView FirstItemView(const Settings& s);
 
 // Rewrites the report file of E report `name` from its twin file, keeping at
 // most `limit` (brought into 1..14) performance lines per graph box.

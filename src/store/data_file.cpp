@@ -1,6 +1,9 @@
 #include "store/data_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 #include "store/day_date.h"
 #include "store/files.h"
@@ -8,46 +11,57 @@
 namespace pm {
 namespace {
 
-constexpr unsigned char kIdentifierMark = 0x01;  // text byte of a stored 0xEF
+constexpr unsigned char kStoredMark = 0xEF;  // stored byte of the text byte 0x01
+constexpr std::size_t kReadSize = 1 << 20;    // 256 data blocks per read
 
-// Fills `block` from `in`; returns the bytes read, short only at the end.
-std::size_t ReadBlock(InFile& in, unsigned char* block) {
+// Reads until `n` bytes are in or the file ends; returns the count.
+std::size_t ReadFull(InFile& in, unsigned char* buffer, std::size_t n) {
   std::size_t got = 0;
-  while (got < kDataBlockSize) {
-    std::size_t n = in.Read(block + got, kDataBlockSize - got);
-    if (n == 0) break;
-    got += n;
+  while (got < n) {
+    std::size_t r = in.Read(buffer + got, n - got);
+    if (r == 0) break;
+    got += r;
   }
   return got;
 }
 
-// Turns stored bytes into text bytes, carrying an identifier field that runs
-// across the end of one block into the next.
-class BlockDecoder {
- public:
-  explicit BlockDecoder(std::string_view user_id) {
-    for (std::size_t i = 0; i < id_.size(); ++i) id_[i] = i < user_id.size() ? user_id[i] : '0';
+// The transform over a run with no identifier field: straight-line code on
+// whole words that the compiler turns into vector instructions.
+void TransformRun(unsigned char* p, std::size_t n) {
+  constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    w = ~(((w & kLow) << 4) | ((w >> 4) & kLow));
+    std::memcpy(p + i, &w, 8);
   }
-
-  void Decode(unsigned char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned char t = TransformByte(bytes[i]);
-      if (t == kIdentifierMark) position_ = 1;
-      if (position_ > 0) {
-        bytes[i] = static_cast<unsigned char>(id_[position_ - 1]);
-        position_ = position_ == id_.size() ? 0 : position_ + 1;
-      } else {
-        bytes[i] = t;
-      }
-    }
-  }
-
- private:
-  std::array<char, 4> id_{};
-  std::size_t position_ = 0;  // 1..4 inside a field, 0 outside
-};
+  for (; i < n; ++i) p[i] = TransformByte(p[i]);
+}
 
 }  // namespace
+
+DataDecoder::DataDecoder(std::string_view user_id) {
+  for (std::size_t i = 0; i < 4; ++i) id_[i] = i < user_id.size() ? user_id[i] : '0';
+}
+
+void DataDecoder::Decode(unsigned char* bytes, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    // Inside a field: the identifier's characters, a mark starting it again.
+    while (position_ > 0 && i < n) {
+      if (bytes[i] == kStoredMark) position_ = 1;
+      bytes[i++] = static_cast<unsigned char>(id_[position_ - 1]);
+      position_ = position_ == 4 ? 0 : position_ + 1;
+    }
+    if (i >= n) break;
+    const void* mark = std::memchr(bytes + i, kStoredMark, n - i);
+    const std::size_t end = mark ? static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - bytes) : n;
+    TransformRun(bytes + i, end - i);
+    i = end;
+    if (mark) position_ = 1;
+  }
+}
 
 DecodeResult DecodeDataFile(const std::filesystem::path& dat, const std::filesystem::path& txt,
                             std::string_view user_id,
@@ -63,15 +77,19 @@ DecodeResult DecodeDataFile(const std::filesystem::path& dat, const std::filesys
   if (on_header) on_header(r.race_date);
 
   ReplaceFile out(txt);
-  BlockDecoder decoder(user_id);
+  DataDecoder decoder(user_id);
   // A file that ends early is decoded as far as it goes: a partial last
   // block is kept as it stands, and nothing stands in for missing blocks.
-  for (std::uint32_t i = 0; i < r.blocks_expected; ++i) {
-    const std::size_t got = ReadBlock(in, block.data());
-    decoder.Decode(block.data(), got);
-    out.Write(block.data(), got);
-    if (got < kDataBlockSize) break;
-    ++r.blocks_found;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadSize]);
+  std::uint64_t left = static_cast<std::uint64_t>(r.blocks_expected) * kDataBlockSize;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadSize));
+    const std::size_t got = ReadFull(in, buffer.get(), want);
+    decoder.Decode(buffer.get(), got);
+    out.Write(buffer.get(), got);
+    r.blocks_found += static_cast<std::uint32_t>(got / kDataBlockSize);
+    if (got < want) break;
+    left -= got;
   }
   out.Commit();
   return r;

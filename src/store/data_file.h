@@ -22,8 +22,22 @@ inline unsigned char TransformByte(unsigned char s) {
   return static_cast<unsigned char>(((s << 4) | (s >> 4)) ^ 0xFF);
 }
 
+// Turns stored bytes into text bytes in place, stamping the identifier into
+// every field, and carries a field that runs across the end of one call's
+// bytes into the next. Identifier fields are rare, so the bytes between them
+// go through a loop the compiler vectorises.
+class DataDecoder {
+ public:
+  explicit DataDecoder(std::string_view user_id);
+  void Decode(unsigned char* bytes, std::size_t n);
+
+ private:
+  char id_[4];
+  std::size_t position_ = 0;  // 1..4 inside a field, 0 outside
+};
+
 // Decodes `dat` into `txt`, stamping the 4-character `user_id` into every
-// identifier field. Streams block by block. `on_header` (may be empty) is
+// identifier field. Streams in large blocks. `on_header` (may be empty) is
 // called with the race date label before the report text is created, so the
 // caller shows the date even when writing fails. A file shorter than its
 // header says is decoded as far as its blocks go (blocks_found < expected).

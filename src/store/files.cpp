@@ -173,9 +173,9 @@ bool LineReader::Fill() {
   return end_ > 0;
 }
 
-// A line that goes on past the chunk: its length is read ahead (the bytes up
-// to the next LF, an upper bound of what is kept), so the line is allocated
-// once instead of doubling through copies.
+// A long line that goes on past the chunk: its length is read ahead (the
+// bytes up to the next LF, an upper bound of what is kept), so the line is
+// allocated once more instead of doubling through copies.
 void LineReader::ReserveRestOfLine(std::string& line) {
   std::uint64_t ahead = 0;
   char probe[kChunk];
@@ -208,7 +208,9 @@ bool LineReader::Advance(std::string* line) {
     // go over in one piece.
     std::size_t run = pos_;
     while (run < end_ && data[run] != '\n' && data[run] != '\r' && data[run] != 0x1A) ++run;
-    if (line && run == end_ && !skipping && !measured && !eof_) {
+    // Only a line already a chunk long is measured: the look-ahead would
+    // double the reading of ordinary lines that cross a chunk's end.
+    if (line && run == end_ && !skipping && !measured && !eof_ && line->size() + (run - pos_) >= kChunk) {
       measured = true;
       ReserveRestOfLine(*line);
     }
@@ -221,7 +223,7 @@ bool LineReader::Advance(std::string* line) {
     const char c = data[pos_++];
     if (c == '\n') return true;
     if (c == 0x1A && !skipping) {
-      if (!any) {
+      if (!any) {  // a 0x1A at the start of a line ends the text
         ended_ = true;
         return false;
       }
@@ -230,6 +232,27 @@ bool LineReader::Advance(std::string* line) {
     }
     any = true;  // a CR (dropped; CR LF ends at the LF) or a skipped 0x1A
   }
+}
+
+bool LineReader::Next(std::string_view& line) {
+  // Most lines lie whole in the chunk as their bytes and CR LF: the line is
+  // those bytes as they stand. Any other goes the long way.
+  if (!ended_ && pos_ < end_) {
+    const char* data = buffer_.data() + pos_;
+    const void* lf = std::memchr(data, '\n', end_ - pos_);
+    if (lf) {
+      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      const std::size_t body = n == 0 ? 0 : n - 1;
+      if (std::memchr(data, 0x1A, n) == nullptr && std::memchr(data, '\r', body) == nullptr) {
+        pos_ += n + 1;
+        line = std::string_view(data, n - (n > 0 && data[n - 1] == '\r'));
+        return true;
+      }
+    }
+  }
+  const bool got = Advance(&line_);
+  line = line_;
+  return got;
 }
 
 // ------------------------------------------------------------------ helpers

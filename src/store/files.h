@@ -97,6 +97,9 @@ class LineReader {
   explicit LineReader(const std::filesystem::path& path);
   // Next line into `line` (without its end); false at the end of the text.
   bool Next(std::string& line) { return Advance(&line); }
+  // The same without a copy where the line lies whole in the chunk: `line`
+  // views the reader's buffer and stays valid until the next call.
+  bool Next(std::string_view& line);
   // Passes over the next line without keeping it; false at the end.
   bool Skip() { return Advance(nullptr); }
 
@@ -106,6 +109,7 @@ class LineReader {
   void ReserveRestOfLine(std::string& line);
   InFile file_;
   std::string buffer_;      // one chunk
+  std::string line_;        // a line the view could not take from the chunk
   std::size_t pos_ = 0, end_ = 0;
   std::uint64_t offset_ = 0;  // of the file, just past the chunk in the buffer
   bool eof_ = false;

@@ -1,6 +1,9 @@
 #include "store/report_split.h"
 
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,8 +11,9 @@
 
 #include "store/cp437.h"
 #include "store/file_error.h"
-#include "store/utf8_path.h"
 #include "store/files.h"
+#include "store/performance_limit.h"
+#include "store/utf8_path.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -63,6 +67,9 @@ class FolderIndex {
     auto it = folded_.find(Folded(file_name));
     return folder_ / PathFromUtf8(it == folded_.end() ? file_name : it->second);
   }
+  // Whether the folder held an entry of this name (exactly) when scanned or
+  // since added.
+  bool Holds(const fs::path& entry) const { return exact_.count(Utf8Name(entry.filename())) > 0; }
 
   void Add(const std::string& file_name) {
     exact_.insert(file_name);
@@ -78,28 +85,26 @@ class FolderIndex {
 struct ReportFiles {
   fs::path report;
   fs::path twin;
+  std::optional<PerformanceLimit> trim;  // the shortening of the report file, carried across appends
 };
 
-// The report being written during a split.
+// The report and twin file being written.
 class OpenReport {
  public:
-  bool open() const { return report_ != nullptr; }
-  std::size_t index() const { return index_; }
-
-  void Open(std::size_t index, const ReportFiles& files, OutFile::Mode mode) {
+  void Open(const ReportFiles& files, OutFile::Mode mode) {
     Close();
     report_ = std::make_unique<OutFile>(files.report, mode);
     twin_ = std::make_unique<OutFile>(files.twin, mode);
-    index_ = index;
   }
 
-  void WriteLine(std::string_view line) {
-    report_->WriteLine(line);
+  // The whole line to the twin; `kept` (when not null) to the report file.
+  void WriteLine(std::string_view line, const std::string_view* kept) {
     twin_->WriteLine(line);
+    if (kept) report_->WriteLine(*kept);
   }
 
   void Close() {
-    if (!open()) return;
+    if (!report_) return;
     auto report = std::move(report_);
     auto twin = std::move(twin_);
     report->Close();
@@ -108,7 +113,6 @@ class OpenReport {
 
  private:
   std::unique_ptr<OutFile> report_, twin_;
-  std::size_t index_ = 0;
 };
 
 void Cut(std::string& text, std::size_t capacity) {
@@ -128,7 +132,8 @@ fs::path ReportPath(const fs::path& folder, std::string_view name) {
 }
 
 std::string MarkerName(std::string_view line) {
-  if (line.find_first_of("\x0C\x02") == std::string_view::npos) return "";
+  // Two whole-line searches: a set search would test every byte twice over.
+  if (!std::memchr(line.data(), 0x0C, line.size()) && !std::memchr(line.data(), 0x02, line.size())) return "";
   const std::size_t at = line.find('@');
   if (at == std::string_view::npos) return "";
   std::size_t end = at + 1;
@@ -155,60 +160,140 @@ void ReadScheduleTable(const fs::path& folder, ReportStore& store) {
   store.schedule = ReadScheduleList(ResolveName(folder, kScheduleList));
 }
 
-void SplitReportText(const fs::path& folder, ReportStore& store) {
+void SplitReportText(const fs::path& folder, ReportStore& store, const SplitTrim* trim) {
   store.registry.clear();
   ReadScheduleTable(folder, store);
-  SplitReportFile(ResolveName(folder, kReportText), folder, store.registry);
+  SplitReportFile(ResolveName(folder, kReportText), folder, store.registry, trim);
 }
 
-void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry) {
-  registry.clear();
-  FolderIndex index(folder);
-  std::vector<ReportFiles> files;                        // by registry index
+struct ReportSplit::State {
+  State(const fs::path& text_file, const fs::path& folder, const SplitTrim* trim_with)
+      : text(text_file), index(folder), trim(trim_with) {}
+
+  // One read of the text. Registering, marker names not seen before become
+  // reports; otherwise only the registered names count. Writing, the files
+  // get their lines.
+  void Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view);
+  // The report a marker line of `name` starts, registering it when allowed;
+  // nullopt when the line stays an ordinary line.
+  std::optional<std::size_t> ReportOf(const std::string& name, bool registering, std::vector<std::string>& registry,
+                                      SplitView* view);
+  bool IsText(const fs::path& entry) const {
+    std::error_code ec;
+    return index.Holds(entry) && fs::equivalent(entry, text, ec);
+  }
+  // The files the last pass wrote (only those: a name it did not reach
+  // keeps what the folder held).
+  void RemoveFiles() const {
+    for (std::size_t i = 0; i < files.size() && i < opened.size(); ++i) {
+      if (!opened[i]) continue;
+      std::error_code ec;
+      fs::remove(files[i].report, ec);
+      fs::remove(files[i].twin, ec);
+    }
+  }
+
+  fs::path text;
+  FolderIndex index;
+  const SplitTrim* trim;
+  std::deque<ReportFiles> files;                         // by registry index
   std::unordered_map<std::string, std::size_t> by_name;  // folded name
   std::unordered_set<std::string> twins;                 // folded twin names
-  OpenReport current;
-  try {
-    LineReader reader(text);
-    std::string line;
-    while (reader.Next(line)) {
-      const std::string name = MarkerName(line);
-      if (!name.empty()) {
-        const std::string folded = Folded(name);
-        auto seen = by_name.find(folded);
-        if (seen != by_name.end()) {
-          // The same report again: its lines go on at the end of its files.
-          if (!current.open() || current.index() != seen->second)
-            current.Open(seen->second, files[seen->second], OutFile::Mode::kAppend);
-        } else if (!twins.count(Folded(TwinName(name)))) {
-          ReportFiles f{index.Find(Cp437ToUtf8(name)), index.Find(Cp437ToUtf8(TwinName(name)))};
-          // A text split from elsewhere may sit in the folder under a
-          // report's name; it is never overwritten while it is read.
-          std::error_code ec;
-          if (!fs::equivalent(f.report, text, ec) && !fs::equivalent(f.twin, text, ec)) {
-            files.push_back(std::move(f));
-            index.Add(Utf8Name(files.back().report.filename()));
-            index.Add(Utf8Name(files.back().twin.filename()));
-            by_name.emplace(folded, registry.size());
-            twins.insert(Folded(TwinName(name)));
-            registry.push_back(name);
-            current.Open(files.size() - 1, files.back(), OutFile::Mode::kReplace);
-          }
-        }
-        // Otherwise its twin would overwrite another report's twin: the line
-        // stays in the report that is open.
+  std::vector<bool> opened;                              // by registry index, in the last pass
+};
+
+std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name, bool registering,
+                                                        std::vector<std::string>& registry, SplitView* view) {
+  const std::string folded = Folded(name);
+  if (auto seen = by_name.find(folded); seen != by_name.end()) return seen->second;  // the same report again
+  // Otherwise its twin would overwrite another report's twin.
+  if (!registering || twins.count(Folded(TwinName(name)))) return std::nullopt;
+  ReportFiles f{index.Find(Cp437ToUtf8(name)), index.Find(Cp437ToUtf8(TwinName(name))), std::nullopt};
+  // A text split from elsewhere may sit in the folder under a report's name;
+  // it is never overwritten while it is read. Only an entry that exists can
+  // be it, so names new to the folder need no look at the disk.
+  if (IsText(f.report) || IsText(f.twin)) return std::nullopt;
+  files.push_back(std::move(f));
+  index.Add(Utf8Name(files.back().report.filename()));
+  index.Add(Utf8Name(files.back().twin.filename()));
+  by_name.emplace(folded, registry.size());
+  twins.insert(Folded(TwinName(name)));
+  registry.push_back(name);
+  if (view && view->candidate && view->candidate(name) && (view->name.empty() || view->before(name, view->name))) {
+    view->name = name;
+    view->file = files.back().report;
+    view->lines.clear();
+  }
+  return registry.size() - 1;
+}
+
+void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry,
+                              SplitView* view) {
+  OpenReport out;
+  opened.clear();  // in this pass: later segments are appended
+  std::optional<std::size_t> at;
+  PerformanceLimit* rule = nullptr;
+  bool viewing = false;
+  LineReader reader(text);
+  std::string_view line;
+  while (reader.Next(line)) {
+    if (const std::string name = MarkerName(line); !name.empty()) {
+      const std::optional<std::size_t> next = ReportOf(name, registering, registry, view);
+      if (next && next != at) {
+        at = next;
+        ReportFiles& f = files[*at];
+        if (opened.size() <= *at) opened.resize(*at + 1, false);
+        if (!opened[*at] && trim && trim->wanted && trim->wanted(registry[*at])) f.trim.emplace(trim->limit);
+        const bool again = opened[*at];
+        opened[*at] = true;  // before the files exist, so that a failure removes them
+        if (writing) out.Open(f, again ? OutFile::Mode::kAppend : OutFile::Mode::kReplace);
+        rule = f.trim ? &*f.trim : nullptr;
+        viewing = view && view->name == registry[*at];
       }
-      if (current.open()) current.WriteLine(line);
     }
-    current.Close();
+    if (!at) continue;
+    std::string_view kept = line;
+    bool keep = true;
+    if (rule) {
+      kept = PerformanceLimit::Cut(line);
+      keep = rule->Keep(kept);
+    }
+    if (writing) out.WriteLine(line, keep ? &kept : nullptr);
+    if (viewing && keep) view->lines.emplace_back(kept);
+  }
+  out.Close();
+}
+
+ReportSplit::ReportSplit(const fs::path& text, const fs::path& folder, const SplitTrim* trim)
+    : state_(std::make_unique<State>(text, folder, trim)) {}
+
+ReportSplit::~ReportSplit() = default;
+
+void ReportSplit::Scan(std::vector<std::string>& registry, SplitView* view) {
+  registry.clear();
+  state_->Pass(/*registering=*/true, /*writing=*/false, registry, view);
+}
+
+void ReportSplit::Write(std::vector<std::string>& registry) {
+  try {
+    state_->Pass(/*registering=*/false, /*writing=*/true, registry, nullptr);
+  } catch (...) {
+    state_->RemoveFiles();
+    registry.clear();
+    throw;
+  }
+}
+
+void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,
+                     const SplitTrim* trim) {
+  registry.clear();
+  ReportSplit::State split(text, folder, trim);
+  try {
+    split.Pass(/*registering=*/true, /*writing=*/true, registry, nullptr);
   } catch (...) {
     // Leave no half split behind: the report text is still whole, and a
     // re-join of part of it would lose the rest.
-    for (const ReportFiles& f : files) {
-      std::error_code ec;
-      fs::remove(f.report, ec);
-      fs::remove(f.twin, ec);
-    }
+    split.RemoveFiles();
     registry.clear();
     throw;
   }

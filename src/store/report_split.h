@@ -1,6 +1,8 @@
 // Cutting the report text into report files and joining them back.
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +30,54 @@ std::string MarkerName(std::string_view line);
 std::vector<std::string> ReadScheduleList(const std::filesystem::path& file);
 // Reads folder/"DuzaDump.LST" into store.schedule. Throws FileError.
 void ReadScheduleTable(const std::filesystem::path& folder, ReportStore& store);
+// E reports that a split shortens on its way (as LimitPerformances would
+// from the twin afterwards, without reading the twin again): the report file
+// of a name that `wanted` picks keeps `limit` performance lines per box.
+struct SplitTrim {
+  std::function<bool(std::string_view name)> wanted;
+  int limit = 7;
+};
+
+// The lines of one report as its report file gets them, kept while a split
+// reads the text: of the names `candidate` accepts, the one that comes first
+// by `before`. A window shows them before the files are written.
+struct SplitView {
+  std::function<bool(std::string_view name)> candidate;
+  std::function<bool(std::string_view a, std::string_view b)> before;
+  std::string name;                // "" when no name took part
+  std::filesystem::path file;      // its report file
+  std::vector<std::string> lines;  // the lines its report file gets
+};
+
+// A split in two steps over one folder listing: Scan reads the text and
+// fills the registry and the view without writing; Write reads the text
+// again and writes the report and twin files as SplitReportFile does
+// (FileError as there: the files it wrote removed, the registry emptied).
+class ReportSplit {
+ public:
+  ReportSplit(const std::filesystem::path& text, const std::filesystem::path& folder, const SplitTrim* trim);
+  ~ReportSplit();
+  ReportSplit(const ReportSplit&) = delete;
+  ReportSplit& operator=(const ReportSplit&) = delete;
+
+  void Scan(std::vector<std::string>& registry, SplitView* view);
+  void Write(std::vector<std::string>& registry);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
 // Cuts the report text `text` into report and twin files in `folder`,
 // filling `registry`. A later report of a name already seen is appended to
 // its files; a name whose twin would be another report's twin stays an
-// ordinary line. Throws FileError, having removed the files it wrote and
-// emptied the registry.
+// ordinary line. With `trim`, the picked report files are shortened. Throws
+// FileError, having removed the files it wrote and emptied the registry.
 void SplitReportFile(const std::filesystem::path& text, const std::filesystem::path& folder,
-                     std::vector<std::string>& registry);
+                     std::vector<std::string>& registry, const SplitTrim* trim = nullptr);
 // Reads the schedule list, then splits folder/"Pacemark.TXT" as above.
-void SplitReportText(const std::filesystem::path& folder, ReportStore& store);
+void SplitReportText(const std::filesystem::path& folder, ReportStore& store, const SplitTrim* trim = nullptr);
 // Rebuilds folder/"Pacemark.TXT" from the report files in registry order
 // (E reports from their twins) through a temporary file, then deletes the
 // report and twin files. Does nothing when "Pacemark.TXT" is missing. A

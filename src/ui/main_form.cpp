@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -97,8 +98,12 @@ void MenuBarSpacing(QMenuBar* bar, int count) {
 
 }  // namespace
 
-TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer)
-    : session_(session), printers_(printers), driverPrinter_(std::move(driver_printer)) {
+TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer,
+                     bool first_view_early)
+    : session_(session),
+      printers_(printers),
+      driverPrinter_(std::move(driver_printer)),
+      firstViewEarly_(first_view_early) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowIcon(PacemarkIcon());
   createControls();
@@ -196,6 +201,7 @@ void TMainForm::createListAndView() {
   memo.setColor(QPalette::Base, kMenuColour);
   memo.setColor(QPalette::Text, Qt::black);
   MainMemo->setPalette(memo);
+  MainMemo->viewport()->installEventFilter(this);  // its first paint lets the start-up finish
 
   checkALL = MakeButton(client, "checkALL", tr("Chec&k ALL"), QRect(0, 332, 90, 30));
   checkALL->setFont(LucidaSans(15, true));
@@ -472,6 +478,7 @@ std::string TMainForm::Command(const std::function<void()>& command) {
   // After the close sequence the report files are gone: a dialog that was
   // open when the end came must not act on them.
   if (closed_) return {};
+  FinishStartUp();  // every command works on the report files
   std::string failure;
   try {
     command();
@@ -494,7 +501,14 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
-  Command([&] { messages = session_.StartUp(); });
+  Command([&] { messages = session_.StartUp(firstViewEarly_); });
+  ShowMessages(messages);
+}
+
+void TMainForm::FinishStartUp() {
+  if (!session_.report_files_pending()) return;
+  const std::vector<std::string> messages = session_.FinishStartUp();
+  refresh();
   ShowMessages(messages);
 }
 
@@ -579,7 +593,7 @@ void TMainForm::SpinFontDblClick() {
 void TMainForm::PreviewClick() {
   if (!session_.AnyChecked()) {
     // As PRINT: nothing is written and nothing opens; the window says why.
-    statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+    ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
     return;
   }
   std::unique_ptr<pm::JobPreview> preview;
@@ -592,7 +606,7 @@ void TMainForm::PreviewClick() {
 }
 
 void TMainForm::PrintButtonClick() {
-  if (!session_.AnyChecked()) statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+  if (!session_.AnyChecked()) ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
   PrintButton->repaint();
@@ -689,6 +703,9 @@ void TMainForm::WTFClickE() {
 // ---------------------------------------------------------------- events
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint &&
+      session_.report_files_pending())
+    QTimer::singleShot(0, this, [this] { FinishStartUp(); });
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     ReportListBoxKeyPress();

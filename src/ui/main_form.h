@@ -40,7 +40,11 @@ class TMainForm : public QMainWindow {
 
   // Lays out the window and runs the start-up sequence (DirtyUp), showing
   // its messages. The dialogs do not exist yet: createDialogs() follows.
-  TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer = {});
+  // With `first_view_early` (the program) the first report is painted
+  // before the report files are written: they follow right after the first
+  // paint, or before the first command, whichever comes first.
+  TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinterFn driver_printer = {},
+            bool first_view_early = false);
   ~TMainForm() override;
 
   // Creates the four dialogs, in the order the program has always made them.
@@ -91,6 +95,7 @@ class TMainForm : public QMainWindow {
 
  private:
   void createControls();
+  void FinishStartUp();
   void createListAndView();
   void createPrintControls();
   void createScheduleControls();
@@ -127,6 +132,7 @@ class TMainForm : public QMainWindow {
   pm::Session& session_;
   pm::Printers& printers_;
   DriverPrinterFn driverPrinter_;
+  bool firstViewEarly_ = false;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
   bool closed_ = false;    // the close sequence ran: the reports are folded back
   std::unique_ptr<pm::CloseSignals> closeSignals_;

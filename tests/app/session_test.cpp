@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "app/resources.h"
 #include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
@@ -11,6 +14,7 @@
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/settings.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -387,6 +391,46 @@ TEST_F(SessionTest, ArchiveRoundTrip) {
   EXPECT_EQ(s.current_view_file(), Folder() / s.items()[0].name);
 }
 
+// A load first folds the day back; with a report file gone that would lose
+// it, so the load stops there and the day stays as it is.
+TEST_F(SessionTest, ArchiveLoadStopsWhenTheDayCannotBeFoldedBack) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.ArchiveSave("day1.arc");
+  const std::string text = ReadAll(Folder() / "Pacemark.TXT");
+  fs::remove(Folder() / "B1xTam01");
+  try {
+    s.ArchiveLoad("day1.arc");
+    FAIL() << "loaded";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing from the working folder: B1xTam01."), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text);
+  EXPECT_TRUE(fs::exists(Folder() / "A1xTam01"));
+  EXPECT_GE(IndexOf(s, "A1xTam01"), 0);
+}
+
+// Read-only report text and settings: the start-up's decoding and the
+// close's settings are refused with the file error, and both files stay.
+TEST_F(SessionTest, ReadOnlyReportTextAndSettingsAreLeftAsTheyAre) {
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec");
+  WriteAll(Folder() / "Pacemark.TXT", "kept text\r\n");
+  WriteAll(Folder() / "Exec" / "Pacemark.OPT", "0000\r\nAXE\r\n@AB\r\n27\r\n");
+  for (const char* f : {"Pacemark.TXT", "Exec/Pacemark.OPT"})
+    fs::permissions(Folder() / f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Session s(Env());
+  auto messages = s.StartUp();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "File access denied: \"" + (Folder() / "Pacemark.TXT").string() + "\"");
+  messages = s.Close();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "File access denied: \"" + (Folder() / "Exec" / "Pacemark.OPT").string() + "\"");
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), "kept text\r\n");
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT"), "0000\r\nAXE\r\n@AB\r\n27\r\n");
+}
+
 TEST_F(SessionTest, ScratchWithoutSelectionSaysSoAndOpensNothing) {
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());
@@ -470,6 +514,85 @@ TEST_F(SessionTest, DriverPrintWithoutPrinterFailsVisiblyAndReenablesPrint) {
   EXPECT_TRUE(s.print_enabled());
   EXPECT_NE(s.print_status(), "-OK-");
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+// The window's start-up paints the first report before the report files are
+// written; once they are, everything is as after the start-up in one go.
+TEST_F(SessionTest, FirstViewEarlyEndsAsTheWholeStartUp) {
+  auto folder_files = [](const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadAll(entry.path());
+    return files;
+  };
+  // The same report twice (its second part appended) and an E report first
+  // in the list, so the early view is trimmed.
+  const std::string twice = DayText() + "\f@E1xTam01 again\r\n" + kBoxTop + "\r\n" + PerfLine(1) + "\r\n";
+  struct Case {
+    std::string text;
+    std::string types;
+  };
+  const Case cases[] = {{DayText(), "AXE"}, {DayText(), "AXEB"}, {twice, "AXE"}, {DayText(), "X"}};
+  for (const Case& c : cases) {
+    TempDir whole_dir, early_dir;
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (const TempDir* d : {&whole_dir, &early_dir}) {
+      SessionEnv env = Env();
+      env.profile = d->path();
+      const fs::path folder = d->path() / "QuillrockData" / "Pacemark";
+      fs::create_directories(folder / "Data");
+      fs::create_directories(folder / "Exec");
+      WriteAll(folder / "Data" / "Pacemark.DAT", EncodeDataFile(c.text, 1));
+      Settings settings;
+      settings.types = c.types;
+      WriteSettings(folder / "Exec" / "Pacemark.OPT", settings);
+      sessions.push_back(std::make_unique<Session>(env));
+    }
+    Session& whole = *sessions[0];
+    Session& early = *sessions[1];
+    EXPECT_TRUE(whole.StartUp().empty());
+    EXPECT_TRUE(early.StartUp(/*first_view_early=*/true).empty());
+    // Before the files: the list and the view are already those of the end.
+    EXPECT_EQ(early.report_files_pending(), !whole.store().registry.empty()) << c.types;
+    EXPECT_EQ(early.store().registry, whole.store().registry);
+    ASSERT_EQ(early.items().size(), whole.items().size());
+    for (std::size_t i = 0; i < whole.items().size(); ++i) EXPECT_EQ(early.items()[i].name, whole.items()[i].name);
+    EXPECT_EQ(early.view_lines(), whole.view_lines()) << c.types;
+    EXPECT_EQ(early.current_view_file().filename(), whole.current_view_file().filename());
+    if (!whole.store().registry.empty()) {
+      EXPECT_FALSE(fs::exists(early.working_folder() / whole.store().registry[0]));
+      EXPECT_FALSE(early.startup_complete());
+    }
+
+    EXPECT_TRUE(early.FinishStartUp().empty());
+    EXPECT_FALSE(early.report_files_pending());
+    EXPECT_TRUE(early.startup_complete());
+    EXPECT_EQ(folder_files(early.working_folder()), folder_files(whole.working_folder())) << c.types;
+    EXPECT_EQ(early.selected(), whole.selected());
+    EXPECT_EQ(early.view_lines(), whole.view_lines());
+    EXPECT_TRUE(early.Close().empty());
+    EXPECT_TRUE(whole.Close().empty());
+    EXPECT_EQ(ReadAll(early.working_folder() / "Pacemark.TXT"), ReadAll(whole.working_folder() / "Pacemark.TXT"));
+  }
+}
+
+TEST_F(SessionTest, FilesThatCannotBeWrittenAfterAnEarlyViewLeaveNoList) {
+  LayDataFile(DayText());
+  Session s(Env());
+  EXPECT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+  ASSERT_FALSE(s.items().empty());
+  // A folder where the first report file should go: its creation fails.
+  fs::create_directories(Folder() / "B1xTam01");
+  const std::vector<std::string> messages = s.FinishStartUp();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(s.items().empty());
+  EXPECT_EQ(s.view_lines(), std::vector<std::string>{kRulerLine});
+  EXPECT_FALSE(s.startup_complete());
+  EXPECT_FALSE(fs::exists(Folder() / "E1xTam01"));
+  // Nothing was split, so the close leaves the report text as decoded.
+  const std::string text = ReadAll(Folder() / "Pacemark.TXT");
+  EXPECT_TRUE(s.Close().empty());
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text);
 }
 
 // A printer and a raw queue that keep what reaches them.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,12 +66,68 @@ TEST(ColumnSplit, MostEvenSplitWinsAndTheEarliestOnTies) {
 }
 
 TEST(ColumnSplit, ManySmallBlocksStaySearchable) {
-  // 240 one-line blocks in four columns: the search is exhaustive yet cheap.
+  // 240 one-line blocks in four columns, the most a page of 480 lines holds.
   std::vector<Block> blocks;
   for (int i = 0; i < 240; ++i) blocks.push_back(Block{{2 * i}});
   ColumnSplit split = ChooseSplit(blocks, 4);
   EXPECT_EQ(split.first_block, (std::vector<int>{0, 60, 120, 180}));
   EXPECT_EQ(split.line_count, (std::vector<int>{119, 119, 119, 119}));
+}
+
+// The split by its definition: every choice of start blocks in increasing
+// order, keeping a choice only when its product is strictly greater.
+ColumnSplit ExhaustiveSplit(const std::vector<Block>& blocks, int columns) {
+  const int k = static_cast<int>(blocks.size());
+  const int n = std::min(columns, k);
+  if (n < 1) return {};
+  auto size = [&](int from, int to) {
+    std::int64_t lines = 0;
+    for (int b = from; b < to; ++b) lines += static_cast<std::int64_t>(blocks[b].lines.size());
+    return lines + (to - from - 1);
+  };
+  std::vector<int> starts(n + 1, 0), best;
+  starts[n] = k;
+  std::int64_t best_product = 0;
+  std::function<void(int, int)> choose = [&](int c, int lowest) {
+    if (c == n) {
+      std::int64_t product = 1;
+      for (int i = 0; i < n; ++i) product *= size(starts[i], starts[i + 1]);
+      if (product > best_product) {
+        best_product = product;
+        best.assign(starts.begin(), starts.end() - 1);
+      }
+      return;
+    }
+    for (int s = lowest; s <= k - (n - c); ++s) {
+      starts[c] = s;
+      choose(c + 1, s + 1);
+    }
+  };
+  choose(1, 1);
+  ColumnSplit split;
+  for (int c = 0; c < n; ++c) {
+    split.first_block.push_back(best[c]);
+    split.line_count.push_back(static_cast<int>(size(best[c], c + 1 < n ? best[c + 1] : k)));
+  }
+  return split;
+}
+
+TEST(ColumnSplit, EqualsTheExhaustiveSearchOnRandomPages) {
+  std::mt19937 rng(12);
+  for (int page = 0; page < 3000; ++page) {
+    // Few sizes make many ties; wide ranges make uneven pages.
+    const int blocks = std::uniform_int_distribution<int>(1, page % 3 == 0 ? 40 : 14)(rng);
+    const int largest = std::array<int, 4>{1, 3, 20, 128}[page % 4];
+    std::vector<int> sizes;
+    for (int b = 0; b < blocks; ++b) sizes.push_back(std::uniform_int_distribution<int>(1, largest)(rng));
+    const std::vector<Block> page_blocks = BlocksOf(sizes);
+    for (int columns = 1; columns <= 4; ++columns) {
+      const ColumnSplit fast = ChooseSplit(page_blocks, columns);
+      const ColumnSplit reference = ExhaustiveSplit(page_blocks, columns);
+      ASSERT_EQ(fast.first_block, reference.first_block) << "page " << page << ", " << columns << " columns";
+      ASSERT_EQ(fast.line_count, reference.line_count) << "page " << page << ", " << columns << " columns";
+    }
+  }
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ class TstMainForm : public QObject {
   void shortcutGestureOnListBox1();
   void startUpFailureIsShownAndTheWindowOpens();
   void closeFoldsTheReportsBackAndWritesSettings();
+  void programStartPaintsTheFirstReportBeforeTheFiles();
   void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
   void identifierFromOptionsIsShownAndStampedAtTheNextStart();
@@ -652,8 +653,12 @@ void TstMainForm::previewShowsWhatPrintPrints() {
     preview->trigger();
     QVERIFY(none.unexpected().isEmpty());
   }
-  QCOMPARE(w.form->statusBar()->currentMessage(), QString("No report is checked."));
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  QCOMPARE(line->text(), QString("No report is checked."));
   QVERIFY(!leftovers());
+  line->clear();
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(line->text(), QString("No report is checked."));  // as PRINT says it
 
   w.form->session().CheckAll();
   w.form->refresh();
@@ -890,6 +895,29 @@ void TstMainForm::closeFoldsTheReportsBackAndWritesSettings() {
   QVERIFY(text.rfind("\x0c@E1xTam01", 0) == 0);
   QVERIFY(text.find("@X1xSAx01") != std::string::npos);
   QVERIFY(fs::exists(day.folder() / "Exec" / "Pacemark.OPT"));
+}
+
+void TstMainForm::programStartPaintsTheFirstReportBeforeTheFiles() {
+  WorkingDay day;
+  QString error;
+  if (!day.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  ModalAnswers none;
+  // As the program makes its window: the files follow the first paint.
+  TMainForm form(day.session(), day.printers, {}, /*first_view_early=*/true);
+  form.createDialogs();
+  QVERIFY(form.session().report_files_pending());
+  const std::string first = form.session().items().front().name;
+  QVERIFY(!fs::exists(day.folder() / first));
+  const QString shown = Child<QPlainTextEdit>(&form, "MainMemo")->toPlainText();
+  QVERIFY(!shown.isEmpty());
+  form.show();
+  QTRY_VERIFY(!form.session().report_files_pending());
+  QVERIFY(none.unexpected().isEmpty());
+  QCOMPARE(Child<QPlainTextEdit>(&form, "MainMemo")->toPlainText(), shown);
+  QCOMPARE(shown, Joined(ViewLinesOf(day.folder() / first)));
+  QCOMPARE(Child<QListWidget>(&form, "ReportListBox")->count(), int(form.session().items().size()));
+  QVERIFY(form.close());
+  QVERIFY(!fs::exists(day.folder() / first));  // folded back at close
 }
 
 // SIGTERM (a logout, a shutdown, kill) and SIGHUP run the close sequence as

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The measuring half of bench/run: makes the sample days, times every pair
+of commands side by side (the runs of a pair alternate, so both see the
+same machine), and prints the table of ratios.
+
+    measure.py BUILD_DIR WORK_DIR RUNS
+
+A ratio is the median of the per-run ratios of a pair; the times shown are
+the medians of each command's runs.
+"""
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+BUILD, WORK, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
+WARMUP = 2
+NULL = os.open(os.devnull, os.O_RDWR)
+
+
+def tool(name):
+    path = os.path.join(BUILD, name)
+    if os.path.exists(path):
+        return path
+    found = shutil.which(name)
+    if not found:
+        raise SystemExit(f"bench/run: {name} is missing")
+    return found
+
+
+def work(*parts):
+    return os.path.join(WORK, *parts)
+
+
+def run_once(argv, env=None, prepare=None):
+    """Wall time in seconds and peak RSS in KiB of one whole process."""
+    if prepare:
+        prepare()
+    start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, env or os.environ,
+                         file_actions=[(os.POSIX_SPAWN_DUP2, NULL, 0), (os.POSIX_SPAWN_DUP2, NULL, 1),
+                                       (os.POSIX_SPAWN_DUP2, NULL, 2)])
+    _, status, usage = os.wait4(pid, 0)
+    elapsed = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit(f"bench/run: {' '.join(argv)} failed ({status})")
+    return elapsed, usage.ru_maxrss
+
+
+def paired(commands, runs=RUNS, warmup=WARMUP):
+    """commands: {label: (argv, env, prepare)}; runs them in turn, run by run."""
+    times = {label: [] for label in commands}
+    for i in range(warmup + runs):
+        for label, (argv, env, prepare) in commands.items():
+            t, _ = run_once(argv, env, prepare)
+            if i >= warmup:
+                times[label].append(t)
+    return times
+
+
+def ratio(times, a, b):
+    return statistics.median(x / y for x, y in zip(times[a], times[b]))
+
+
+def ms(times, label):
+    return f"{statistics.median(times[label]) * 1000:.1f} ms"
+
+
+ROWS = []
+MEDIANS = {}
+
+
+def row(work_name, times, mine, refs, target=None):
+    """refs: list of labels; target applies to the first reference."""
+    for label in [mine] + refs:
+        MEDIANS[label] = statistics.median(times[label])
+    ratios = [ratio(times, mine, r) for r in refs]
+    met = "" if target is None else ("met" if ratios[0] <= target else "NOT met")
+    ROWS.append((work_name, ms(times, mine), "; ".join(f"{r} {ms(times, r)}" for r in refs),
+                 "; ".join(f"{x:.2f}x" for x in ratios), "" if target is None else f"<= {target}x", met))
+
+
+def fresh_dir(path):
+    def prepare():
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+    return prepare
+
+
+def copy_of(template, path):
+    def prepare():
+        shutil.rmtree(path, ignore_errors=True)
+        shutil.copytree(template, path, symlinks=True)
+    return prepare
+
+
+def make_day(name, reports):
+    """A sample day's data file (in a working folder) and its report text."""
+    subprocess.run([tool("make-sample-day"), work(name), "--reports", str(reports)], check=True)
+    subprocess.run([tool("make-sample-day"), "--text", work(name + ".txt"), "--reports", str(reports)], check=True)
+    return work(name, "Data", "Pacemark.DAT"), work(name + ".txt")
+
+
+def main():
+    cli = tool("pacemark-cli")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C")
+    print("bench/run: making the sample days ...", file=sys.stderr)
+    dat, txt = make_day("day", 1000)
+    big_dat, _ = make_day("big", 33000)
+    size_mb = os.path.getsize(txt) / 1e6
+
+    print("bench/run: timing ...", file=sys.stderr)
+    # ---- decode
+    t = paired({
+        "decode": ([cli, "decode", dat, work("out.txt")], env, None),
+        "cp": ([tool("cp"), dat, work("cp.out")], env, None),
+        "dd conv=fsync": ([tool("dd"), f"if={dat}", f"of={work('dd.out')}", "bs=1M", "conv=fsync", "status=none"],
+                          env, None),
+    })
+    row("decode", t, "decode", ["dd conv=fsync", "cp"], 1.3)
+
+    # ---- split and list build
+    split_dir = work("split")
+    csplit = tool("csplit")
+    marker = "/[\f\x02]/"
+    csplit_twice = [tool("sh"), "-c",
+                    f"{csplit} -s -z -n 5 -f {split_dir}/r {txt} '{marker}' '{{*}}' && "
+                    f"{csplit} -s -z -n 5 -f {split_dir}/t {txt} '{marker}' '{{*}}'"]
+    t = paired({
+        "catalogue --no-trim": ([cli, "catalogue", txt, split_dir, "--no-trim"], env, fresh_dir(split_dir)),
+        "catalogue": ([cli, "catalogue", txt, split_dir], env, fresh_dir(split_dir)),
+        "splitter": ([tool("baseline-split"), txt, split_dir], env, fresh_dir(split_dir)),
+        "csplit twice": (csplit_twice, env, fresh_dir(split_dir)),
+    })
+    row("catalogue --no-trim", t, "catalogue --no-trim", ["splitter"], 1.2)
+    row("catalogue (with E trimming)", t, "catalogue", ["splitter", "csplit twice"], 1.4)
+
+    # ---- PCL writer
+    pcl = {
+        "pcl --layout G": ([cli, "pcl", txt, work("out.pcl"), "--layout", "G"], env, None),
+        "streaming PCL writer": ([tool("baseline-pcl"), txt, work("base.pcl")], env, None),
+    }
+    if shutil.which("enscript"):  # a reference only, when installed
+        pcl["enscript -2r"] = ([shutil.which("enscript"), "-2r", "-q", "-p", work("out.ps"), txt], env, None)
+    t = paired(pcl)
+    row("pcl --layout G", t, "pcl --layout G", [r for r in pcl if r != "pcl --layout G"], 1.3)
+
+    # ---- driver rendering to PDF (slow: a few runs)
+    t = paired({
+        "render --pdf": ([cli, "render", txt, "--layout", "G", "--pdf", work("out.pdf")], env, None),
+        "QPrinter loop": ([tool("baseline-qprinter"), txt, work("base.pdf")], env, None),
+    }, runs=3, warmup=1)
+    row("render --pdf", t, "render --pdf", ["QPrinter loop"])
+
+    # ---- window start
+    template = work("profile-day")
+    os.makedirs(os.path.join(template, "QuillrockData"))
+    shutil.copytree(work("day"), os.path.join(template, "QuillrockData", "Pacemark"))
+    full, empty = work("profile-full"), work("profile-empty")
+    t = paired({
+        "full day": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full), copy_of(template, full)),
+        "empty folder": ([tool("bench-first-paint")], dict(env, USERPROFILE=empty, HOME=empty), fresh_dir(empty)),
+        "full day, files written": ([tool("bench-first-paint")],
+                                    dict(env, USERPROFILE=full, HOME=full, PACEMARK_BENCH_UNTIL="files"),
+                                    copy_of(template, full)),
+    })
+    row("window: launch to first report painted", t, "full day", ["empty folder"], 2.0)
+    row("window: launch to report files written", t, "full day, files written", ["empty folder"])
+
+    # ---- process overhead
+    t = paired({
+        "date 0": ([cli, "date", "0"], env, None),
+        "static hello": ([tool("baseline-hello")], env, None),
+        "true": ([tool("true")], env, None),
+    })
+    row("pacemark-cli date 0", t, "date 0", ["static hello", "true"], 2.0)
+
+    print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row (render: 3)\n")
+    header = ("work", "Pacemark", "reference", "ratio", "target", "")
+    widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
+    for r in [header] + ROWS:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+
+    # What the rows would read without the CLI's own start (the loader's
+    # work on every library it links), as a reading aid only.
+    start = MEDIANS["date 0"] - MEDIANS["static hello"]
+    print(f"\nWithout pacemark-cli's start ({start * 1000:.1f} ms more than a static hello), an estimate:")
+    for mine, ref in [("decode", "dd conv=fsync"), ("catalogue --no-trim", "splitter"), ("catalogue", "splitter"),
+                      ("pcl --layout G", "streaming PCL writer")]:
+        print(f"  {mine:22} {(MEDIANS[mine] - start) / MEDIANS[ref]:.2f}x of {ref}")
+
+    # ---- libraries loaded
+    print("\nShared objects loaded (LD_DEBUG=libs):")
+    for name, argv in [("date 0", [cli, "date", "0"]),
+                       ("decode", [cli, "decode", dat, work("out.txt")]),
+                       ("pcl", [cli, "pcl", txt, work("out.pcl"), "--layout", "G"])]:
+        err = subprocess.run(argv, env=dict(env, LD_DEBUG="libs"), capture_output=True, text=True,
+                             errors="replace").stderr
+        libs = sorted(set(re.findall(r"calling init: (\S+)", err)))
+        qt = [l for l in libs if "libQt6" in l]
+        cups = [l for l in libs if "libcups" in l]
+        print(f"  {name:8} {len(libs):3} objects, {len(qt)} libQt6*, {len(cups)} libcups*")
+
+    # ---- the 256 MB file
+    times, peaks = [], []
+    for _ in range(3):
+        tt, rss = run_once([cli, "decode", big_dat, work("big.txt")], env)
+        times.append(tt)
+        peaks.append(rss)
+    big_mb = os.path.getsize(big_dat) / 1e6
+    print(f"\nDecoding the {big_mb:.0f} MB data file: {statistics.median(times) * 1000:.0f} ms "
+          f"({big_mb / 1000 / statistics.median(times):.2f} GB/s whole process), peak RSS {max(peaks) / 1024:.1f} MiB")
+    os.remove(work("big.txt"))
+
+    # ---- in-process figures
+    out = subprocess.run([tool("bench_day"), "--benchmark_filter=BM_DecodeInMemory", "--benchmark_format=json"],
+                         capture_output=True, text=True, check=True).stdout
+    rate = json.loads(out)["benchmarks"][0]["bytes_per_second"]
+    out = subprocess.run([tool("bench_print"), "--benchmark_filter=BM_ChooseSplit240Blocks",
+                          "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
+    split = json.loads(out)["benchmarks"][0]
+    split_us = split["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[split["time_unit"]]
+    print(f"In process: decoder {rate / 1e9:.2f} GB/s (target >= 4); column split of a 240-block page "
+          f"{split_us / 1000:.3f} ms (target < 1)")
+
+    # ---- scaling
+    print("\nScaling (median of 5 runs; per report):")
+    print(f"  {'reports':>8}  {'decode':>18}  {'catalogue':>18}  {'pcl --layout G':>18}")
+    for reports in (100, 1000, 10000):
+        d, x = make_day(f"scale{reports}", reports)
+        sd = work(f"scale{reports}-split")
+        t = paired({
+            "decode": ([cli, "decode", d, work("scale.txt")], env, None),
+            "catalogue": ([cli, "catalogue", x, sd], env, fresh_dir(sd)),
+            "pcl": ([cli, "pcl", x, work("scale.pcl"), "--layout", "G"], env, None),
+        }, runs=5, warmup=1)
+        cells = []
+        for label in ("decode", "catalogue", "pcl"):
+            m = statistics.median(t[label])
+            cells.append(f"{m * 1000:8.1f} ms {m * 1e6 / reports:6.1f} us")
+        print(f"  {reports:>8}  " + "  ".join(cells))
+
+
+if __name__ == "__main__":
+    main()
