@@ -7,9 +7,12 @@ set(PACEMARK_MAINTAINER "Pacemark maintainers <maintainers@pacemark.example>"
     CACHE STRING "The package maintainer, as Debian writes it")
 
 install(TARGETS pacemark pacemark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The CLI's printing helpers, where it looks for them (PACEMARK_HELPER_DIR,
-# relative to bin/).
-install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION lib/pacemark)
+# The CLI's printing helpers, where PACEMARK_HELPER_DIR points from bin/.
+install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pacemark)
+if(PACEMARK_STATIC_CLI)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/pacemark
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+endif()
 
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(PACEMARK_ICON_SIZES 16 22 24 32 48 64 128 256)
@@ -21,7 +24,6 @@ foreach(size IN LISTS PACEMARK_ICON_SIZES)
 endforeach()
 install(FILES ${pkg}/bash-completion/pacemark-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pacemark)
-install(FILES ${pkg}/lintian/pacemark DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
 # Manual pages and the change log go in compressed, without names or times in
 # the gzip header so the package is the same from one build to the next.
@@ -67,9 +69,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the libraries do not name: the toolkit's display plugins and the font
-# that stands in for "Courier New".
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+# What the libraries do not name: the font that stands in for "Courier New".
+# (The X11 display plugin comes with libqt6gui6 and the CUPS print plugin with
+# libqt6printsupport6, both named by the libraries.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-mono")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

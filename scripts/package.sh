@@ -18,6 +18,9 @@ pm_install package "${PM_BUILD_PACKAGES[@]}" "${PM_PACKAGE_PACKAGES[@]}"
 # A fresh folder each time, so nothing of an earlier build leaks in. The
 # flags are Debian's own (optimised as Debian builds, hardened) and nothing
 # else: the build type "None" adds none of its own.
+case "$(cd / && realpath -m "$BUILD_DIR")" in
+  / | "$ROOT" | "$HOME") echo "package: will not empty $BUILD_DIR to build in it" >&2; exit 1 ;;
+esac
 rm -rf "$BUILD_DIR"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -DNDEBUG" \

@@ -14,20 +14,9 @@ WBUILD=${PACEMARK_WINDOWS_BUILD_DIR:-$ROOT/build-windows}
 LBUILD=${PACEMARK_BUILD_DIR:-$ROOT/build}
 
 PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  as_root=()
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "windows.sh: missing ${missing[*]}; installing needs root" >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  echo "windows.sh: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/packages.sh
+. "$ROOT/scripts/packages.sh"
+pm_install windows.sh "${PACKAGES[@]}"
 
 # The Linux build the results are compared with.
 if [ ! -x "$LBUILD/pacemark-cli" ] || [ ! -x "$LBUILD/make-sample-day" ]; then

@@ -69,7 +69,14 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     const std::string stored_id = ReadUserId(Path(kUserIdFile));
     if (!stored_id.empty()) user_id_ = stored_id;
 
-    if (env_.services.shortcut) env_.services.shortcut->Make(Path("Exec/pacemark"), kShortcutTitle);
+    // The launcher starts the program installed in the working folder
+    // (Exec/pacemark); a program installed by the package has none there, so
+    // the launcher then starts the program that is running.
+    if (env_.services.shortcut) {
+      const fs::path in_folder = Path("Exec/pacemark");
+      const bool use_running = !FileExists(in_folder) && !env_.program_path.empty();
+      env_.services.shortcut->Make(use_running ? env_.program_path : in_folder, kShortcutTitle);
+    }
 
     ApplyPrintWord();
     archive_buttons_enabled_ = FileExists(Path("Pacemark.TXT"));

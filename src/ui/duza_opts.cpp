@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/describe.h"
 #include "ui/dialog_keys.h"
 #include "ui/up_down.h"
 
@@ -61,6 +62,15 @@ TDuzaOpts::TDuzaOpts(pm::ScheduleOptions& options, QWidget* parent)
   connect(MaximumLines, &TUpDown::clicked, this, &TDuzaOpts::MaximumLinesClick);
   connect(x2, &QCheckBox::toggled, this, &TDuzaOpts::x2Click);
   connect(OK, &QPushButton::clicked, this, &TDuzaOpts::OKClick);
+
+  Describe(OPTIMUMlabel, tr("Optimum lines per page"), tr("The schedule aims at this many lines per page"));
+  Describe(OptimumPanel, tr("Optimum lines"), tr("The optimum lines per page"));
+  Describe(OptimumLines, tr("Change the optimum lines"), tr("More or fewer optimum lines per page"));
+  Describe(MAXIMUMlabel, tr("Maximum lines per page"), tr("The schedule never puts more lines on a page"));
+  Describe(MaximumPanel, tr("Maximum lines"), tr("The maximum lines per page"));
+  Describe(MaximumLines, tr("Change the maximum lines"), tr("More or fewer lines per page at most"));
+  Describe(x2, tr("Two-up"), tr("Print two schedule pages side by side when they fit on one sheet"));
+  Describe(OK, tr("OK"), tr("Keep these schedule options"));
   Load();
 }
 

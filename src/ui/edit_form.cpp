@@ -6,6 +6,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "ui/design_fonts.h"
+#include "ui/describe.h"
 #include "ui/dialog_keys.h"
 
 using pm::FromCp437;
@@ -76,6 +77,10 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   EditOK->setFont(LucidaSans(24));
   EditOK->setAutoDefault(false);
   connect(EditOK, &QPushButton::clicked, this, &QDialog::accept);
+
+  Describe(EditMemo, tr("Report text"),
+           tr("Delete the lines of scratched horses, or mark them with \"!\"; OK re-prices the odds"));
+  Describe(EditOK, tr("OK"), tr("Save the report and re-price its odds"));
 }
 
 bool TEditForm::Edit(std::string& bytes) {

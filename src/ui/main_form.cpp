@@ -30,8 +30,8 @@
 #include "print/print_mode.h"
 #include "store/archive.h"
 #include "platform/close_signals.h"
-#include "ui/app.h"
 #include "platform/qt/qt_text.h"
+#include "ui/app.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
@@ -491,6 +491,7 @@ std::string TMainForm::Command(const std::function<void()>& command) {
 }
 
 void TMainForm::ShowPrintOutcome(const QString& text) {
+  statusBar()->clearMessage();  // a passing message would hide the line
   PrintStatusLine->setText(text);
   PrintStatusLine->repaint();
 }
@@ -612,9 +613,10 @@ void TMainForm::PrintButtonClick() {
   PrintButton->repaint();
   const int count = session_.CheckedReportCount();
   if (count > 0) ShowPrintOutcome(count == 1 ? tr("Printing 1 report...") : tr("Printing %1 reports...").arg(count));
-  const std::string failure = Command([&] { session_.PrintCheckedReports(pm::StampNow()); });
+  pm::PrintedJob job;
+  const std::string failure = Command([&] { job = session_.PrintCheckedReports(pm::StampNow()); });
   if (count == 0) return;
-  const QString queue = FromUtf8(printers_.CurrentName());
+  const QString queue = FromUtf8(job.printer.empty() ? printers_.CurrentName() : job.printer);
   if (!failure.empty())
     ShowPrintOutcome(FromUtf8(failure));
   else if (count == 1)
@@ -627,9 +629,10 @@ void TMainForm::Quickie() {
   PrintButton->setEnabled(false);
   PrintButton->repaint();
   ShowPrintOutcome(tr("Printing the current view..."));
-  const std::string failure = Command([&] { session_.PrintCurrentView(); });
-  ShowPrintOutcome(failure.empty() ? tr("Printed the current view on %1").arg(FromUtf8(printers_.CurrentName()))
-                                   : FromUtf8(failure));
+  pm::PrintedJob job;
+  const std::string failure = Command([&] { job = session_.PrintCurrentView(); });
+  const QString queue = FromUtf8(job.printer.empty() ? printers_.CurrentName() : job.printer);
+  ShowPrintOutcome(failure.empty() ? tr("Printed the current view on %1").arg(queue) : FromUtf8(failure));
 }
 
 void TMainForm::PrintDuzaClick() {

@@ -179,4 +179,3 @@ class TMainForm : public QMainWindow {
   QAction* QuitKey = nullptr;   // Ctrl+Q
   QAction* HelpKey = nullptr;   // F1
 };
-

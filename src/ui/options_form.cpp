@@ -11,6 +11,7 @@
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/design_fonts.h"
+#include "ui/describe.h"
 #include "ui/dialog_keys.h"
 #include "store/track_groups.h"
 #include "ui/up_down.h"
@@ -119,6 +120,16 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   connect(ClearAllTracks, &QPushButton::clicked, this, &TOptionsForm::ClearAllTracksClick);
   connect(OptionsOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(Identifier, &QPushButton::clicked, this, &TOptionsForm::IdentifierClick);
+
+  Describe(TrackOptions, tr("Track groups"), tr("The racetrack groups whose reports the list shows"));
+  Describe(ReportOptions, tr("Report types"), tr("The report types the list shows"));
+  Describe(emaxlabel, tr("Maximum performance lines"), tr("How many performance lines per horse the E reports keep"));
+  Describe(emaxpanel, tr("Performance lines"), tr("The performance lines kept per horse"));
+  Describe(emaxupdown, tr("Change the performance lines"), tr("Keep more or fewer performance lines, 1 to 14"));
+  Describe(CheckAllTracks, tr("Check all"), tr("Check every track group"));
+  Describe(ClearAllTracks, tr("Clear all"), tr("Clear every track group"));
+  Describe(OptionsOk, tr("OK"), tr("Apply these choices and rebuild the list"));
+  Describe(Identifier, tr("Identifier"), tr("Set your four-character identifier, stamped into the reports"));
 }
 
 void TOptionsForm::Load() {

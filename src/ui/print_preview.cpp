@@ -1,6 +1,7 @@
 #include "ui/print_preview.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -21,7 +22,8 @@ constexpr int kDeviceDpi = 600;  // the driver layouts' device
 QAction* PrintAction(QPrintPreviewDialog& dialog) {
   for (QToolBar* bar : dialog.findChildren<QToolBar*>())
     for (QAction* action : bar->actions())
-      if (action->text().remove(QLatin1Char('&')) == QLatin1String("Print")) return action;
+      // The dialog's own caption for it, in the language the toolkit speaks.
+      if (action->text().remove(QLatin1Char('&')) == QPrintPreviewDialog::tr("Print")) return action;
   return nullptr;
 }
 
@@ -59,7 +61,7 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWid
   std::string failure;
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setObjectName(QStringLiteral("PrintPreview"));
-  dialog.setWindowTitle(QStringLiteral("Print Preview"));
+  dialog.setWindowTitle(QCoreApplication::translate("PrintPreview", "Print Preview"));
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                    [&](QPrinter* p) { PaintPreview(preview, p, failure); });
 
@@ -78,10 +80,11 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWid
   }
   if (!bar) bar = dialog.findChild<QToolBar*>();
   if (bar) {
-    QAction* save = bar->addAction(QStringLiteral("Save PDF..."));
+    QAction* save = bar->addAction(QCoreApplication::translate("PrintPreview", "Save PDF..."));
     save->setObjectName(QStringLiteral("SavePdf"));
     QObject::connect(save, &QAction::triggered, &dialog, [&] {
-      QFileDialog ask(&dialog, QStringLiteral("Save PDF"), QString(), QStringLiteral("PDF files (*.pdf)"));
+      QFileDialog ask(&dialog, QCoreApplication::translate("PrintPreview", "Save PDF"), QString(),
+                      QCoreApplication::translate("PrintPreview", "PDF files (*.pdf)"));
       ask.setObjectName(QStringLiteral("SavePdfDialog"));
       ask.setAcceptMode(QFileDialog::AcceptSave);
       ask.setOption(QFileDialog::DontUseNativeDialog);

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/describe.h"
 #include "ui/dialog_keys.h"
 
 TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QWidget* parent)
@@ -39,6 +40,7 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QW
     column->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < names.size(); ++i) {
       auto* radio = new QRadioButton(QString::fromStdString(names[i]), inner);
+      Describe(radio, radio->text(), tr("Send the PCL jobs to %1").arg(radio->text()));
       printer_buttons_->addButton(radio, static_cast<int>(i));
       column->addWidget(radio);
     }
@@ -74,9 +76,16 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QW
   int id = 0;
   for (const char* level : {QT_TR_NOOP("Light"), QT_TR_NOOP("Medium"), QT_TR_NOOP("Dark"), QT_TR_NOOP("ExtraDark")}) {
     auto* radio = new QRadioButton(tr(level), Darkness);
+    Describe(radio, radio->text(), tr("Print darkness"));
     darkness_buttons->addButton(radio, id++);
     levels->addWidget(radio);
   }
+
+  Describe(PrinterList, tr("Available printers"), tr("The printer the PCL modes print on"));
+  Describe(SelectOK, tr("OK"), tr("Print on the chosen printer"));
+  Describe(DuplexBox, tr("Duplex"), tr("Print on both sides of the sheet"));
+  Describe(LegalBox, tr("Legal"), tr("Print on Legal (long) paper"));
+  Describe(Darkness, tr("Darkness"), tr("How dark the PCL printer prints"));
 }
 
 void TPrinterXForm::Run() {

@@ -105,6 +105,19 @@ TEST(Cli, FollowsTheCommandLineConventions) {
   EXPECT_EQ(ReadAll(txt).substr(0, 7), "Q7#zx\r\n");
 }
 
+// The window program reads no arguments of its own but these two, and
+// answers them before it needs a display.
+TEST(Cli, TheWindowProgramAnswersHelpAndVersionWithoutADisplay) {
+  const std::string program = ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark");
+  const std::string no_display = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  test::CommandResult version = test::RunCommand(no_display + program + " --version");
+  EXPECT_EQ(version.status, 0) << version.errors;
+  EXPECT_EQ(version.output, "pacemark " PACEMARK_VERSION "\n");
+  test::CommandResult help = test::RunCommand(no_display + program + " --help");
+  EXPECT_EQ(help.status, 0) << help.errors;
+  EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+}
+
 TEST(Cli, DecodeIsByteExactAcrossBlockEndsAndFailuresSayWhy) {
   TempDir dir;
   // Two blocks; an identifier field starts at the last byte of block 1.

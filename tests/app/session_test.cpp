@@ -286,6 +286,36 @@ TEST_F(SessionTest, UserIdentifierIsKeptBesideTheSettingsAndStampedAtTheNextStar
   EXPECT_EQ(s.IdLabel(), "  0000  ");
 }
 
+// The launcher made at start starts Exec/pacemark when the working folder
+// has it (a build linked there), else the running program (an installed
+// package, whose program lives in /usr/bin).
+TEST_F(SessionTest, StartUpLauncherStartsTheProgramThatIsThere) {
+  struct Recorder : DesktopShortcut {
+    void Make(const fs::path& target, const std::string& title) noexcept override {
+      targets.push_back(target);
+      titles.push_back(title);
+    }
+    std::vector<fs::path> targets;
+    std::vector<std::string> titles;
+  } shortcut;
+  SessionEnv env = Env();
+  env.program_path = "/usr/bin/pacemark";
+  env.services.shortcut = &shortcut;
+  {
+    Session s(env);
+    ASSERT_TRUE(s.StartUp().empty());
+  }
+  WriteAll(Folder() / "Exec" / "pacemark", "#!/bin/sh\n");
+  {
+    Session s(env);
+    ASSERT_TRUE(s.StartUp().empty());
+  }
+  ASSERT_EQ(shortcut.targets.size(), 2u);
+  EXPECT_EQ(shortcut.targets[0], fs::path("/usr/bin/pacemark"));
+  EXPECT_EQ(shortcut.targets[1], Folder() / "Exec" / "pacemark");
+  EXPECT_EQ(shortcut.titles[0], "Quillrock PACEMARK");
+}
+
 TEST_F(SessionTest, ShortDataFileIsDecodedAsFarAsItGoesAndTheUserIsTold) {
   std::string dat = EncodeDataFile(DayText(), 7);
   dat[0] = 5;  // the header claims more blocks than the file holds

@@ -111,6 +111,7 @@ class TestDialogs : public QObject {
   void input_box();
   void message_box_and_splash();
   void escape_leaves_every_dialog_open();
+  void every_control_has_a_name_and_a_tip();
 };
 
 void TestDialogs::options_open_shows_settings() {
@@ -559,6 +560,29 @@ void TestDialogs::escape_leaves_every_dialog_open() {
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(AllAnswered(answers));
   }
+}
+
+void TestDialogs::every_control_has_a_name_and_a_tip() {
+  Day day;
+  pm::ScheduleOptions schedule{32, 64, false};
+  pm::uitest::RecordingPrinters printers;
+  pm::PclOptions pcl;
+  TOptionsForm options(day.session(), nullptr);
+  TEditForm edit(nullptr);
+  TDuzaOpts duza(schedule, nullptr);
+  TPrinterXForm printerx(printers, pcl, nullptr);
+  QStringList undescribed;
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&options, &edit, &duza, &printerx}) {
+    for (QWidget* c : dialog->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QListWidget*>(c) ||
+                           qobject_cast<QPlainTextEdit*>(c) || qobject_cast<TUpDown*>(c) ||
+                           qobject_cast<QGroupBox*>(c) || qobject_cast<QLabel*>(c);
+      if (!control || qobject_cast<TUpDown*>(c->parentWidget())) continue;  // an up-down's own arrows
+      if (c->accessibleName().isEmpty() || c->toolTip().isEmpty())
+        undescribed << dialog->objectName() + "/" + c->objectName() + "/" + c->metaObject()->className();
+    }
+  }
+  QVERIFY2(undescribed.isEmpty(), qPrintable(undescribed.join(", ")));
 }
 
 QTEST_MAIN(TestDialogs)
