@@ -5,7 +5,7 @@
 # pacemark-cli it carries, run from its own /usr/bin, works a sample day
 # byte for byte as the built one does.
 # Needs PACEMARK_BUILD (the build folder); cpack, dpkg-deb, dpkg-shlibdeps,
-# file, lintian, desktop-file-validate, man and python3.
+# file, lintian, desktop-file-validate, man, bash-completion and python3.
 set -u
 
 BUILD=${PACEMARK_BUILD:?PACEMARK_BUILD must name the build folder}
@@ -93,6 +93,25 @@ done
 [ -z "$missing" ] && pass "pacemark-cli(1) and the completion name every command and option" ||
   fail "not in the manual page or the completion:$missing"
 bash -n "$USR/share/bash-completion/completions/pacemark-cli" || fail "the completion is not valid bash"
+# The completion at work, as bash-completion runs it: words so far -> offers.
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  bash -c '
+    . /usr/share/bash-completion/bash_completion
+    . "$1"
+    offers() {
+      COMP_WORDS=("${@:1:$#-1}"); COMP_CWORD=$(( $# - 2 )); COMP_LINE="${*:1:$#-1}"; COMP_POINT=${#COMP_LINE}
+      COMPREPLY=()
+      _pacemark_cli pacemark-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+      [ "${COMPREPLY[*]}" = "${@: -1}" ] || { echo "completing \"$COMP_LINE\" offers \"${COMPREPLY[*]}\", not \"${@: -1}\""; exit 1; }
+    }
+    offers pacemark-cli de "decode"
+    offers pacemark-cli --v "--version"
+    offers pacemark-cli print --mode "" "0 1 2 3 4 5 6 7"
+    offers pacemark-cli pcl --l "--layout --legal"
+  ' _ "$USR/share/bash-completion/completions/pacemark-cli" || fail "the completion offers the wrong words"
+else
+  fail "bash-completion is not installed"
+fi
 
 # ---- the packaged pacemark-cli works a sample day as the built one does
 "$BUILD/make-sample-day" "$T/day" >/dev/null || { echo "FAIL: make-sample-day"; exit 1; }
