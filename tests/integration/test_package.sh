@@ -140,6 +140,11 @@ same "pcl" '"$PM" pcl "$report" "$report.pcl" --legal'
 rm -rf "$T/built" "$T/packaged"
 cp -r "$T/day" "$T/day2"
 same "list" '"$PM" list --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)"'
+# A PCL print into a file goes through the printing helper, which the
+# package keeps in /usr/lib/pacemark.
+same "print (PCL into a file)" \
+  '"$PM" print --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)" --mode 6 --stamp "1 12:00:00" --output job.pcl'
+[ -s "$T/packaged/job.pcl" ] || fail "the packaged print wrote no PCL"
 
 # ---- apt resolves its dependencies on this machine (a dry run: nothing is installed)
 if command -v apt-get >/dev/null; then
