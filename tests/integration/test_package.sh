@@ -60,9 +60,11 @@ sys.exit(0 if found >= 4 else f"only {found} PNG sizes")
 PY
 
 # ---- programs: no build paths baked in, libraries all found
-for p in pacemark pacemark-cli; do
-  readelf -d "$USR/bin/$p" | grep -qE 'RPATH|RUNPATH' && fail "$p carries a library search path"
-  ldd "$USR/bin/$p" 2>/dev/null | grep -q "not found" && fail "$p needs a library that is not there"
+[ -x "$USR/bin/pacemark" ] && [ -x "$USR/bin/pacemark-cli" ] || fail "the programs are not in /usr/bin"
+for p in "$USR"/bin/* "$USR"/lib/pacemark/*; do
+  [ -f "$p" ] || continue
+  readelf -d "$p" | grep -qE 'RPATH|RUNPATH' && fail "${p#"$ROOTFS"} carries a library search path"
+  ldd "$p" 2>/dev/null | grep -q "not found" && fail "${p#"$ROOTFS"} needs a library that is not there"
 done
 "$USR/bin/pacemark" --version | grep -qx "pacemark [0-9.]*" || fail "pacemark --version"
 env -u DISPLAY -u WAYLAND_DISPLAY "$USR/bin/pacemark" --help >"$T/gui-help" 2>&1 && grep -q -- --version "$T/gui-help" ||
