@@ -6,10 +6,17 @@ include(GNUInstallDirs)
 set(PACEMARK_MAINTAINER "Pacemark maintainers <maintainers@pacemark.example>"
     CACHE STRING "The package maintainer, as Debian writes it")
 
-install(TARGETS pacemark pacemark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window exists only where Qt does (a Windows cross build has the CLI alone).
+set(pm_programs pacemark-cli)
+if(TARGET pacemark)
+  list(APPEND pm_programs pacemark)
+endif()
+install(TARGETS ${pm_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The CLI's printing helpers, where it looks for them (PACEMARK_HELPER_DIR,
 # relative to bin/).
-install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION lib/pacemark)
+if(CLI_HELPERS)
+  install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION lib/pacemark)
+endif()
 
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(PACEMARK_ICON_SIZES 16 22 24 32 48 64 128 256)
