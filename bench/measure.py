@@ -71,10 +71,13 @@ def ms(times, label):
 
 
 ROWS = []
+MEDIANS = {}
 
 
 def row(work_name, times, mine, refs, target=None):
     """refs: list of labels; target applies to the first reference."""
+    for label in [mine] + refs:
+        MEDIANS[label] = statistics.median(times[label])
     ratios = [ratio(times, mine, r) for r in refs]
     met = "" if target is None else ("met" if ratios[0] <= target else "NOT met")
     ROWS.append((work_name, ms(times, mine), "; ".join(f"{r} {ms(times, r)}" for r in refs),
@@ -161,8 +164,12 @@ def main():
     t = paired({
         "full day": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full), copy_of(template, full)),
         "empty folder": ([tool("bench-first-paint")], dict(env, USERPROFILE=empty, HOME=empty), fresh_dir(empty)),
+        "full day, files written": ([tool("bench-first-paint")],
+                                    dict(env, USERPROFILE=full, HOME=full, PACEMARK_BENCH_UNTIL="files"),
+                                    copy_of(template, full)),
     })
     row("window: launch to first report painted", t, "full day", ["empty folder"], 2.0)
+    row("window: launch to report files written", t, "full day, files written", ["empty folder"])
 
     # ---- process overhead
     t = paired({
@@ -177,6 +184,14 @@ def main():
     widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
     for r in [header] + ROWS:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+
+    # What the rows would read without the CLI's own start (the loader's
+    # work on every library it links), as a reading aid only.
+    start = MEDIANS["date 0"] - MEDIANS["static hello"]
+    print(f"\nWithout pacemark-cli's start ({start * 1000:.1f} ms more than a static hello), an estimate:")
+    for mine, ref in [("decode", "dd conv=fsync"), ("catalogue --no-trim", "splitter"), ("catalogue", "splitter"),
+                      ("pcl --layout G", "streaming PCL writer")]:
+        print(f"  {mine:22} {(MEDIANS[mine] - start) / MEDIANS[ref]:.2f}x of {ref}")
 
     # ---- libraries loaded
     print("\nShared objects loaded (LD_DEBUG=libs):")

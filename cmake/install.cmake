@@ -12,10 +12,13 @@ if(TARGET pacemark)
   list(APPEND pm_programs pacemark)
 endif()
 install(TARGETS ${pm_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The CLI's printing helpers, where it looks for them (PACEMARK_HELPER_DIR,
-# relative to bin/).
+# The CLI's printing helpers, where PACEMARK_HELPER_DIR points from bin/.
 if(CLI_HELPERS)
-  install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION lib/pacemark)
+  install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pacemark)
+endif()
+if(PACEMARK_STATIC_CLI)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/pacemark
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 endif()
 
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
@@ -28,7 +31,6 @@ foreach(size IN LISTS PACEMARK_ICON_SIZES)
 endforeach()
 install(FILES ${pkg}/bash-completion/pacemark-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pacemark)
-install(FILES ${pkg}/lintian/pacemark DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
 # Manual pages and the change log go in compressed, without names or times in
 # the gzip header so the package is the same from one build to the next.

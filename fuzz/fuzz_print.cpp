@@ -3,12 +3,15 @@
 // picks the layout, Legal and Duplex, and the printable size. The PCL stream
 // of a print layout opens with the printer reset; each trace line is one
 // JSON object. (A print file without a whole line prints no page at all.)
+// The preview's reading of the PCL stream takes the writer's stream, which
+// gives one sheet per form feed, and the raw input as a stream of its own.
 #include <sstream>
 #include <string>
 
 #include "fuzz_support.h"
 #include "platform/trace_canvas.h"
 #include "print/page_renderer.h"
+#include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,7 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (layout != 'X') {
     const std::string stream = pm::fuzz::ReadScratch(pcl);
     PM_FUZZ_CHECK(stream.empty() || stream.rfind("\x1B" "E", 0) == 0);
+    std::size_t feeds = 0;
+    for (char c : stream) feeds += c == '\f';
+    // Every form feed ends a sheet, even after a stray ESC in the text.
+    const std::size_t sheets = pm::ParsePclSheets(stream).size();
+    PM_FUZZ_CHECK(feeds == 0 ? sheets == 0 : sheets >= feeds);
   }
+  pm::ParsePclSheets(std::string_view(reinterpret_cast<const char*>(data), size));
 
   std::ostringstream trace;
   const int width = (knobs & 32) ? 4934 : 1;  // a real page, or one pixel

@@ -23,10 +23,9 @@ ALL=(data_file line_reader split_join settings print schedule reprice cp437)
 TARGETS=("$@")
 [ "${#TARGETS[@]}" -gt 0 ] || TARGETS=("${ALL[@]}")
 
-PACKAGES=(clang libclang-rt-14-dev cmake ninja-build)
 # shellcheck source=scripts/packages.sh
 . "$ROOT/scripts/packages.sh"
-pm_install fuzz "${PACKAGES[@]}"
+pm_install fuzz "${PM_FUZZ_PACKAGES[@]}" cmake ninja-build
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DPACEMARK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$BUILD" -j"$(nproc)" >/dev/null

@@ -20,6 +20,10 @@ PM_TEST_PACKAGES=(
   dpkg-dev file lintian desktop-file-utils man-db bash-completion
 )
 
+# To build and run the fuzz targets: clang with its libFuzzer and sanitizer
+# runtimes.
+PM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 # pm_install WHO PACKAGE...: installs the missing ones with apt-get, as root
 # or through sudo. Without either it prints the one command to run and exits 1.
 pm_install() {

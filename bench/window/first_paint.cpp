@@ -14,14 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <exception>
 #include <filesystem>
+#include <memory>
 
 #include "app/session.h"
+#include "app/working_folder.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/posix/desktop_shortcut.h"
 #include "platform/instance_guard.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_printers.h"
+#include "platform/working_folder_lock.h"
 #include "ui/app.h"
 #include "ui/main_form.h"
 #include "ui/splash.h"
@@ -70,6 +74,12 @@ int main(int, char** argv) {
 
   pm::InstanceGuard guard("!Pacemark@@@");
   if (!guard.Acquire(std::chrono::milliseconds(2000))) return 1;
+  std::unique_ptr<pm::FolderLock> folder_lock;
+  try {
+    folder_lock = pm::LockWorkingFolder(pm::WorkingFolderOf(env.profile), std::chrono::milliseconds(2000));
+    if (!folder_lock) return 1;
+  } catch (const std::exception&) {
+  }
 
   TSplash splash;
   splash.showAndPaint();
@@ -83,6 +93,7 @@ int main(int, char** argv) {
   TMainForm form(
       session, printers, [&printers] { return printers.DriverPrinter(); }, /*first_view_early=*/true);
   form.createDialogs();
+  form.closeOnEndRequests();
   auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("MainMemo"));
   if (!memo) return 1;
   const char* until = std::getenv("PACEMARK_BENCH_UNTIL");

@@ -426,10 +426,9 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
 }
 
 PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
-  int checked = 0;
-  for (const auto& item : items_) checked += item.checked ? 1 : 0;
-  if (checked == 0) return {};
-  PrintedJob printed = RunJob(ReportsJobName(checked), [&](const fs::path& prn) {
+  if (!AnyChecked()) return {};
+  // Named by the reports it holds: a checked report whose file is gone is skipped.
+  PrintedJob printed = RunJob(ReportsJobName(CheckedReportCount()), [&](const fs::path& prn) {
     WriteStampedPrintFile(prn, folder_, items_, stamp);
     print_status_ = "----";
     if (status_listener_) status_listener_();

@@ -50,34 +50,37 @@ class SheetReader {
     state_.x += static_cast<int>((at_ - start) * 720 / state_.pitch);
   }
 
+  // A byte that does not fit the sequence ends it and is read again as
+  // what it is (text, a form feed), so a stray ESC in a report line cannot
+  // swallow a sheet.
   void Escape() {
     ++at_;  // ESC
     if (at_ >= bytes_.size()) return;
-    const char c = bytes_[at_++];
+    const char c = bytes_[at_];
+    if (c < '!' || c > '~') return;
+    ++at_;
     if (c == 'E') {  // reset: a printer ejects what it holds
       EndSheet(/*always=*/false);
       state_ = PclState{};
       return;
     }
-    if (c < '!' || c > '/') return;  // a two-character sequence
+    if (c > '/') return;  // a two-character sequence
     const char group = c;
     if (at_ >= bytes_.size()) return;
-    const char kind = bytes_[at_++];
+    const char kind = bytes_[at_];
+    const bool symbol_set = group == '(' && kind >= '0' && kind <= '9';  // ESC ( 10U
+    if (!symbol_set && (kind < '`' || kind > '~')) return;
+    if (!symbol_set) ++at_;
     // Parameterised: ESC group kind (value letter)+, the last letter upper case.
-    if (group == '(' && kind >= '0' && kind <= '9') {
-      // Symbol set: ESC ( 10U.
-      --at_;
-      Number();
-      if (at_ < bytes_.size()) ++at_;
-      return;
-    }
     for (;;) {
       const double value = Number();
       if (at_ >= bytes_.size()) return;
-      const char letter = bytes_[at_++];
-      Apply(group, kind, static_cast<char>(letter | 0x20), value);
-      if (letter >= 'A' && letter <= 'Z') return;
-      if (letter < 'a' || letter > 'z') return;
+      const char letter = bytes_[at_];
+      const bool lower = letter >= 'a' && letter <= 'z', upper = letter >= 'A' && letter <= 'Z';
+      if (!lower && !upper) return;
+      ++at_;
+      if (!symbol_set) Apply(group, kind, static_cast<char>(letter | 0x20), value);
+      if (upper) return;
     }
   }
 

@@ -172,9 +172,9 @@ bool LineReader::Fill() {
   return end_ > 0;
 }
 
-// A line that goes on past the chunk: its length is read ahead (the bytes up
-// to the next LF, an upper bound of what is kept), so the line is allocated
-// once instead of doubling through copies.
+// A long line that goes on past the chunk: its length is read ahead (the
+// bytes up to the next LF, an upper bound of what is kept), so the line is
+// allocated once more instead of doubling through copies.
 void LineReader::ReserveRestOfLine(std::string& line) {
   std::uint64_t ahead = 0;
   char probe[kChunk];
@@ -207,7 +207,9 @@ bool LineReader::Advance(std::string* line) {
     // go over in one piece.
     std::size_t run = pos_;
     while (run < end_ && data[run] != '\n' && data[run] != '\r' && data[run] != 0x1A) ++run;
-    if (line && run == end_ && !skipping && !measured && !eof_) {
+    // Only a line already a chunk long is measured: the look-ahead would
+    // double the reading of ordinary lines that cross a chunk's end.
+    if (line && run == end_ && !skipping && !measured && !eof_ && line->size() + (run - pos_) >= kChunk) {
       measured = true;
       ReserveRestOfLine(*line);
     }

@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
   pm::Session session(std::move(env));
 
   // The start-up sequence runs while the main window is made, before any
-  // dialog exists.
   // dialog exists; the report files follow once the first report is painted.
   TMainForm form(
       session, printers, [&printers] { return printers.DriverPrinter(); }, /*first_view_early=*/true);

@@ -594,7 +594,7 @@ void TMainForm::SpinFontDblClick() {
 void TMainForm::PreviewClick() {
   if (!session_.AnyChecked()) {
     // As PRINT: nothing is written and nothing opens; the window says why.
-    statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+    ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
     return;
   }
   std::unique_ptr<pm::JobPreview> preview;
@@ -607,7 +607,7 @@ void TMainForm::PreviewClick() {
 }
 
 void TMainForm::PrintButtonClick() {
-  if (!session_.AnyChecked()) statusBar()->showMessage(FromUtf8(pm::kNothingCheckedText));
+  if (!session_.AnyChecked()) ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
   PrintButton->repaint();

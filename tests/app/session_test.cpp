@@ -421,6 +421,46 @@ TEST_F(SessionTest, ArchiveRoundTrip) {
   EXPECT_EQ(s.current_view_file(), Folder() / s.items()[0].name);
 }
 
+// A load first folds the day back; with a report file gone that would lose
+// it, so the load stops there and the day stays as it is.
+TEST_F(SessionTest, ArchiveLoadStopsWhenTheDayCannotBeFoldedBack) {
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.ArchiveSave("day1.arc");
+  const std::string text = ReadAll(Folder() / "Pacemark.TXT");
+  fs::remove(Folder() / "B1xTam01");
+  try {
+    s.ArchiveLoad("day1.arc");
+    FAIL() << "loaded";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing from the working folder: B1xTam01."), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text);
+  EXPECT_TRUE(fs::exists(Folder() / "A1xTam01"));
+  EXPECT_GE(IndexOf(s, "A1xTam01"), 0);
+}
+
+// Read-only report text and settings: the start-up's decoding and the
+// close's settings are refused with the file error, and both files stay.
+TEST_F(SessionTest, ReadOnlyReportTextAndSettingsAreLeftAsTheyAre) {
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec");
+  WriteAll(Folder() / "Pacemark.TXT", "kept text\r\n");
+  WriteAll(Folder() / "Exec" / "Pacemark.OPT", "0000\r\nAXE\r\n@AB\r\n27\r\n");
+  for (const char* f : {"Pacemark.TXT", "Exec/Pacemark.OPT"})
+    fs::permissions(Folder() / f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Session s(Env());
+  auto messages = s.StartUp();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "File access denied: \"" + (Folder() / "Pacemark.TXT").string() + "\"");
+  messages = s.Close();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "File access denied: \"" + (Folder() / "Exec" / "Pacemark.OPT").string() + "\"");
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), "kept text\r\n");
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.OPT"), "0000\r\nAXE\r\n@AB\r\n27\r\n");
+}
+
 TEST_F(SessionTest, ScratchWithoutSelectionSaysSoAndOpensNothing) {
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());

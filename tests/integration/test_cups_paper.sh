@@ -29,12 +29,13 @@ export QT_QPA_PLATFORM=offscreen
 T=$(mktemp -d /tmp/pm-paper.XXXXXX)
 mkdir -m 0700 "$T/xdg" && export XDG_RUNTIME_DIR=$T/xdg
 "$SAMPLE" "$T/work" || { echo "FAIL: make-sample-day" >&2; exit 1; }
-for mode in 2 4; do
-  CUPS_SERVER=$T/no-cupsd.sock "$CLI" print --workdir "$T/work" --mode $mode --stamp "$STAMP" >"$T/out" 2>"$T/err"
+for args in "--mode 2" "--mode 4" "--mode 4 --printer laser"; do
+  # shellcheck disable=SC2086
+  CUPS_SERVER=$T/no-cupsd.sock "$CLI" print --workdir "$T/work" $args --stamp "$STAMP" >"$T/out" 2>"$T/err"
   if grep -qx "pacemark-cli: The print service is not running." "$T/err"; then
-    pass "mode $mode without a print service says so"
+    pass "$args without a print service says so"
   else
-    fail "mode $mode without a print service: $(cat "$T/err")"
+    fail "$args without a print service: $(cat "$T/err")"
   fi
 done
 

@@ -29,6 +29,20 @@ for layout in J H G; do
   $CHECK layout "$T/$layout.trace" "$T/$layout.pdf" || fail "layout $layout: the PDF differs from the trace"
 done
 
+# A PDF is on Letter unless asked for another paper; the long-paper test then
+# runs on that paper (legal moves the landscape columns, A4 does not).
+for paper in "letter:612 x 792" "legal:612 x 1008" "a4:595(\.[0-9]+)? x 84[12]"; do
+  name=${paper%%:*}
+  "$CLI" render "$T/day.prn" --layout J --pdf "$T/paper-$name.pdf" --paper "$name" || fail "render --paper $name"
+  pdfinfo "$T/paper-$name.pdf" | grep -Eq "^Page size: *${paper#*:}" || fail "--paper $name: $(pdfinfo "$T/paper-$name.pdf" | grep '^Page size')"
+  "$CLI" render "$T/day.prn" --layout G --pdf "$T/paper-$name.pdf" --paper "$name" || fail "render G --paper $name"
+done
+left_x() { pdftotext -bbox -f 1 -l 1 "$1" - | grep -o 'xMin="[0-9.]*"' | head -1 | tr -dc '0-9.'; }
+python3 -c "import sys; a, b = map(float, sys.argv[1:]); sys.exit(0 if b - a > 20 else 1)" \
+  "$(left_x "$T/paper-letter.pdf")" "$(left_x "$T/paper-legal.pdf")" || fail "legal paper did not move the landscape columns"
+"$CLI" render "$T/day.prn" --pdf "$T/bad.pdf" --paper tabloid 2>/dev/null
+[ $? -eq 2 ] || fail "an unknown --paper is not a usage error"
+
 # PRINT in a driver mode: the PDF holds the stamped reports; no print file stays.
 "$SAMPLE" "$T/work" --reports 12 >/dev/null || fail "make-sample-day work"
 if "$CLI" print --workdir "$T/work" --mode 2 --stamp "4 14:05:09" --output "$T/print.pdf" 2>"$T/err"; then

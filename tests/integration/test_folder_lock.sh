@@ -7,7 +7,7 @@
 # - a second window started with another XDG_RUNTIME_DIR (so the per-user
 #   guard cannot see the first) is refused after about 2 s;
 # - SIGTERM to the window runs the close: the reports are folded back and
-#   the settings written.
+#   the settings written, also while a dialog is open.
 # Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool and python3.
 set -u
 
@@ -88,12 +88,21 @@ PIDS+=("$FIRST")
 wait_window "$FIRST" "$CAPTION" 30 >/dev/null || { fail "the window did not open"; exit 1; }
 
 # ---- a list on its folder is refused at once and touches nothing
-BEFORE=$(cd "$WORK" && find . -type f -newer "$T/expected.txt" -printf '%p %s %T@\n' | sort | md5sum)
+# (The window writes the report files just after it first shows: wait until
+# the folder is still.)
+snapshot() { (cd "$WORK" && find . -type f -printf '%p %s %T@\n' | sort | md5sum); }
+BEFORE=$(snapshot)
+for _ in $(seq 40); do
+  sleep 0.25
+  NOW=$(snapshot)
+  [ "$NOW" = "$BEFORE" ] && break
+  BEFORE=$NOW
+done
 "$CLI" list --workdir "$WORK" >"$T/list.out" 2>"$T/list.err"
 STATUS=$?
 [ "$STATUS" = 1 ] || fail "list beside the window ended with $STATUS"
 [ "$(cat "$T/list.err")" = "$IN_USE" ] || fail "list beside the window said: $(cat "$T/list.err")"
-AFTER=$(cd "$WORK" && find . -type f -newer "$T/expected.txt" -printf '%p %s %T@\n' | sort | md5sum)
+AFTER=$(snapshot)
 [ "$BEFORE" = "$AFTER" ] || fail "the refused list touched the folder"
 
 # ---- a second window with another runtime folder is a second instance
@@ -140,6 +149,29 @@ if MAIN=$(wait_window "$THIRD" "$CAPTION" 30); then
   fi
 else
   fail "the window did not open again"
+fi
+
+# ---- SIGTERM while a dialog is open: the dialog goes, the close still runs
+"$PROGRAM" >"$T/fourth.log" 2>&1 &
+FOURTH=$!
+PIDS+=("$FOURTH")
+if MAIN=$(wait_window "$FOURTH" "$CAPTION" 30); then
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  xdotool key alt+a
+  sleep 0.3
+  xdotool key s
+  wait_window "$FOURTH" "Save File" 10 >/dev/null || fail "the archive's input box did not open"
+  kill -TERM "$FOURTH"
+  if wait_gone "$FOURTH" 20; then
+    wait "$FOURTH"
+    STATUS=$?
+    [ "$STATUS" = 0 ] || fail "SIGTERM with a dialog open: status $STATUS"
+    python3 "$CHECK" "$T/expected.txt" "$WORK" || fail "SIGTERM with a dialog open lost reports"
+  else
+    fail "the program did not end on SIGTERM with a dialog open"
+  fi
+else
+  fail "the window did not open a fourth time"
 fi
 
 if [ "$FAILED" = 0 ]; then

@@ -61,7 +61,7 @@ PY
 
 # ---- programs: no build paths baked in, libraries all found
 [ -x "$USR/bin/pacemark" ] && [ -x "$USR/bin/pacemark-cli" ] || fail "the programs are not in /usr/bin"
-for p in "$USR"/bin/* "$USR"/lib/pacemark/*; do
+for p in "$USR"/bin/* "$USR"/libexec/pacemark/*; do
   [ -f "$p" ] || continue
   readelf -d "$p" | grep -qE 'RPATH|RUNPATH' && fail "${p#"$ROOTFS"} carries a library search path"
   ldd "$p" 2>/dev/null | grep -q "not found" && fail "${p#"$ROOTFS"} needs a library that is not there"
@@ -143,7 +143,7 @@ rm -rf "$T/built" "$T/packaged"
 cp -r "$T/day" "$T/day2"
 same "list" '"$PM" list --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)"'
 # A PCL print into a file goes through the printing helper, which the
-# package keeps in /usr/lib/pacemark.
+# package keeps in /usr/libexec/pacemark.
 same "print (PCL into a file)" \
   '"$PM" print --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)" --mode 6 --stamp "1 12:00:00" --output job.pcl'
 [ -s "$T/packaged/job.pcl" ] || fail "the packaged print wrote no PCL"

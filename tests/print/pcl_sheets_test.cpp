@@ -86,6 +86,13 @@ TEST(PclSheets, ResetsFormFeedsAndUnknownCommands) {
   EXPECT_EQ(sheets[1].texts[0].y, 100);
   EXPECT_EQ(sheets[2].texts[0].text, "third");  // ejected by the reset
 
+  // An ESC in a report line ends at the first byte that does not fit and
+  // takes no form feed with it.
+  const std::vector<PclSheet> stray = ParsePclSheets(esc + "&a090v0540Hbad " + esc + "&\xFE" + esc + "\fnext\f");
+  ASSERT_EQ(stray.size(), 2u);
+  EXPECT_EQ(stray[0].texts[0].text, "bad ");
+  EXPECT_EQ(stray[1].texts[0].text, "next");
+
   const PclPageGeometry letter = GeometryOf(sheets[1]), legal_landscape = GeometryOf(sheets[0]);
   EXPECT_EQ(letter.width, 6120);
   EXPECT_EQ(letter.height, 7920);

@@ -653,8 +653,12 @@ void TstMainForm::previewShowsWhatPrintPrints() {
     preview->trigger();
     QVERIFY(none.unexpected().isEmpty());
   }
-  QCOMPARE(w.form->statusBar()->currentMessage(), QString("No report is checked."));
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  QCOMPARE(line->text(), QString("No report is checked."));
   QVERIFY(!leftovers());
+  line->clear();
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
+  QCOMPARE(line->text(), QString("No report is checked."));  // as PRINT says it
 
   w.form->session().CheckAll();
   w.form->refresh();

@@ -23,7 +23,7 @@ QtPrinterCanvas::~QtPrinterCanvas() {
   if (painter_ && painter_->isActive()) Abort();
 }
 
-void QtPrinterCanvas::SelectPrinter(const std::string& name) {
+void QtPrinterCanvas::SelectPrinter(const std::string& name, bool keep_paper) {
   printer_name_ = name;
   target_ = name.empty() ? Target::kNone : Target::kSystem;
   if (name.empty()) return;
@@ -37,6 +37,7 @@ void QtPrinterCanvas::SelectPrinter(const std::string& name) {
   // cap the line pitch in device pixels for a 600-dpi printer, so at 1200 the
   // lines of every full page would crowd into each other.
   printer_.setResolution(kDeviceDpi);
+  if (keep_paper) return;
   // The queue's own default paper: Qt takes A4 for a queue without a PPD,
   // so a Letter queue would get shrunk or clipped pages.
   if (std::optional<MediaSize> media = QueueDefaultMedia(name)) {

@@ -24,9 +24,10 @@ class QtPrinterCanvas : public Canvas {
   QtPrinterCanvas(const QtPrinterCanvas&) = delete;
   QtPrinterCanvas& operator=(const QtPrinterCanvas&) = delete;
 
-  // Prints on the system printer `name` on its own default paper at 600
-  // dpi; an empty name means there is none.
-  void SelectPrinter(const std::string& name);
+  // Prints on the system printer `name` at 600 dpi, on its own default
+  // paper unless `keep_paper` (the printer dialog chose it); an empty name
+  // means there is none.
+  void SelectPrinter(const std::string& name, bool keep_paper = false);
   // Prints into the PDF file `file`, on Letter paper (unless told) at `dpi`.
   void SelectPdf(const std::filesystem::path& file, int dpi = 600, PdfPaper paper = PdfPaper::kLetter);
   // Paints on the printer as its owner set it up (the print preview's).

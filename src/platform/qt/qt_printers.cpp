@@ -25,7 +25,7 @@ void QtPrinters::FollowDialogChoice() {
   const int index = IndexOf(chosen);
   if (index < 0) return;
   current_ = index;
-  canvas_.SelectPrinter(chosen);  // same name: keeps the dialog's settings
+  canvas_.SelectPrinter(chosen, /*keep_paper=*/true);  // same name: keeps the dialog's settings
 }
 
 int QtPrinters::CurrentIndex() {

@@ -10,6 +10,13 @@ namespace pm {
 
 namespace {
 HDC AsDc(void* p) { return static_cast<HDC>(p); }
+
+std::wstring Utf8ToWide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
 }  // namespace
 
 GdiPrinterCanvas::~GdiPrinterCanvas() {
@@ -82,15 +89,19 @@ void GdiPrinterCanvas::BeginDoc() {
   HDC dc = AsDc(Dc());
   if (dc == nullptr) throw PrinterError("Printer \"" + printer_ + "\" is not available.");
   const std::wstring output = output_.wstring();
+  const std::wstring name = job_name_.empty() ? std::wstring(L"Pacemark") : Utf8ToWide(job_name_);
   DOCINFOW doc{};
   doc.cbSize = sizeof doc;
-  doc.lpszDocName = L"Pacemark";
+  doc.lpszDocName = name.c_str();
   doc.lpszOutput = output.empty() ? nullptr : output.c_str();
-  if (StartDocW(dc, &doc) <= 0) {
+  const int job = StartDocW(dc, &doc);
+  if (job <= 0) {
     if (!output.empty()) throw PrinterError("Cannot create file \"" + output_.string() + "\" for printing.");
     throw PrinterError("Printer \"" + printer_ + "\" cannot start a document.");
   }
   in_doc_ = true;
+  last_job_ = 0;
+  job_ = job;
   if (StartPage(dc) <= 0) {
     AbortDoc(dc);
     in_doc_ = false;
@@ -150,6 +161,7 @@ void GdiPrinterCanvas::EndDoc() {
   const bool page_ok = !in_page_ || EndPage(dc) > 0;
   const bool doc_ok = ::EndDoc(dc) > 0;
   in_doc_ = in_page_ = false;
+  if (page_ok && doc_ok) last_job_ = job_;
   if (!page_ok || !doc_ok) {
     if (!output_.empty()) throw PrinterError("The output file could not be written.");
     throw PrinterError("Printer \"" + printer_ + "\" could not finish the document.");

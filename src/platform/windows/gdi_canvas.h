@@ -34,6 +34,8 @@ class GdiPrinterCanvas : public Canvas {
   void NewPage() override;
   void EndDoc() override;
   void Abort() override;
+  void SetJobName(const std::string& utf8) override { job_name_ = utf8; }
+  int LastJobId() override { return last_job_; }
 
  private:
   void* Dc();  // HDC for the printer in the current orientation; nullptr when there is none
@@ -50,6 +52,9 @@ class GdiPrinterCanvas : public Canvas {
   bool bold_ = false;
   bool in_doc_ = false;
   bool in_page_ = false;
+  std::string job_name_;
+  int job_ = 0;       // the document being printed
+  int last_job_ = 0;  // the one last ended
 };
 
 }  // namespace pm

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "print/canvas.h"
 #include "store/file_error.h"
 #include "store/files.h"
 
@@ -42,8 +43,9 @@ std::string WindowsErrorText(unsigned long code) {
   return out.empty() ? "error " + std::to_string(code) : out;
 }
 
-void WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file) {
-  if (printer.empty()) throw SpoolError("No printer is selected.");
+int WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                                  const std::string& job_name) {
+  if (printer.empty()) throw SpoolError(kNoPrinterText);
   // Read before the job exists, so a missing file leaves nothing queued.
   InFile in(file);
   std::vector<char> buffer(kTransferSize);
@@ -53,10 +55,11 @@ void WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesy
 
   Printer p(printer);
   if (p.get() == nullptr) throw failure();
-  if (n == 0) return;  // an empty file prints nothing; the printer is there
+  if (n == 0) return 0;  // an empty file prints nothing; the printer is there
 
   DOC_INFO_1A doc{};
-  doc.pDocName = const_cast<char*>("Pacemark");
+  const std::string name = job_name.empty() ? "Pacemark" : job_name;
+  doc.pDocName = const_cast<char*>(name.c_str());
   doc.pOutputFile = nullptr;
   doc.pDatatype = const_cast<char*>("RAW");
   const DWORD job = StartDocPrinterA(p.get(), 1, reinterpret_cast<BYTE*>(&doc));
@@ -96,6 +99,7 @@ void WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesy
     throw error;
   }
   if (!EndDocPrinter(p.get())) throw failure();
+  return static_cast<int>(job);
 }
 
 }  // namespace pm

@@ -10,12 +10,15 @@ namespace pm {
 
 class WinspoolSpooler : public RawSpooler {
  public:
-  // One document "Pacemark" of one page, written in 16384-byte pieces.
+  // One document of one page, named `job_name` (the job's name in the
+  // queue, as on Linux; "Pacemark" when empty), written in 16384-byte pieces.
+  // Returns the spooler's job number, 0 when no job was sent.
   // SpoolError("Printer \"<name>\": <reason>") when the spooler refuses (a
   // begun job is deleted), or when no printer is selected; FileError when the
   // file cannot be read. An empty file sends no job but still fails on a
   // printer that is not there, as on the other systems.
-  void SpoolRawFile(const std::string& printer, const std::filesystem::path& file) override;
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                   const std::string& job_name) override;
 };
 
 // The text of a Windows error code, without its line end; "error N" when the

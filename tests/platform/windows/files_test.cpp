@@ -46,17 +46,18 @@ TEST(WindowsFiles, NonAsciiPathsAreWrittenReplacedAndRead) {
 
 TEST(WindowsFiles, FailuresSayWhatTheUserReads) {
   test::TempDir dir;
+  // The same texts as on Linux, with the file's Windows path.
   try {
     InFile in(dir.path() / "missing.txt");
     ADD_FAILURE() << "opened";
   } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "File not found");
+    EXPECT_EQ(std::string(e.what()), "File not found: \"" + (dir.path() / "missing.txt").string() + "\"");
   }
   try {
     InFile in(dir.path());  // a folder
     ADD_FAILURE() << "opened";
   } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "File access denied");
+    EXPECT_EQ(std::string(e.what()), "File access denied: \"" + dir.path().string() + "\"");
   }
   const fs::path missing = dir.path() / "no" / "file.txt";
   try {
