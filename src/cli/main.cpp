@@ -21,11 +21,13 @@
 
 #include "app/session.h"
 #include "app/working_folder.h"
+#include "cli/arguments.h"
 #include "cli/print_backend.h"
 #include "platform/profile.h"
 #include "platform/trace_canvas.h"
 #include "platform/working_folder_lock.h"
 #include "print/pcl_writer.h"
+#include "print/pdf_paper.h"
 #include "print/page_renderer.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
@@ -39,6 +41,7 @@
 #include "store/files.h"
 #include "store/reprice.h"
 #include "store/settings.h"
+#include "store/utf8_path.h"
 #include "store/report_split.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +50,9 @@ namespace {
 
 // The command line as given, for a printing helper that runs in our place.
 char** g_argv = nullptr;
+
+// A path named on the command line, which is UTF-8 on every system.
+fs::path U8(const std::string& utf8) { return pm::PathFromUtf8(utf8); }
 
 const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
@@ -138,7 +144,7 @@ pm::SessionEnv MakeEnv(const Args& a) {
   pm::SessionEnv env;
   env.program_path = pm::ProgramPath();
   if (auto dir = a.Value("--workdir"))
-    env.working_folder = *dir;
+    env.working_folder = U8(*dir);
   else
     env.profile = pm::ProfileFolder();
   return env;
@@ -189,7 +195,7 @@ int CmdDecode(const Args& a) {
   std::string id = a.Value("--id").value_or("0000");
   std::string id437 = NameFromUtf8(id);
   if (id437.size() != 4) throw UsageError{"--id takes exactly 4 characters"};
-  pm::DecodeResult r = pm::DecodeDataFile(a.positional[0], a.positional[1], id437);
+  pm::DecodeResult r = pm::DecodeDataFile(U8(a.positional[0]), U8(a.positional[1]), id437);
   std::cout << r.race_date << "\n";
   std::string warning = pm::ShortDataFileMessage(r);
   if (!warning.empty()) std::cerr << "pacemark-cli: " << warning << "\n";
@@ -197,7 +203,7 @@ int CmdDecode(const Args& a) {
 }
 
 int CmdCatalogue(const Args& a) {
-  fs::path dir = a.positional[1];
+  fs::path dir = U8(a.positional[1]);
   pm::Settings s;
   if (auto t = a.Value("--types")) s.types = *t;
   if (auto g = a.Value("--groups")) s.groups = *g;
@@ -206,7 +212,7 @@ int CmdCatalogue(const Args& a) {
   // The E reports are shortened as the split writes them, so the build need
   // not read their twins again.
   const pm::SplitTrim trim = pm::TrimForBuild(s);
-  pm::SplitReportFile(a.positional[0], dir, registry, a.Flag("--no-trim") ? nullptr : &trim);
+  pm::SplitReportFile(U8(a.positional[0]), dir, registry, a.Flag("--no-trim") ? nullptr : &trim);
   pm::Catalogue c = pm::BuildReportList(dir, registry, s, false);
   PrintList(c.items, c.selected);
   return 0;
@@ -224,28 +230,27 @@ int CmdList(const Args& a) {
 }
 
 int CmdPcl(const Args& a) {
-  pm::PclPrintFile(a.positional[0], a.positional[1], ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
+  pm::PclPrintFile(U8(a.positional[0]), U8(a.positional[1]), ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
   return 0;
 }
 
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
   const std::string paper = a.Value("--paper").value_or("letter");
-  const std::map<std::string, pm::cli::PaperChoice> papers = {{"letter", pm::cli::PaperChoice::kLetter},
-                                                              {"legal", pm::cli::PaperChoice::kLegal},
-                                                              {"a4", pm::cli::PaperChoice::kA4}};
+  const std::map<std::string, pm::PdfPaper> papers = {
+      {"letter", pm::PdfPaper::kLetter}, {"legal", pm::PdfPaper::kLegal}, {"a4", pm::PdfPaper::kA4}};
   if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
   if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::WinPrintFile(a.positional[0], layout, *backend->PdfCanvas(*pdf, papers.at(paper)));
+    pm::WinPrintFile(U8(a.positional[0]), layout, *backend->PdfCanvas(U8(*pdf), papers.at(paper)));
     return 0;
   }
   int w, h;
   ParseSize(a, w, h);
   pm::TraceCanvas canvas(std::cout, w, h, 600);
-  pm::WinPrintFile(a.positional[0], layout, canvas);
+  pm::WinPrintFile(U8(a.positional[0]), layout, canvas);
   return 0;
 }
 
@@ -265,7 +270,7 @@ int CmdSchedule(const Args& a) {
   if (!reports) throw UsageError{"--reports is required"};
   std::vector<pm::ListItem> items;
   for (const auto& name : SplitCommas(*reports)) items.push_back({NameFromUtf8(name), true});
-  std::vector<std::string> table = pm::ReadScheduleList(a.positional[0]);
+  std::vector<std::string> table = pm::ReadScheduleList(U8(a.positional[0]));
   int optimum = static_cast<int>(ParseNumber(a.Value("--optimum").value_or("32"), 0, 65535, "--optimum"));
   int maximum = static_cast<int>(ParseNumber(a.Value("--maximum").value_or("64"), 0, 65535, "--maximum"));
   std::string heading = NameFromUtf8(a.Value("--heading").value_or("Race Date"));
@@ -277,7 +282,7 @@ int CmdSchedule(const Args& a) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"),
-                      *backend->PdfCanvas(*pdf, pm::cli::PaperChoice::kLetter));
+                      *backend->PdfCanvas(U8(*pdf), pm::PdfPaper::kLetter));
     return 0;
   }
   int w, h;
@@ -295,10 +300,10 @@ int CmdSchedule(const Args& a) {
 }
 
 int CmdReprice(const Args& a) {
-  fs::path file = a.positional[0];
+  fs::path file = U8(a.positional[0]);
   // The work file sits beside the report so the final rename stays on one
   // file system; a hidden name keeps it out of anyone's way.
-  fs::path temp = file.parent_path() / ("." + file.filename().string() + ".reprice~");
+  fs::path temp = file.parent_path() / U8("." + pm::Utf8Name(file.filename()) + ".reprice~");
   pm::RepriceReportFile(file, temp);
   return 0;
 }
@@ -311,7 +316,6 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
-  bool needs_printer = true;
   // The printing the job needs is known before it starts: from the mode
   // asked for, else the settings' (their default when they cannot be read).
   // A PCL job into a file needs none.
@@ -326,10 +330,9 @@ int CmdPrint(const Args& a) {
       // The start-up reports it.
     }
     const int job_mode = mode ? *mode : settings.print_word & 7;
-    needs_printer = !pm::IsPclMode(job_mode) || !a.Value("--output") || a.Value("--printer");
     if (!pm::IsPclMode(job_mode))
       pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
-    else if (needs_printer)
+    else if (!a.Value("--output") || a.Value("--printer"))
       pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kRaw, g_argv);
   }
   // Loads CUPS only to list or spool, and the Qt printer only to draw.
@@ -346,10 +349,8 @@ int CmdPrint(const Args& a) {
     }
   }
   pm::SessionEnv env = MakeEnv(a);
-  if (needs_printer) {
-    env.services.printers = &printers;
-    env.services.spooler = &printers;
-  }
+  env.services.printers = &printers;
+  env.services.spooler = &printers;
   pm::Session session(env);
   auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
@@ -362,9 +363,9 @@ int CmdPrint(const Args& a) {
   if (mode) session.SetJobPrintMode(*mode);
   if (auto out = a.Value("--output")) {
     if (pm::IsPclMode(session.print_mode()))
-      session.SetPclOutput(*out);
+      session.SetPclOutput(U8(*out));
     else
-      printers.SetDriverOutput(*out);
+      printers.SetDriverOutput(U8(*out));
   }
   if (auto names = a.Value("--reports")) {
     std::set<std::string> wanted;
@@ -508,6 +509,8 @@ int UsageFailure(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pm::cli::Utf8Arguments utf8(argc, argv);  // Windows hands them over in UTF-16
+  argv = utf8.argv();
   g_argv = argv;
 #ifdef _WIN32
   // The bytes of the output as on Linux: no CR put before each LF.

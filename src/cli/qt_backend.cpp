@@ -27,13 +27,16 @@ std::unique_ptr<QGuiApplication> MakeGuiApp() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// A printer canvas that owns its printer: the printer is made first.
+// The printer comes first, so it outlives the canvas that paints on it.
 struct OwnPrinter {
-  QPrinter own_printer{QPrinter::HighResolution};
+  QPrinter printer{QPrinter::HighResolution};
 };
-class PdfPrinterCanvas : private OwnPrinter, public pm::QtPrinterCanvas {
+
+class PdfFileCanvas : private OwnPrinter, public pm::QtPrinterCanvas {
  public:
-  PdfPrinterCanvas() : OwnPrinter(), QtPrinterCanvas(own_printer) {}
+  PdfFileCanvas(const std::filesystem::path& file, pm::PdfPaper paper) : pm::QtPrinterCanvas(OwnPrinter::printer) {
+    SelectPdf(file, 600, paper);
+  }
 };
 
 class QtBackend : public PrintBackend {
@@ -41,13 +44,8 @@ class QtBackend : public PrintBackend {
   pm::Printers& printers() override { return printers_; }
   pm::RawSpooler& spooler() override { return spooler_; }
   void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetPdfOutput(file); }
-  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, PaperChoice paper) override {
-    auto canvas = std::make_unique<PdfPrinterCanvas>();
-    canvas->SelectPdf(file, 600,
-                      paper == PaperChoice::kA4      ? pm::PdfPaper::kA4
-                      : paper == PaperChoice::kLegal ? pm::PdfPaper::kLegal
-                                                     : pm::PdfPaper::kLetter);
-    return canvas;
+  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, pm::PdfPaper paper) override {
+    return std::make_unique<PdfFileCanvas>(file, paper);
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "store/utf8_path.h"
+
 namespace pm {
 
 std::string FileErrorText(int errnum) {
@@ -27,7 +29,7 @@ std::string FileErrorText(int errnum) {
 }
 
 std::string WithPath(const std::string& text, const std::filesystem::path& path) {
-  return text + ": \"" + path.string() + "\"";
+  return text + ": \"" + Utf8Name(path) + "\"";
 }
 
 void ThrowFileError(int errnum, const std::filesystem::path& path) {
@@ -35,7 +37,7 @@ void ThrowFileError(int errnum, const std::filesystem::path& path) {
 }
 
 void ThrowCreateError(const std::filesystem::path& path, int errnum) {
-  throw FileError("Cannot create file \"" + path.string() + "\". " + FileErrorText(errnum));
+  throw FileError("Cannot create file \"" + Utf8Name(path) + "\". " + FileErrorText(errnum));
 }
 
 void ThrowReadBeyondEnd(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 
 #include "store/file_error.h"
 #include "store/os_file.h"
+#include "store/utf8_path.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -285,7 +286,7 @@ void RemoveOwnTemporaryFiles(const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) return;  // nothing of ours can be in it
   std::vector<fs::path> found;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (IsOwnTemporaryName(it->path().filename().string())) found.push_back(it->path());
+    if (IsOwnTemporaryName(Utf8Name(it->path().filename()))) found.push_back(it->path());
   if (ec) ThrowFileError(ec.value(), folder);
   for (const fs::path& p : found) DeleteIfExists(p);
 }
@@ -305,7 +306,7 @@ fs::path ResolveName(const fs::path& dir, std::string_view relative) {
     std::string_view part = relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     start = slash == std::string_view::npos ? relative.size() + 1 : slash + 1;
     if (part.empty()) continue;
-    fs::path exact = result / std::string(part);
+    fs::path exact = result / PathFromUtf8(part);
     if (fs::path stored = os::StoredName(exact); !stored.empty()) {
       result /= stored;
       continue;
@@ -313,7 +314,7 @@ fs::path ResolveName(const fs::path& dir, std::string_view relative) {
     std::error_code ec;
     fs::path found;
     for (fs::directory_iterator it(result, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().string();
+      std::string name = Utf8Name(it->path().filename());
       if (SameNameIgnoringCase(name, part)) {
         found = it->path();
         break;

@@ -13,6 +13,7 @@
 #include "store/file_error.h"
 #include "store/files.h"
 #include "store/performance_limit.h"
+#include "store/utf8_path.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -55,20 +56,20 @@ class FolderIndex {
     fs::directory_iterator it(folder, ec);
     if (ec) ThrowFileError(ec.value(), folder);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
-      Add(it->path().filename().string());
+      Add(Utf8Name(it->path().filename()));
     if (ec) ThrowFileError(ec.value(), folder);
   }
 
   // The entry of `file_name`: the exact name when it exists, else an entry
   // that matches ignoring case, else the name as given.
   fs::path Find(const std::string& file_name) const {
-    if (exact_.count(file_name)) return folder_ / file_name;
+    if (exact_.count(file_name)) return folder_ / PathFromUtf8(file_name);
     auto it = folded_.find(Folded(file_name));
-    return folder_ / (it == folded_.end() ? file_name : it->second);
+    return folder_ / PathFromUtf8(it == folded_.end() ? file_name : it->second);
   }
   // Whether the folder held an entry of this name (exactly) when scanned or
   // since added.
-  bool Holds(const fs::path& entry) const { return exact_.count(entry.filename().string()) > 0; }
+  bool Holds(const fs::path& entry) const { return exact_.count(Utf8Name(entry.filename())) > 0; }
 
   void Add(const std::string& file_name) {
     exact_.insert(file_name);
@@ -213,8 +214,8 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   // be it, so names new to the folder need no look at the disk.
   if (IsText(f.report) || IsText(f.twin)) return std::nullopt;
   files.push_back(std::move(f));
-  index.Add(files.back().report.filename().string());
-  index.Add(files.back().twin.filename().string());
+  index.Add(Utf8Name(files.back().report.filename()));
+  index.Add(Utf8Name(files.back().twin.filename()));
   by_name.emplace(folded, registry.size());
   twins.insert(Folded(TwinName(name)));
   registry.push_back(name);

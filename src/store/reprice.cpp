@@ -179,8 +179,7 @@ void RepriceReportFile(const std::filesystem::path& file, const std::filesystem:
     // The ending line closes the table; even a header line here opens none.
     if (table.ended && copy->Next(line)) out.WriteLine(line);
   }
-  // Closed first: Windows renames over no file that is open.
-  copy.reset();
+  copy.reset();  // closed first: Windows renames over no file that is open
   scan.reset();
   out.Commit();
 }

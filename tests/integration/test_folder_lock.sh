@@ -86,6 +86,14 @@ printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n' >"$WORK/Exec/Pacem
 FIRST=$!
 PIDS+=("$FIRST")
 wait_window "$FIRST" "$CAPTION" 30 >/dev/null || { fail "the window did not open"; exit 1; }
+# The window writes the report files right after it has painted the first
+# report: wait until the folder holds still before looking at it.
+snapshot() { (cd "$WORK" && find . -type f -newer "$T/expected.txt" -printf '%p %s %T@\n' | sort | md5sum); }
+for i in $(seq 50); do
+  S1=$(snapshot)
+  sleep 0.3
+  [ "$S1" = "$(snapshot)" ] && break
+done
 
 # ---- a list on its folder is refused at once and touches nothing
 # (The window writes the report files just after it first shows: wait until

@@ -276,9 +276,11 @@ TEST_F(SplitTest, Cp437NamesBecomeUtf8FileNames) {
   WriteText({Marker("B1xTam\x82\xC9"), "b"});  // CP437 "é" and "╔"
   SplitReportText(folder, store);
   EXPECT_EQ(store.registry, (std::vector<std::string>{"B1xTam\x82\xC9"}));
-  EXPECT_TRUE(fs::is_regular_file(folder / "B1xTam\u00E9\u2554"));
-  EXPECT_TRUE(fs::is_regular_file(folder / "B1~Tam\u00E9\u2554"));
-  EXPECT_EQ(ReportPath(folder, "B1xTam\x82\xC9"), folder / "B1xTam\u00E9\u2554");
+  // (UTF-8 names as paths: a plain narrow literal would be read in the ANSI
+  // code page on Windows.)
+  EXPECT_TRUE(fs::is_regular_file(folder / fs::path(u8"B1xTam\u00E9\u2554")));
+  EXPECT_TRUE(fs::is_regular_file(folder / fs::path(u8"B1~Tam\u00E9\u2554")));
+  EXPECT_EQ(ReportPath(folder, "B1xTam\x82\xC9"), folder / fs::path(u8"B1xTam\u00E9\u2554"));
 }
 
 TEST_F(SplitTest, NamesAreMatchedIgnoringCase) {

@@ -669,16 +669,25 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   auto& canvas = day.printers.canvas;
   int shown_pages = -1;
   bool files_while_open = false;
+  const fs::path driver_pdf = day.profile() / "driver-preview.pdf";
   {
     ModalAnswers answers;
-    answers.then([&](QWidget* d) {
-      QVERIFY(qobject_cast<QPrintPreviewDialog*>(d));
-      QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
-      shown_pages = widget ? widget->pageCount() : -1;
-      files_while_open = fs::exists(day.folder() / "Pacemark.PRN");
-      QCOMPARE(status->text(), status_before);  // a preview changes no print status
-      PreviewAction(d, "PreviewPrint")->trigger();
-    });
+    answers
+        .then([&](QWidget* d) {
+          QVERIFY(qobject_cast<QPrintPreviewDialog*>(d));
+          QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
+          shown_pages = widget ? widget->pageCount() : -1;
+          files_while_open = fs::exists(day.folder() / "Pacemark.PRN");
+          QCOMPARE(status->text(), status_before);  // a preview changes no print status
+          PreviewAction(d, "SavePdf")->trigger();
+          PreviewAction(d, "PreviewPrint")->trigger();
+        })
+        .then([&](QWidget* d) {
+          auto* ask = qobject_cast<QFileDialog*>(d);
+          QVERIFY(ask);
+          ask->selectFile(QString::fromStdString(driver_pdf.string()));
+          static_cast<QDialog*>(ask)->accept();
+        });
     preview->trigger();
     QVERIFY(answers.unexpected().isEmpty());
     QCOMPARE(answers.pending(), 0);
@@ -689,6 +698,21 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QCOMPARE(shown_pages, static_cast<int>(canvas.Sheets().size()));
   QVERIFY(shown_pages > 1);
   const std::string from_preview = UnstampedTexts(canvas);
+  {
+    // The preview's PDF holds the text PRINT drew, line for line (spaces
+    // aside: the PDF's text extraction does not keep runs of them).
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QString::fromStdString(driver_pdf.string()), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished());
+    auto squeezed = [](std::string s) {
+      std::string out;
+      for (char c : Unstamped(std::move(s)))
+        if (c != ' ' && c != '\n' && c != '\f') out += c;
+      return out;
+    };
+    const QByteArray pdf_text = text.readAllStandardOutput();
+    QCOMPARE(squeezed(pdf_text.toStdString()), squeezed(from_preview));
+  }
   canvas.ops.clear();
   QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
   QCOMPARE(UnstampedTexts(canvas), from_preview);

@@ -11,6 +11,8 @@ LCLI=$LBUILD/pacemark-cli
 WCLI=$WBUILD/pacemark-cli.exe
 RUN="bash $SOURCE/scripts/wine-run.sh"
 export WINEPREFIX=${PACEMARK_WINEPREFIX:-$WBUILD/wineprefix} WINEDEBUG=-all
+# Arguments reach wine's programs decoded by the locale: UTF-8, as on Linux.
+export LC_ALL=C.UTF-8
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -76,14 +78,16 @@ done
 a_report=$(ls "$T/linux/catalogue" | grep '^A' | head -1)
 for side in linux windows; do mkdir -p "$T/$side/reprice" && cp "$T/linux/catalogue/$a_report" "$T/$side/reprice/"; done
 compare reprice reprice "@OUT@/$a_report"
-# A whole working folder: the start-up, the list and the print file of a PCL job.
-for side in linux windows; do mkdir -p "$T/$side/work" && cp -r "$T/day/." "$T/$side/work/"; done
-compare list list --workdir @SIDE@/work
+# A whole working folder, under a name beyond ASCII: the start-up, the list
+# and the print file of a PCL job.
+WORK="work Zürich 東京"
+for side in linux windows; do mkdir -p "$T/$side/$WORK" && cp -r "$T/day/." "$T/$side/$WORK/"; done
+compare list list --workdir "@SIDE@/$WORK"
 for mode in 4 5 6 7; do
-  compare "print-$mode" print --workdir @SIDE@/work --mode $mode --stamp "3 14:05:09" --output @OUT@/job.pcl
+  compare "print-$mode" print --workdir "@SIDE@/$WORK" --mode $mode --stamp "3 14:05:09" --output @OUT@/job.pcl
 done
-if diff -r "$T/linux/work" "$T/windows/work" > "$T/work.diff" 2>&1; then
-  pass "the working folders are alike after the runs ($(ls "$T/linux/work" | wc -l) entries)"
+if diff -r "$T/linux/$WORK" "$T/windows/$WORK" > "$T/work.diff" 2>&1; then
+  pass "the working folders are alike after the runs ($(ls "$T/linux/$WORK" | wc -l) entries)"
 else
   fail "the working folders differ: $(head -c 400 "$T/work.diff")"
 fi

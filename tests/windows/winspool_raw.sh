@@ -13,7 +13,7 @@ SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 LCLI=$LBUILD/pacemark-cli
 WCLI=$WBUILD/pacemark-cli.exe
 RUN="bash $SOURCE/scripts/wine-run.sh"
-export WINEPREFIX=${PACEMARK_WINEPREFIX:-$WBUILD/wineprefix} WINEDEBUG=-all
+export WINEPREFIX=${PACEMARK_WINEPREFIX:-$WBUILD/wineprefix} WINEDEBUG=-all LC_ALL=C.UTF-8
 STAMP="3 14:05:09"
 QUEUE=winq
 

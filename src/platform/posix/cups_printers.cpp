@@ -27,8 +27,8 @@ std::string CupsPrinters::CurrentName() {
   return current_ >= 0 ? names_[static_cast<std::size_t>(current_)] : std::string();
 }
 
-std::string CupsPrinters::NoPrinterMessage() { return pm::NoPrinterMessage(); }
-
 Canvas& CupsPrinters::DriverCanvas() { throw PrinterError("Driver printing needs the Qt printer."); }
+
+std::string CupsPrinters::NoPrinterMessage() { return pm::NoPrinterMessage(); }
 
 }  // namespace pm
