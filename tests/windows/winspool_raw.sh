@@ -41,11 +41,13 @@ for mode in 4 5 6 7; do
     fail "mode $mode: the Linux print --output failed: $(cat "$OUT/err")"
     continue
   fi
-  if ! $RUN "$WCLI" print --workdir "$WWORK" --mode "$mode" --printer "$QUEUE" --stamp "$STAMP" 2>"$OUT/err"; then
+  if ! $RUN "$WCLI" print --workdir "$WWORK" --mode "$mode" --printer "$QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
     fail "mode $mode: the Windows print to $QUEUE failed: $(cat "$OUT/err")"
     continue
   fi
   job=$((job + 1))
+  grep -q "^printed on $QUEUE as job [1-9]" "$OUT/out" ||
+    fail "mode $mode: the job's number is not told: $(cat "$OUT/out")"
   received=$(pm_wait_job "$CAPTURE" "$job") || { fail "mode $mode: nothing reached the queue"; continue; }
   if cmp -s "$expected" "$received"; then
     pass "mode $mode: $(stat -c %s "$received") bytes through wine's spooler, as the Linux CLI writes them"
@@ -55,7 +57,7 @@ for mode in 4 5 6 7; do
 done
 
 # A printer that is not there: exit 1 and its name, as on Linux.
-if $RUN "$WCLI" print --workdir "$WWORK" --mode 4 --printer nosuchq --stamp "$STAMP" 2>"$OUT/err"; then
+if $RUN "$WCLI" print --workdir "$WWORK" --mode 4 --printer nosuchq --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
   fail "printing to a missing printer succeeded"
 elif grep -q 'nosuchq' "$OUT/err"; then
   pass "a missing printer is named: $(head -n 1 "$OUT/err")"
@@ -66,7 +68,7 @@ fi
 # A queue that refuses jobs: the spooler's failure is told with the queue's
 # name and the exit status is 1, as on Linux.
 if cupsreject "$QUEUE" 2>/dev/null; then
-  if $RUN "$WCLI" print --workdir "$WWORK" --mode 4 --printer "$QUEUE" --stamp "$STAMP" 2>"$OUT/err"; then
+  if $RUN "$WCLI" print --workdir "$WWORK" --mode 4 --printer "$QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
     fail "printing to a queue that refuses jobs succeeded"
   elif grep -q "Printer \"$QUEUE\"" "$OUT/err"; then
     pass "a refused job is told: $(head -n 1 "$OUT/err")"
@@ -78,7 +80,7 @@ fi
 
 # Driver printing (the GDI canvas): wine's printer driver turns the pages
 # into PostScript for the queue.
-if $RUN "$WCLI" print --workdir "$WWORK" --mode 0 --printer "$QUEUE" --stamp "$STAMP" 2>"$OUT/err"; then
+if $RUN "$WCLI" print --workdir "$WWORK" --mode 0 --printer "$QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
   job=$((job + 1))
   if received=$(pm_wait_job "$CAPTURE" "$job" 60) && head -c 4 "$received" | grep -q '%!PS' &&
      [ "$(grep -c '^%%Page:' "$received")" -ge 1 ]; then
