@@ -38,70 +38,11 @@ WORK=$HOME/QuillrockData/Pacemark
 "$SAMPLE" "$WORK" || { echo "FAIL: make-sample-day"; exit 1; }
 "$SAMPLE" --text "$T/expected.txt" || { echo "FAIL: make-sample-day --text"; exit 1; }
 
-# Xvfb picks a free display itself and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
-XVFB=$!
-for _ in $(seq 100); do [ -s "$T/display" ] && break; sleep 0.1; done
-[ -s "$T/display" ] || { echo "FAIL: Xvfb did not start"; cat "$T/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -1 "$T/display")
-export QT_QPA_PLATFORM=xcb
-
-# Visible windows of process $1 whose name is exactly $2.
-windows_named() {
-  local w
-  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null); do
-    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && echo "$w"
-  done
-}
-# Waits up to $3 seconds for such a window and prints its id.
-wait_window() {
-  local i w
-  for i in $(seq $(($3 * 10))); do
-    w=$(windows_named "$1" "$2" | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-# Closes a window the way a window manager does for its close box.
-close_window() {
-  python3 - "$1" <<'EOF'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(None)
-ev = XEvent()
-ev.xclient.type = 33  # ClientMessage
-ev.xclient.window = int(sys.argv[1])
-ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-ev.xclient.format = 32
-ev.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(ev))
-x.XFlush(d)
-x.XCloseDisplay(d)
-EOF
-}
-# Waits up to $2 seconds for process $1 to end; false if it is still running.
-wait_gone() {
-  local i
-  for i in $(seq $(($2 * 10))); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
+# A private display, and the helpers that find and close the program's
+# windows on it.
+# shellcheck source=x11.sh
+. "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
+start_xvfb "$T" || exit 1
 
 # Saves the checked reports as archive $2 from the keyboard of process $1's
 # window $3: Alt+A opens "Archive", S picks "Save", the name goes into the
