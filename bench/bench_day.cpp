@@ -68,7 +68,9 @@ void BM_DecodeInMemory(benchmark::State& state) {
   std::string work(stored.size(), '\0');
   constexpr std::size_t kBlock = 1 << 20;
   for (auto _ : state) {
+    state.PauseTiming();  // the fresh copy of the stored bytes is not the decoder's work
     std::memcpy(work.data(), stored.data(), stored.size());
+    state.ResumeTiming();
     pm::DataDecoder decoder("0000");
     for (std::size_t at = 0; at < work.size(); at += kBlock)
       decoder.Decode(reinterpret_cast<unsigned char*>(work.data()) + at, std::min(kBlock, work.size() - at));

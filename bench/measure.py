@@ -203,7 +203,8 @@ def main():
         libs = sorted(set(re.findall(r"calling init: (\S+)", err)))
         qt = [l for l in libs if "libQt6" in l]
         cups = [l for l in libs if "libcups" in l]
-        print(f"  {name:8} {len(libs):3} objects, {len(qt)} libQt6*, {len(cups)} libcups*")
+        linked = "" if "calling init:" in err else " (statically linked: the loader does not run)"
+        print(f"  {name:8} {len(libs):3} objects, {len(qt)} libQt6*, {len(cups)} libcups*{linked}")
 
     # ---- the 256 MB file
     times, peaks = [], []

@@ -27,7 +27,6 @@
 #include "platform/trace_canvas.h"
 #include "platform/working_folder_lock.h"
 #include "print/pcl_writer.h"
-#include "print/pdf_paper.h"
 #include "print/page_renderer.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
@@ -237,8 +236,9 @@ int CmdPcl(const Args& a) {
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
   const std::string paper = a.Value("--paper").value_or("letter");
-  const std::map<std::string, pm::PdfPaper> papers = {
-      {"letter", pm::PdfPaper::kLetter}, {"legal", pm::PdfPaper::kLegal}, {"a4", pm::PdfPaper::kA4}};
+  const std::map<std::string, pm::cli::PaperChoice> papers = {{"letter", pm::cli::PaperChoice::kLetter},
+                                                              {"legal", pm::cli::PaperChoice::kLegal},
+                                                              {"a4", pm::cli::PaperChoice::kA4}};
   if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
   if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
@@ -282,7 +282,7 @@ int CmdSchedule(const Args& a) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"),
-                      *backend->PdfCanvas(U8(*pdf), pm::PdfPaper::kLetter));
+                      *backend->PdfCanvas(U8(*pdf), pm::cli::PaperChoice::kLetter));
     return 0;
   }
   int w, h;
@@ -316,6 +316,7 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
+  bool needs_printer = true;
   // The printing the job needs is known before it starts: from the mode
   // asked for, else the settings' (their default when they cannot be read).
   // A PCL job into a file needs none.
@@ -330,9 +331,10 @@ int CmdPrint(const Args& a) {
       // The start-up reports it.
     }
     const int job_mode = mode ? *mode : settings.print_word & 7;
+    needs_printer = !pm::IsPclMode(job_mode) || !a.Value("--output") || a.Value("--printer");
     if (!pm::IsPclMode(job_mode))
       pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
-    else if (!a.Value("--output") || a.Value("--printer"))
+    else if (needs_printer)
       pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kRaw, g_argv);
   }
   // Loads CUPS only to list or spool, and the Qt printer only to draw.
@@ -349,8 +351,10 @@ int CmdPrint(const Args& a) {
     }
   }
   pm::SessionEnv env = MakeEnv(a);
-  env.services.printers = &printers;
-  env.services.spooler = &printers;
+  if (needs_printer) {
+    env.services.printers = &printers;
+    env.services.spooler = &printers;
+  }
   pm::Session session(env);
   auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;

@@ -11,14 +11,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform_services.h"
 #include "print/canvas.h"
-#include "print/pdf_paper.h"
 #include "print/raw_spooler.h"
 
 namespace pm::cli {
+
+enum class PaperChoice { kLetter, kLegal, kA4 };
 
 class PrintBackend {
  public:
@@ -28,9 +30,9 @@ class PrintBackend {
   // From now on the driver canvas prints into `file` instead of the printer:
   // a PDF with the Qt printer, the driver's own output with GDI.
   virtual void SetDriverOutput(const std::filesystem::path& file) = 0;
-  // A canvas drawing into the PDF file `file` (600 dpi) on `paper`;
+  // A canvas drawing into the PDF file `file` at 600 dpi on that paper;
   // PrinterError where the system cannot make PDF files.
-  virtual std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path& file, PdfPaper paper) = 0;
+  virtual std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path& file, PaperChoice paper) = 0;
 };
 
 enum class BackendKind { kRaw, kDriver };
@@ -57,7 +59,8 @@ class OnDemandPrinting : public Printers, public RawSpooler {
   int CurrentIndex() override { return Listing().printers().CurrentIndex(); }
   void SetCurrent(int index) override { Listing().printers().SetCurrent(index); }
   std::string CurrentName() override { return Listing().printers().CurrentName(); }
-  Canvas& DriverCanvas() override { return Driver().printers().DriverCanvas(); }
+  // Loads the driver backend when first drawn on, not when asked for.
+  Canvas& DriverCanvas() override { return canvas_; }
   std::string NoPrinterMessage() override { return Listing().printers().NoPrinterMessage(); }
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                    const std::string& job_name) override {
@@ -70,6 +73,31 @@ class OnDemandPrinting : public Printers, public RawSpooler {
   void SetDriverOutput(const std::filesystem::path& file);
 
  private:
+  // The driver printer's canvas, reached through the driver backend.
+  class LazyCanvas : public Canvas {
+   public:
+    explicit LazyCanvas(OnDemandPrinting& owner) : owner_(owner) {}
+    void SetOrientation(Orientation o) override { Real().SetOrientation(o); }
+    int PrintableWidth() override { return Real().PrintableWidth(); }
+    int PrintableHeight() override { return Real().PrintableHeight(); }
+    int Resolution() override { return Real().Resolution(); }
+    void BeginDoc() override { Real().BeginDoc(); }
+    void SetFont(const std::string& name, int points, bool bold) override { Real().SetFont(name, points, bold); }
+    void TextOut(int x, int y, std::string_view text) override { Real().TextOut(x, y, text); }
+    void NewPage() override { Real().NewPage(); }
+    void EndDoc() override { Real().EndDoc(); }
+    // Nothing begun without the backend: nothing to end.
+    void Abort() override {
+      if (owner_.driver_) Real().Abort();
+    }
+    void SetJobName(const std::string& utf8) override { Real().SetJobName(utf8); }
+    int LastJobId() override { return owner_.driver_ ? Real().LastJobId() : 0; }
+
+   private:
+    Canvas& Real() { return owner_.Driver().printers().DriverCanvas(); }
+    OnDemandPrinting& owner_;
+  };
+
   PrintBackend& Listing() { return driver_ ? *driver_ : Raw(); }
   PrintBackend& Raw();
   PrintBackend& Driver();
@@ -77,6 +105,7 @@ class OnDemandPrinting : public Printers, public RawSpooler {
   std::unique_ptr<PrintBackend> raw_;
   std::unique_ptr<PrintBackend> driver_;
   std::optional<std::filesystem::path> output_;
+  LazyCanvas canvas_{*this};
 };
 
 }  // namespace pm::cli

@@ -27,16 +27,13 @@ std::unique_ptr<QGuiApplication> MakeGuiApp() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// The printer comes first, so it outlives the canvas that paints on it.
+// A printer canvas that owns its printer: the printer is made first.
 struct OwnPrinter {
-  QPrinter printer{QPrinter::HighResolution};
+  QPrinter own_printer{QPrinter::HighResolution};
 };
-
-class PdfFileCanvas : private OwnPrinter, public pm::QtPrinterCanvas {
+class PdfPrinterCanvas : private OwnPrinter, public pm::QtPrinterCanvas {
  public:
-  PdfFileCanvas(const std::filesystem::path& file, pm::PdfPaper paper) : pm::QtPrinterCanvas(OwnPrinter::printer) {
-    SelectPdf(file, 600, paper);
-  }
+  PdfPrinterCanvas() : OwnPrinter(), QtPrinterCanvas(own_printer) {}
 };
 
 class QtBackend : public PrintBackend {
@@ -44,8 +41,13 @@ class QtBackend : public PrintBackend {
   pm::Printers& printers() override { return printers_; }
   pm::RawSpooler& spooler() override { return spooler_; }
   void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetPdfOutput(file); }
-  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, pm::PdfPaper paper) override {
-    return std::make_unique<PdfFileCanvas>(file, paper);
+  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, PaperChoice paper) override {
+    auto canvas = std::make_unique<PdfPrinterCanvas>();
+    canvas->SelectPdf(file, 600,
+                      paper == PaperChoice::kA4      ? pm::PdfPaper::kA4
+                      : paper == PaperChoice::kLegal ? pm::PdfPaper::kLegal
+                                                     : pm::PdfPaper::kLetter);
+    return canvas;
   }
 
  private:

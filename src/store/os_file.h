@@ -38,14 +38,14 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
 // Removes the file `path` (a link itself, not its target); ENOENT when there
 // is no file of that name (nothing, or a folder).
 int RemoveFile(const std::filesystem::path& path);
-// A file marked read-only, that a replacement must leave alone: no write
-// permission for anybody, or none for us (the read-only attribute on Windows).
-bool IsReadOnlyFile(const std::filesystem::path& path);
 // The name under which the file system holds the last component of `path`
 // (a link itself, not its target); empty when there is nothing of that name.
 // Where names are matched ignoring case (Windows) it is the stored spelling,
 // which may differ from the one asked for.
 std::filesystem::path StoredName(const std::filesystem::path& path);
+// A file marked read-only, that a replacement must leave alone: no write
+// permission for anybody, or none for us (the read-only attribute on Windows).
+bool IsReadOnlyFile(const std::filesystem::path& path);
 // A regular file, or a link to one.
 bool IsRegularFile(const std::filesystem::path& path);
 // Creates the folder `path`; EEXIST when something of that name is there.

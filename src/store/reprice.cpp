@@ -179,7 +179,8 @@ void RepriceReportFile(const std::filesystem::path& file, const std::filesystem:
     // The ending line closes the table; even a header line here opens none.
     if (table.ended && copy->Next(line)) out.WriteLine(line);
   }
-  copy.reset();  // closed first: Windows renames over no file that is open
+  // Closed first: Windows renames over no file that is open.
+  copy.reset();
   scan.reset();
   out.Commit();
 }

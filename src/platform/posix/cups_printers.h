@@ -21,6 +21,7 @@ class CupsPrinters : public Printers {
   std::string CurrentName() override;
   // No driver printing here: PrinterError.
   Canvas& DriverCanvas() override;
+  // No printer, or no print service at all.
   std::string NoPrinterMessage() override;
 
  private:

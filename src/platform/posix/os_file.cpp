@@ -87,18 +87,18 @@ int RemoveFile(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+std::filesystem::path StoredName(const std::filesystem::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  return path.filename();
+}
+
 bool IsReadOnlyFile(const std::filesystem::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // Root may write anything; a file nobody may write is read-only even so.
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
   return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
-}
-
-std::filesystem::path StoredName(const std::filesystem::path& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return {};
-  return path.filename();
 }
 
 bool IsRegularFile(const std::filesystem::path& path) {

@@ -113,12 +113,6 @@ int RemoveFile(const std::filesystem::path& path) {
   return DeleteFileW(path.c_str()) ? 0 : LastError();
 }
 
-bool IsReadOnlyFile(const std::filesystem::path& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         (attributes & FILE_ATTRIBUTE_READONLY);
-}
-
 std::filesystem::path StoredName(const std::filesystem::path& path) {
   // A listing of one name gives its stored spelling; a wildcard is no name.
   const std::wstring name = path.filename().wstring();
@@ -128,6 +122,12 @@ std::filesystem::path StoredName(const std::filesystem::path& path) {
   if (h == INVALID_HANDLE_VALUE) return {};
   FindClose(h);
   return std::filesystem::path(found.cFileName);
+}
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 bool IsRegularFile(const std::filesystem::path& path) {
