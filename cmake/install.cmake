@@ -6,9 +6,16 @@ include(GNUInstallDirs)
 set(PACEMARK_MAINTAINER "Pacemark maintainers <maintainers@pacemark.example>"
     CACHE STRING "The package maintainer, as Debian writes it")
 
-install(TARGETS pacemark pacemark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window exists only where Qt does (a Windows cross build has the CLI alone).
+set(pm_programs pacemark-cli)
+if(TARGET pacemark)
+  list(APPEND pm_programs pacemark)
+endif()
+install(TARGETS ${pm_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The CLI's printing helpers, where PACEMARK_HELPER_DIR points from bin/.
-install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pacemark)
+if(CLI_HELPERS)
+  install(TARGETS ${CLI_HELPERS} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pacemark)
+endif()
 if(PACEMARK_STATIC_CLI)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/pacemark
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)

@@ -5,7 +5,7 @@
 # pacemark-cli it carries, run from its own /usr/bin, works a sample day
 # byte for byte as the built one does.
 # Needs PACEMARK_BUILD (the build folder); cpack, dpkg-deb, dpkg-shlibdeps,
-# file, lintian, desktop-file-validate, man and python3.
+# file, lintian, desktop-file-validate, man, bash-completion and python3.
 set -u
 
 BUILD=${PACEMARK_BUILD:?PACEMARK_BUILD must name the build folder}
@@ -60,9 +60,11 @@ sys.exit(0 if found >= 4 else f"only {found} PNG sizes")
 PY
 
 # ---- programs: no build paths baked in, libraries all found
-for p in pacemark pacemark-cli; do
-  readelf -d "$USR/bin/$p" | grep -qE 'RPATH|RUNPATH' && fail "$p carries a library search path"
-  ldd "$USR/bin/$p" | grep -q 'not found' && fail "$p needs a library that is not there"
+[ -x "$USR/bin/pacemark" ] && [ -x "$USR/bin/pacemark-cli" ] || fail "the programs are not in /usr/bin"
+for p in "$USR"/bin/* "$USR"/libexec/pacemark/*; do
+  [ -f "$p" ] || continue
+  readelf -d "$p" | grep -qE 'RPATH|RUNPATH' && fail "${p#"$ROOTFS"} carries a library search path"
+  ldd "$p" 2>/dev/null | grep -q "not found" && fail "${p#"$ROOTFS"} needs a library that is not there"
 done
 "$USR/bin/pacemark" --version | grep -qx "pacemark [0-9.]*" || fail "pacemark --version"
 env -u DISPLAY -u WAYLAND_DISPLAY "$USR/bin/pacemark" --help >"$T/gui-help" 2>&1 && grep -q -- --version "$T/gui-help" ||
@@ -93,6 +95,25 @@ done
 [ -z "$missing" ] && pass "pacemark-cli(1) and the completion name every command and option" ||
   fail "not in the manual page or the completion:$missing"
 bash -n "$USR/share/bash-completion/completions/pacemark-cli" || fail "the completion is not valid bash"
+# The completion at work, as bash-completion runs it: words so far -> offers.
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  bash -c '
+    . /usr/share/bash-completion/bash_completion
+    . "$1"
+    offers() {
+      COMP_WORDS=("${@:1:$#-1}"); COMP_CWORD=$(( $# - 2 )); COMP_LINE="${*:1:$#-1}"; COMP_POINT=${#COMP_LINE}
+      COMPREPLY=()
+      _pacemark_cli pacemark-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+      [ "${COMPREPLY[*]}" = "${@: -1}" ] || { echo "completing \"$COMP_LINE\" offers \"${COMPREPLY[*]}\", not \"${@: -1}\""; exit 1; }
+    }
+    offers pacemark-cli de "decode"
+    offers pacemark-cli --v "--version"
+    offers pacemark-cli print --mode "" "0 1 2 3 4 5 6 7"
+    offers pacemark-cli pcl --l "--layout --legal"
+  ' _ "$USR/share/bash-completion/completions/pacemark-cli" || fail "the completion offers the wrong words"
+else
+  fail "bash-completion is not installed"
+fi
 
 # ---- the packaged pacemark-cli works a sample day as the built one does
 "$BUILD/make-sample-day" "$T/day" >/dev/null || { echo "FAIL: make-sample-day"; exit 1; }
@@ -121,6 +142,11 @@ same "pcl" '"$PM" pcl "$report" "$report.pcl" --legal'
 rm -rf "$T/built" "$T/packaged"
 cp -r "$T/day" "$T/day2"
 same "list" '"$PM" list --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)"'
+# A PCL print into a file goes through the printing helper, which the
+# package keeps in /usr/libexec/pacemark.
+same "print (PCL into a file)" \
+  '"$PM" print --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)" --mode 6 --stamp "1 12:00:00" --output job.pcl'
+[ -s "$T/packaged/job.pcl" ] || fail "the packaged print wrote no PCL"
 
 # ---- apt resolves its dependencies on this machine (a dry run: nothing is installed)
 if command -v apt-get >/dev/null; then
