@@ -11,11 +11,11 @@
 
 #include "app/resources.h"
 #include "sample_day.h"
-#include "support/temp_dir.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/report_split.h"
 #include "store/settings.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "print/page_renderer.h"
 #include "print/pcl_writer.h"
 #include "sample_day.h"
-#include "support/temp_dir.h"
 #include "store/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -19,15 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t knobs = data[0];
   const char layout = "GHIJGHIX"[knobs & 7];
   const bool legal = knobs & 8, duplex = knobs & 16;
-  const auto prn = pm::fuzz::WriteScratch(
-      "Pacemark.PRN", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const auto prn =
+      pm::fuzz::WriteScratch("Pacemark.PRN", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   const auto pcl = pm::fuzz::ScratchDir() / "Pacemark.PCL";
   std::filesystem::remove(pcl);
 
   pm::PclPrintFile(prn, pcl, layout, legal, duplex);
   if (layout != 'X') {
     const std::string stream = pm::fuzz::ReadScratch(pcl);
-    PM_FUZZ_CHECK(stream.empty() || stream.rfind("\x1B" "E", 0) == 0);
+    PM_FUZZ_CHECK(stream.empty() || stream.rfind("\x1B"
+                                                 "E",
+                                                 0) == 0);
     std::size_t feeds = 0;
     for (char c : stream) feeds += c == '\f';
     // Every form feed ends a sheet, even after a stray ESC in the text.

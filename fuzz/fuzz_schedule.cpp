@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int optimum = data[0] % 80, maximum = data[1] % 80;
   const bool two_up = data[2] & 1;
   const std::size_t every = 1 + data[3] % 4;
-  const auto file = pm::fuzz::WriteScratch("DuzaDump.LST", std::string_view(reinterpret_cast<const char*>(data + 4), size - 4));
+  const auto file =
+      pm::fuzz::WriteScratch("DuzaDump.LST", std::string_view(reinterpret_cast<const char*>(data + 4), size - 4));
   const std::vector<std::string> table = pm::ReadScheduleList(file);
   for (const std::string& line : table) PM_FUZZ_CHECK(line.size() <= 63);
 

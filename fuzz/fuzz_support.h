@@ -68,12 +68,12 @@ inline std::ostream& NullStream() {
 }
 
 // A check that failed: libFuzzer keeps the input that made it fail.
-#define PM_FUZZ_CHECK(cond)                                                   \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
+#define PM_FUZZ_CHECK(cond)                                                               \
+  do {                                                                                    \
+    if (!(cond)) {                                                                        \
       std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                           \
-    }                                                                         \
+      std::abort();                                                                       \
+    }                                                                                     \
   } while (0)
 
 }  // namespace pm::fuzz

@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
   Put(dir, "data_file", "short", dat.substr(0, 4096 + 1000));
 
   Put(dir, "line_reader", "day", head);
-  Put(dir, "line_reader", "ends", "a\r\nb\nc\rd\x1A" "e\r\n\x1A" "f");
+  Put(dir, "line_reader", "ends",
+      "a\r\nb\nc\rd\x1A"
+      "e\r\n\x1A"
+      "f");
   Put(dir, "split_join", "day", std::string(1, '\x07') + head);
   Put(dir, "split_join", "repeats", std::string(1, '\x12') + "x\r\n\f@A1xTam01\r\na\r\n\f@a1xtam01\r\nb\r\n");
   Put(dir, "print", "day", std::string(1, '\x63') + head);

@@ -47,20 +47,26 @@ constexpr int kDistanceCount = sizeof kDistances / sizeof kDistances[0];
 int RaceDistance(int track_index, int race) { return kDistances[(track_index * 3 + race * 5) % kDistanceCount]; }
 bool RaceTurf(int track_index, int race) { return (track_index + race) % 4 == 3; }
 
-const char* const kNameFirst[] = {"Silver", "Copper", "Northern", "Quiet",   "Harbor", "Golden",  "Midnight", "Crimson",
-                                  "Autumn", "Rapid",  "Gentle",   "Stormy",  "Lucky",  "Royal",   "Velvet",   "Hidden",
-                                  "Distant", "Bright", "Iron",    "Cedar",   "Maple",  "Winter",  "Summer",   "Ocean",
-                                  "Prairie", "Desert", "Misty",   "Amber",   "Scarlet", "Wild"};
-const char* const kNameSecond[] = {"Pennant", "Lantern", "Ridge",   "Meridian", "Quill",   "Rover",  "Thunder", "Dancer",
-                                   "Arrow",   "Comet",   "Harvest", "Echo",     "Falcon",  "Compass", "Banner", "Sparrow",
-                                   "Voyage",  "Legend",  "Whisper", "Tide",     "Beacon",  "Charm",  "Spirit",  "Canyon",
-                                   "Anthem",  "Breeze",  "Cadet",   "Drummer",  "Emblem",  "Frontier"};
-const char* const kTrainers[] = {"Kel", "Dro", "Mav", "Brn", "Ost", "Tal", "Ven", "Ruk", "Sol", "Fen", "Gar", "Hup", "Jor",
-                                 "Lek", "Nim", "Pav", "Quo", "Rel", "Sab", "Tov", "Wex", "Yar", "Zel", "Bik", "Cor"};
+const char* const kNameFirst[] = {"Silver",  "Copper", "Northern", "Quiet",  "Harbor",  "Golden", "Midnight", "Crimson",
+                                  "Autumn",  "Rapid",  "Gentle",   "Stormy", "Lucky",   "Royal",  "Velvet",   "Hidden",
+                                  "Distant", "Bright", "Iron",     "Cedar",  "Maple",   "Winter", "Summer",   "Ocean",
+                                  "Prairie", "Desert", "Misty",    "Amber",  "Scarlet", "Wild"};
+const char* const kNameSecond[] = {
+    "Pennant", "Lantern", "Ridge",  "Meridian", "Quill",  "Rover",   "Thunder", "Dancer",  "Arrow",   "Comet",
+    "Harvest", "Echo",    "Falcon", "Compass",  "Banner", "Sparrow", "Voyage",  "Legend",  "Whisper", "Tide",
+    "Beacon",  "Charm",   "Spirit", "Canyon",   "Anthem", "Breeze",  "Cadet",   "Drummer", "Emblem",  "Frontier"};
+const char* const kTrainers[] = {"Kel", "Dro", "Mav", "Brn", "Ost", "Tal", "Ven", "Ruk", "Sol",
+                                 "Fen", "Gar", "Hup", "Jor", "Lek", "Nim", "Pav", "Quo", "Rel",
+                                 "Sab", "Tov", "Wex", "Yar", "Zel", "Bik", "Cor"};
 const char* const kClasses[] = {"Maiden", "Claiming", "Allowance", "Stakes", "Mdn Claiming", "Starter Alw"};
-const char* const kNotes[] = {"wide into the stretch, closed late", "bumped at the start",  "steadied on the turn",
-                              "set the pace, tired",                "rail trip, no room late", "drew clear late",
-                              "checked at the half",                "four wide, even"};
+const char* const kNotes[] = {"wide into the stretch, closed late",
+                              "bumped at the start",
+                              "steadied on the turn",
+                              "set the pace, tired",
+                              "rail trip, no room late",
+                              "drew clear late",
+                              "checked at the half",
+                              "four wide, even"};
 const char* const kDirtConditions[] = {"ft", "ft", "ft", "gd", "sy", "my"};
 const char* const kTurfConditions[] = {"fm", "fm", "fm", "gd", "yl", "sf"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -298,9 +304,9 @@ void DayBuilder::PriceField(Race& race) {
   static const struct {
     int upto;  // fair odds in tenths
     const char* text;
-  } kLines[] = {{12, "1-1"},  {17, "3-2"},  {22, "2-1"},  {27, "5-2"},  {32, "3-1"},   {37, "7-2"},   {45, "4-1"},
-                {55, "5-1"},  {70, "6-1"},  {90, "8-1"},  {110, "10-1"}, {135, "12-1"}, {175, "15-1"}, {250, "20-1"},
-                {999, "30-1"}};
+  } kLines[] = {{12, "1-1"},   {17, "3-2"},   {22, "2-1"},   {27, "5-2"},   {32, "3-1"},
+                {37, "7-2"},   {45, "4-1"},   {55, "5-1"},   {70, "6-1"},   {90, "8-1"},
+                {110, "10-1"}, {135, "12-1"}, {175, "15-1"}, {250, "20-1"}, {999, "30-1"}};
   for (std::size_t i = 0; i < race.horses.size(); ++i) {
     Horse& h = race.horses[i];
     h.fair = fair[i];
@@ -338,7 +344,8 @@ bool DayBuilder::TryStraddle(const std::string& heading, int page) {
 }
 
 void DayBuilder::WriteHorseBox(const Race& r, const Horse& h, std::size_t max_lines, bool notes) {
-  static const std::string kTop = std::string("\xDA") + std::string(8, kRule) + "\xC2" + std::string(12, kRule) + "\xBF";
+  static const std::string kTop =
+      std::string("\xDA") + std::string(8, kRule) + "\xC2" + std::string(12, kRule) + "\xBF";
   static const std::string kBottom =
       std::string("\xC0") + std::string(8, kRule) + "\xC1" + std::string(12, kRule) + "\xD9";
   Line(Pad(Fmt("%2d  %-20s %3d  ML %-5s", h.number, h.name.c_str(), h.weight, h.morning_line.c_str()), 41) + kTop +
@@ -346,9 +353,8 @@ void DayBuilder::WriteHorseBox(const Race& r, const Horse& h, std::size_t max_li
   const std::size_t n = std::min(max_lines, h.past.size());
   for (std::size_t i = 0; i < n; ++i) {
     const PastRace& p = h.past[i];
-    std::string left = Fmt("%3d %5s %3s %2s%3d %s %c%3d%3d%3d", p.gap, ShortDate(p.day_number).c_str(),
-                           p.track.c_str(), p.condition, p.speed, Furlongs(p.distance).c_str(), p.surface, p.early,
-                           p.middle, p.late);
+    std::string left = Fmt("%3d %5s %3s %2s%3d %s %c%3d%3d%3d", p.gap, ShortDate(p.day_number).c_str(), p.track.c_str(),
+                           p.condition, p.speed, Furlongs(p.distance).c_str(), p.surface, p.early, p.middle, p.late);
     std::string graph(21, ' ');
     graph[8] = kBar;  // the reference line, column 51
     const int diff = p.figure - r.par;
@@ -366,8 +372,8 @@ void DayBuilder::WriteA(const Track& t, const std::string& name, bool main_track
   const std::string title = main_track_only ? "Main Track" : "Pacemark-A";
   static const std::string kCellCaption = "mk  E  M  L   F  ";
   static const std::string kOddsRule = "\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4";
-  const std::string header = " No " + Pad("Horse", 12) + " " + kCellCaption + kCellCaption + kCellCaption + " " +
-                             kOddsRule + "  ";
+  const std::string header =
+      " No " + Pad("Horse", 12) + " " + kCellCaption + kCellCaption + kCellCaption + " " + kOddsRule + "  ";
   int page = 1;
   Line("\f@" + name + "  " + t.code + "  " + title + "   " + date_ + "   " + IdText(page));
   Line("");
@@ -429,10 +435,11 @@ void DayBuilder::WriteE(const Track& t, const Race& r, const std::string& name) 
   const std::string top = "\xC9" + std::string(78, '\xCD') + "\xBB";
   const std::string bottom = "\xC8" + std::string(78, '\xCD') + "\xBC";
   Line(top);
-  Line("\xBA" + Pad(Fmt(" %s  Race %2d   Post %s    %s %s     %-12s  Purse %d", t.code.c_str(), r.number,
-                        PostTime(r.post).c_str(), Furlongs(r.distance).c_str(), r.turf ? "Turf" : "Dirt",
-                        r.race_class.c_str(), r.purse),
-                    78) +
+  Line("\xBA" +
+       Pad(Fmt(" %s  Race %2d   Post %s    %s %s     %-12s  Purse %d", t.code.c_str(), r.number,
+               PostTime(r.post).c_str(), Furlongs(r.distance).c_str(), r.turf ? "Turf" : "Dirt", r.race_class.c_str(),
+               r.purse),
+           78) +
        "\xBA");
   Line("\xBA" + Pad(Fmt(" Par %d     Field of %zu", r.par, r.horses.size()), 78) + "\xBA");
   Line(bottom);
@@ -484,7 +491,9 @@ std::string DayBuilder::Build() {
       const Track t = MakeTrack(order[static_cast<std::size_t>(ti)], ti);
       const int remaining = options_.reports - written;
       int share = (remaining + (tracks - ti) - 1) / (tracks - ti);
-      auto name = [&](char type, int number) { return std::string{type, second, third} + t.code + Fmt("%02d", number); };
+      auto name = [&](char type, int number) {
+        return std::string{type, second, third} + t.code + Fmt("%02d", number);
+      };
       auto take = [&] { return share > 0 ? (--share, ++written, true) : false; };
       if (take()) WriteA(t, name('A', 1), false);
       if (take()) WriteA(t, name('X', 1), true);

@@ -11,9 +11,9 @@
 namespace pm {
 
 struct SampleOptions {
-  int reports = 40;             // number of reports (marker lines)
-  std::uint16_t day = 19000;    // day number of the header
-  unsigned seed = 1;            // same options, same bytes
+  int reports = 40;           // number of reports (marker lines)
+  std::uint16_t day = 19000;  // day number of the header
+  unsigned seed = 1;          // same options, same bytes
 };
 
 // The report text as the data file carries it, padded to whole 4096-byte

@@ -11,7 +11,12 @@
 
 namespace {
 
-constexpr const char kHeader[] = "\x1b" "E" "\x1b&l1O" "\x1b(s0p16.67h8.50v0s2b0T" "\x1b(10U";
+constexpr const char kHeader[] =
+    "\x1b"
+    "E"
+    "\x1b&l1O"
+    "\x1b(s0p16.67h8.50v0s2b0T"
+    "\x1b(10U";
 
 char* PutNumber(char* p, int v) {
   char digits[12];
@@ -59,7 +64,11 @@ int main(int argc, char** argv) {
         if (!line_open) open_line();
         line_open = false;
       } else if (c == '\f') {
-        if (page_open) pending.append("\f\x1b" "E", 3);
+        if (page_open)
+          pending.append(
+              "\f\x1b"
+              "E",
+              3);
         page_open = line_open = false;
         y = 90;
       } else if (c != '\n') {
@@ -70,7 +79,11 @@ int main(int argc, char** argv) {
     std::fwrite(pending.data(), 1, pending.size(), out);
     pending.clear();
   }
-  if (page_open) pending.append("\f\x1b" "E", 3);
+  if (page_open)
+    pending.append(
+        "\f\x1b"
+        "E",
+        3);
   std::fwrite(pending.data(), 1, pending.size(), out);
   std::fclose(out);
   std::fclose(in);

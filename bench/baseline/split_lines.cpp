@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       const char* at = static_cast<const char*>(std::memchr(line, '@', n));
       if (at) {
         const char* end = at + 1;
-        while (end < line + n && static_cast<unsigned char>(*end) > 32) ++end;
+        while (end<line + n&& static_cast<unsigned char>(*end)> 32) ++end;
         std::string name(at + 1, end);
         if (name.size() >= 3) {
           if (report) std::fclose(report);

@@ -13,16 +13,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/session.h"
 #include "app/working_folder.h"
+#include "platform/instance_guard.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/posix/desktop_shortcut.h"
-#include "platform/instance_guard.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_printers.h"
 #include "platform/working_folder_lock.h"

@@ -13,16 +13,11 @@ namespace {
 const char* FileOfResource(char name) {
   switch (name) {
     case 'A':
-    case 'X':
-      return "A-Report.HLP";
-    case 'E':
-      return "E-Report.HLP";
-    case 'B':
-      return "B-Report.HLP";
-    case 'Z':
-      return "DuzaDump.LST";
-    default:
-      return nullptr;
+    case 'X': return "A-Report.HLP";
+    case 'E': return "E-Report.HLP";
+    case 'B': return "B-Report.HLP";
+    case 'Z': return "DuzaDump.LST";
+    default: return nullptr;
   }
 }
 }  // namespace

@@ -41,9 +41,7 @@ Session::Session(SessionEnv env) : env_(std::move(env)) {
 
 fs::path Session::Path(std::string_view relative) const { return InFolder(folder_, relative); }
 
-std::string Session::Caption() const {
-  return env_.program_path.string() + "        Build :  " + kBuildNumber;
-}
+std::string Session::Caption() const { return env_.program_path.string() + "        Build :  " + kBuildNumber; }
 
 // ------------------------------------------------------------------ life cycle
 
@@ -54,8 +52,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     EnsureWorkingFolder(folder_);
     // A kill in the middle of a write leaves our temporary copies behind;
     // whoever starts here holds the folder, so none of them is in use.
-    for (const char* dir : {"", "Exec", "Help", "Archive"})
-      RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
+    for (const char* dir : {"", "Exec", "Help", "Archive"}) RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
     // Without a profile (a working folder given outright) there is nothing to clean.
     if (!env_.profile.empty()) DeleteLeftovers(env_.profile);
 
@@ -89,8 +86,8 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
 
     fs::path dat = Path("Data/Pacemark.DAT");
     if (FileExists(dat)) {
-      DecodeResult r = DecodeDataFile(dat, Path("Pacemark.TXT"), user_id_,
-                                      [this](const std::string& label) { race_date_ = label; });
+      DecodeResult r =
+          DecodeDataFile(dat, Path("Pacemark.TXT"), user_id_, [this](const std::string& label) { race_date_ = label; });
       std::string warning = ShortDataFileMessage(r);
       if (!warning.empty()) messages.push_back(warning);
     }
@@ -403,9 +400,7 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     // driver printer (the CLI loads it on demand).
     Canvas& canvas =
         env_.services.printers && !IsPclMode(print_mode_) ? env_.services.printers->DriverCanvas() : no_printer;
-    RawSpooler& spooler = !pcl_output_.empty()        ? to_file
-                          : env_.services.spooler ? *env_.services.spooler
-                                                  : no_spooler;
+    RawSpooler& spooler = !pcl_output_.empty() ? to_file : env_.services.spooler ? *env_.services.spooler : no_spooler;
     // A PCL job into a file goes to no printer: none is looked up for it.
     if (IsPclMode(print_mode_) && pcl_output_.empty() && env_.services.printers)
       job.printer = env_.services.printers->CurrentName();
@@ -439,9 +434,7 @@ PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
   return printed;
 }
 
-int Session::CheckedReportCount() const {
-  return static_cast<int>(CheckedReportFiles(folder_, items_).size());
-}
+int Session::CheckedReportCount() const { return static_cast<int>(CheckedReportFiles(folder_, items_).size()); }
 
 bool Session::AnyChecked() const {
   for (const auto& item : items_)
@@ -471,8 +464,8 @@ void Session::PrintSchedule(bool two_up) {
   }
   if (!lines.empty()) {
     if (!env_.services.printers) throw PrinterError(kNoPrinterText);
-    ScheduleLayout layout = ChooseScheduleLayout(schedule_options_.optimum, schedule_options_.maximum,
-                                                 static_cast<int>(lines.size()));
+    ScheduleLayout layout =
+        ChooseScheduleLayout(schedule_options_.optimum, schedule_options_.maximum, static_cast<int>(lines.size()));
     Canvas& canvas = env_.services.printers->DriverCanvas();
     canvas.SetJobName(ScheduleJobName());
     pm::PrintSchedule(lines, layout, race_date_, two_up, canvas);

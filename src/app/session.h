@@ -53,8 +53,8 @@ inline constexpr const char* kRulerLine =
 
 // The report-type options and track rows as the options dialog shows them.
 struct OptionsView {
-  bool types[4];                   // A, X, E, B
-  std::vector<bool> track_checked; // one per track-group row
+  bool types[4];                    // A, X, E, B
+  std::vector<bool> track_checked;  // one per track-group row
   int limit;
 };
 
@@ -108,7 +108,7 @@ class Session {
   const Settings& settings() const { return settings_; }
 
   // ---- list and viewing
-  void SelectItem(int index);  // selection by click or keys: select and show
+  void SelectItem(int index);                          // selection by click or keys: select and show
   void SetSelection(int index) { selected_ = index; }  // no show
   void SetChecked(int index, bool on);
   void ToggleCheck(int index);
@@ -225,7 +225,7 @@ class Session {
   SplitTrim pending_trim_;
   SplitView pending_view_;
   bool settings_loaded_ = false;  // read from the file, or the defaults written to it
-  bool split_done_ = false;  // report files of the last split are in the folder
+  bool split_done_ = false;       // report files of the last split are in the folder
   std::vector<ListItem> items_;
   int selected_ = -1;
   std::vector<std::string> view_lines_{kRulerLine};

@@ -1,8 +1,8 @@
 #include "cli/arguments.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 namespace pm::cli {

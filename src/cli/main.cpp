@@ -26,8 +26,8 @@
 #include "platform/profile.h"
 #include "platform/trace_canvas.h"
 #include "platform/working_folder_lock.h"
-#include "print/pcl_writer.h"
 #include "print/page_renderer.h"
+#include "print/pcl_writer.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
@@ -38,10 +38,10 @@
 #include "store/day_date.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/report_split.h"
 #include "store/reprice.h"
 #include "store/settings.h"
 #include "store/utf8_path.h"
-#include "store/report_split.h"
 
 namespace fs = std::filesystem;
 
@@ -256,12 +256,9 @@ int CmdRender(const Args& a) {
 
 const char* KindName(pm::ScheduleKind k) {
   switch (k) {
-    case pm::ScheduleKind::OnePage:
-      return "one";
-    case pm::ScheduleKind::TwoPages:
-      return "two";
-    default:
-      return "several";
+    case pm::ScheduleKind::OnePage: return "one";
+    case pm::ScheduleKind::TwoPages: return "two";
+    default: return "several";
   }
 }
 
@@ -418,8 +415,12 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {"date", "Print the race date of a day number, e.g. Wed 28-Nov-1973", {{"DAY", "day number, 0 to 65535"}}, {},
-       {}, CmdDate},
+      {"date",
+       "Print the race date of a day number, e.g. Wed 28-Nov-1973",
+       {{"DAY", "day number, 0 to 65535"}},
+       {},
+       {},
+       CmdDate},
       {"decode",
        "Decode a data file into report text and print its race date",
        {{"DATFILE", "the daily data file"}, {"TXTFILE", "the report text to write"}},
@@ -467,7 +468,11 @@ const std::vector<Command>& Commands() {
         {"--pdf", "OUT", "write a PDF instead of the trace"}},
        {{"--two-up", "two schedule pages on one sheet"}},
        CmdSchedule},
-      {"reprice", "Re-price the odds tables of a report file in place", {{"FILE", "the report file"}}, {}, {},
+      {"reprice",
+       "Re-price the odds tables of a report file in place",
+       {{"FILE", "the report file"}},
+       {},
+       {},
        CmdReprice},
       {"print",
        "Press PRINT: print the checked (or the named) reports of a working folder",
@@ -500,7 +505,8 @@ CLI::App* AddCommand(CLI::App& app, const Command& c, Args& args) {
   }
   for (const auto& f : c.flags) {
     std::string name = f.name;
-    sub->add_flag_callback(name, [&args, name] { args.flags.insert(name); }, f.help);
+    sub->add_flag_callback(
+        name, [&args, name] { args.flags.insert(name); }, f.help);
   }
   return sub;
 }
@@ -525,15 +531,15 @@ int main(int argc, char** argv) {
     std::cerr << kUsage << "\n";
     return 2;
   }
-  CLI::App app{"Pacemark without windows: the day's reports, print files and schedules, for scripts.",
-               "pacemark-cli"};
+  CLI::App app{"Pacemark without windows: the day's reports, print files and schedules, for scripts.", "pacemark-cli"};
   // A repeated option keeps its last value, as scripts that append to a
   // command line expect.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_version_flag("--version", std::string("pacemark-cli ") + PACEMARK_VERSION);
   app.require_subcommand(1);
-  app.footer("Exit status: 0 when done; 1 when something failed (one line on standard error); 2 for wrong usage.\n"
-             "Run 'pacemark-cli COMMAND --help' for a command's options.");
+  app.footer(
+      "Exit status: 0 when done; 1 when something failed (one line on standard error); 2 for wrong usage.\n"
+      "Run 'pacemark-cli COMMAND --help' for a command's options.");
 
   const std::vector<Command>& commands = Commands();
   std::vector<Args> args(commands.size());

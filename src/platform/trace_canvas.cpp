@@ -45,8 +45,8 @@ int TraceCanvas::PrintableHeight() { return landscape_ ? width_ : height_; }
 void TraceCanvas::BeginDoc() { WriteRaw(R"({"op":"begin"})"); }
 
 void TraceCanvas::SetFont(const std::string& name, int points, bool bold) {
-  WriteRaw(R"({"op":"font","name":)" + JsonString(name) + R"(,"size":)" + std::to_string(points) +
-           R"(,"bold":)" + (bold ? "true" : "false") + "}");
+  WriteRaw(R"({"op":"font","name":)" + JsonString(name) + R"(,"size":)" + std::to_string(points) + R"(,"bold":)" +
+           (bold ? "true" : "false") + "}");
 }
 
 void TraceCanvas::TextOut(int x, int y, std::string_view text) {

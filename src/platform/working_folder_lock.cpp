@@ -9,8 +9,7 @@ namespace pm {
 FolderInUse::FolderInUse(const std::filesystem::path& folder)
     : std::runtime_error("the working folder " + folder.string() + " is in use by another Pacemark") {}
 
-std::unique_ptr<FolderLock> LockWorkingFolder(const std::filesystem::path& folder,
-                                              std::chrono::milliseconds patience) {
+std::unique_ptr<FolderLock> LockWorkingFolder(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
   EnsureWorkingFolder(folder);
   const std::filesystem::path file = InFolder(folder, kFolderLockName);
   const auto deadline = std::chrono::steady_clock::now() + patience;

@@ -35,8 +35,8 @@ int RoundHalfEven(long long num, long long den);
 // Calls fn(text) for each line of `column` in order: every block's lines, and
 // "" for the one empty separator line between two blocks.
 template <typename Fn>
-void ForEachColumnLine(const std::vector<std::string>& page, const std::vector<Block>& blocks,
-                       const ColumnSplit& split, int column, Fn&& fn) {
+void ForEachColumnLine(const std::vector<std::string>& page, const std::vector<Block>& blocks, const ColumnSplit& split,
+                       int column, Fn&& fn) {
   const int first = split.first_block[column];
   const int end = column + 1 < static_cast<int>(split.first_block.size()) ? split.first_block[column + 1]
                                                                           : static_cast<int>(blocks.size());

@@ -31,8 +31,8 @@ class JobFiles {
 
 // What a job is printed with.
 struct PrintJob {
-  int mode = 2;         // 0..7
-  bool legal = false;   // the Legal and Duplex flags, for the PCL writer
+  int mode = 2;        // 0..7
+  bool legal = false;  // the Legal and Duplex flags, for the PCL writer
   bool duplex = false;
   std::string printer;  // the raw spooler's printer
   std::string name;     // the job's name on the print system (UTF-8)
@@ -90,8 +90,7 @@ class UnavailableSpooler : public RawSpooler {
 class FileSpooler : public RawSpooler {
  public:
   explicit FileSpooler(std::filesystem::path target) : target_(std::move(target)) {}
-  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
-                   const std::string& job_name) override;
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name) override;
 
  private:
   std::filesystem::path target_;

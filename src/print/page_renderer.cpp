@@ -28,8 +28,8 @@ constexpr WinLayout kLayoutH = {Orientation::Portrait, 7, 120, 5400, 7200, true,
 constexpr WinLayout kLayoutJ = {Orientation::Portrait, 9, 90, 5400, 7200, true, 765, 0};
 
 constexpr int kFirstLineY = 90;
-constexpr int kMaxPitch = 120;         // device pixels
-constexpr int kLongPaperShift = 360;   // logical units, landscape only
+constexpr int kMaxPitch = 120;        // device pixels
+constexpr int kLongPaperShift = 360;  // logical units, landscape only
 
 const WinLayout* LayoutFor(char letter) {
   switch (letter) {

@@ -20,9 +20,9 @@ struct PclText {
 
 struct PclSheet {
   bool landscape = false;
-  bool legal = false;          // legal paper, else letter
-  double pitch = 10.0;         // characters per inch
-  double points = 12.0;        // type height
+  bool legal = false;    // legal paper, else letter
+  double pitch = 10.0;   // characters per inch
+  double points = 12.0;  // type height
   std::vector<PclText> texts;
 };
 

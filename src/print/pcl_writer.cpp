@@ -52,7 +52,9 @@ class PclPageWriter {
     int n = static_cast<int>(split.first_block.size());
     auto column = [&](int c, int x) { WriteColumn(lines, blocks, split, c, x); };
 
-    out_.Write("\x1b" "E");
+    out_.Write(
+        "\x1b"
+        "E");
     if (!layout_.landscape) {
       out_.Write("\x1b&l0O");
       if (duplex_) out_.Write("\x1b&l1S");
@@ -77,7 +79,9 @@ class PclPageWriter {
         out_.Write("\f");
       }
     }
-    out_.Write("\x1b" "E");
+    out_.Write(
+        "\x1b"
+        "E");
   }
 
  private:

@@ -82,8 +82,8 @@ Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector
 
   if (!c.items.empty()) {
     auto first = std::find_if(c.items.begin(), c.items.end(), [](const ListItem& i) { return !i.name.empty(); });
-    c.selected = first == c.items.end() ? static_cast<int>(c.items.size()) - 1
-                                        : static_cast<int>(first - c.items.begin());
+    c.selected =
+        first == c.items.end() ? static_cast<int>(c.items.size()) - 1 : static_cast<int>(first - c.items.begin());
   }
   return c;
 }

@@ -12,7 +12,7 @@ namespace pm {
 namespace {
 
 constexpr unsigned char kStoredMark = 0xEF;  // stored byte of the text byte 0x01
-constexpr std::size_t kReadSize = 1 << 20;    // 256 data blocks per read
+constexpr std::size_t kReadSize = 1 << 20;   // 256 data blocks per read
 
 // Reads until `n` bytes are in or the file ends; returns the count.
 std::size_t ReadFull(InFile& in, unsigned char* buffer, std::size_t n) {
@@ -97,8 +97,8 @@ DecodeResult DecodeDataFile(const std::filesystem::path& dat, const std::filesys
 
 std::string ShortDataFileMessage(const DecodeResult& r) {
   if (r.blocks_found >= r.blocks_expected) return "";
-  return "Data file is shorter than its header says: " + std::to_string(r.blocks_expected) +
-         " blocks expected, " + std::to_string(r.blocks_found) + " found";
+  return "Data file is shorter than its header says: " + std::to_string(r.blocks_expected) + " blocks expected, " +
+         std::to_string(r.blocks_found) + " found";
 }
 
 }  // namespace pm

@@ -12,15 +12,13 @@ constexpr std::size_t kDataBlockSize = 4096;
 
 struct DecodeResult {
   std::uint16_t day_number = 0;
-  std::string race_date;             // RaceDateLabel(day_number)
+  std::string race_date;              // RaceDateLabel(day_number)
   std::uint32_t blocks_expected = 0;  // N of the header
   std::uint32_t blocks_found = 0;     // data blocks actually decoded
 };
 
 // The byte transform of the data blocks (its own inverse).
-inline unsigned char TransformByte(unsigned char s) {
-  return static_cast<unsigned char>(((s << 4) | (s >> 4)) ^ 0xFF);
-}
+inline unsigned char TransformByte(unsigned char s) { return static_cast<unsigned char>(((s << 4) | (s >> 4)) ^ 0xFF); }
 
 // Turns stored bytes into text bytes in place, stamping the identifier into
 // every field, and carries a field that runs across the end of one call's

@@ -20,8 +20,7 @@ Date DayToDate(std::uint16_t day_number) {
     month -= 9u;
     year += 1u;
   }
-  return Date{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
-              static_cast<std::uint16_t>(day)};
+  return Date{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day)};
 }
 
 std::string RaceDateLabel(std::uint16_t day_number) {

@@ -9,22 +9,18 @@ namespace pm {
 std::string FileErrorText(int errnum) {
   switch (errnum) {
     case ENOENT:
-    case ENOTDIR:
-      return "File not found";
+    case ENOTDIR: return "File not found";
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY:
-      return "File access denied";
+    case ETXTBSY: return "File access denied";
     case ENOSPC:
 #ifdef EDQUOT  // not every C library has quotas
     case EDQUOT:
 #endif
-    case EFBIG:
-      return "Disk full";
-    default:
-      return "I/O error " + std::to_string(errnum);
+    case EFBIG: return "Disk full";
+    default: return "I/O error " + std::to_string(errnum);
   }
 }
 

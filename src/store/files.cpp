@@ -303,7 +303,8 @@ fs::path ResolveName(const fs::path& dir, std::string_view relative) {
   std::size_t start = 0;
   while (start <= relative.size()) {
     std::size_t slash = relative.find('/', start);
-    std::string_view part = relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part =
+        relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     start = slash == std::string_view::npos ? relative.size() + 1 : slash + 1;
     if (part.empty()) continue;
     fs::path exact = result / PathFromUtf8(part);

@@ -53,8 +53,7 @@ class OutFile {
   const std::filesystem::path& path() const { return path_; }
 
  protected:
-  OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path,
-          Mode mode = Mode::kReplace);
+  OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path, Mode mode = Mode::kReplace);
   void Flush();
   void WriteOut(const char* data, std::size_t n);  // straight to the file
   std::filesystem::path path_;
@@ -108,8 +107,8 @@ class LineReader {
   bool Fill();
   void ReserveRestOfLine(std::string& line);
   InFile file_;
-  std::string buffer_;      // one chunk
-  std::string line_;        // a line the view could not take from the chunk
+  std::string buffer_;  // one chunk
+  std::string line_;    // a line the view could not take from the chunk
   std::size_t pos_ = 0, end_ = 0;
   std::uint64_t offset_ = 0;  // of the file, just past the chunk in the buffer
   bool eof_ = false;

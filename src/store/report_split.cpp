@@ -27,9 +27,8 @@ constexpr const char* kScheduleList = "DuzaDump.LST";
 
 // Names the program itself keeps in the working folder; a report of such a
 // name would overwrite them.
-constexpr const char* kOwnNames[] = {"Pacemark.TXT", "Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP",
-                                     "Pacemark.LCK", "DuzaDump.LST", "Exec",         "Data",
-                                     "Help",         "Archive"};
+constexpr const char* kOwnNames[] = {"Pacemark.TXT", "Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP", "Pacemark.LCK",
+                                     "DuzaDump.LST", "Exec",         "Data",         "Help",         "Archive"};
 
 std::string Folded(std::string_view s) {
   std::string out(s);
@@ -55,8 +54,7 @@ class FolderIndex {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) ThrowFileError(ec.value(), folder);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
-      Add(Utf8Name(it->path().filename()));
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) Add(Utf8Name(it->path().filename()));
     if (ec) ThrowFileError(ec.value(), folder);
   }
 
@@ -127,9 +125,7 @@ std::string TwinName(std::string_view name) {
   return twin;
 }
 
-fs::path ReportPath(const fs::path& folder, std::string_view name) {
-  return ResolveName(folder, Cp437ToUtf8(name));
-}
+fs::path ReportPath(const fs::path& folder, std::string_view name) { return ResolveName(folder, Cp437ToUtf8(name)); }
 
 std::string MarkerName(std::string_view line) {
   // Two whole-line searches: a set search would test every byte twice over.
@@ -227,8 +223,7 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   return registry.size() - 1;
 }
 
-void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry,
-                              SplitView* view) {
+void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view) {
   OpenReport out;
   opened.clear();  // in this pass: later segments are appended
   std::optional<std::size_t> at;

@@ -27,9 +27,7 @@ bool IsHeaderLine(std::string_view line) {
   return line.size() == kTableWidth && line.substr(69, kOddsRule.size()) == kOddsRule;
 }
 
-bool IsOddsRow(std::string_view line) {
-  return line.size() == kTableWidth && line[71] == '.' && line[76] == '.';
-}
+bool IsOddsRow(std::string_view line) { return line.size() == kTableWidth && line[71] == '.' && line[76] == '.'; }
 
 // A field as a decimal number: leading blanks skipped, a sign allowed, the
 // integer part optional, reading stops at the first character that does not
@@ -113,8 +111,8 @@ void PlaceField(std::string& row, std::size_t at, const std::string& text) {
 
 // What the rows of one table add up to, found on a first reading of them.
 struct TableSums {
-  std::size_t rows = 0;  // lines between the header line and the ending line
-  bool ended = false;    // an ending line follows (not the end of the file)
+  std::size_t rows = 0;      // lines between the header line and the ending line
+  bool ended = false;        // an ending line follows (not the end of the file)
   bool unpriceable = false;  // a field of -1 or less: no chance to share out
   double sx = 0, sy = 0;
 };

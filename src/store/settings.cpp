@@ -34,8 +34,10 @@ std::string HexText(std::uint32_t value, int width) {
   } while (value != 0);
   if (width > 0) {
     const std::size_t w = static_cast<std::size_t>(width);
-    if (text.size() > w) text.erase(0, text.size() - w);
-    else if (text.size() < w) text.insert(0, w - text.size(), '0');
+    if (text.size() > w)
+      text.erase(0, text.size() - w);
+    else if (text.size() < w)
+      text.insert(0, w - text.size(), '0');
   }
   return text;
 }
@@ -44,8 +46,10 @@ std::int32_t HexValue(std::string_view text) {
   std::uint32_t value = 0;  // wraps like the 32-bit original instead of overflowing
   for (char c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c >= '0' && c <= '9') value = value * 16u + static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F') value = value * 16u + static_cast<std::uint32_t>(c - 'A' + 10);
+    if (c >= '0' && c <= '9')
+      value = value * 16u + static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      value = value * 16u + static_cast<std::uint32_t>(c - 'A' + 10);
   }
   return static_cast<std::int32_t>(value);
 }

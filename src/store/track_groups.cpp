@@ -4,14 +4,12 @@ namespace pm {
 
 const std::vector<std::string>& TrackGroupRows() {
   static const std::vector<std::string> rows = {
-      "(A) Tam                 ", "(B) GGx Fer SRx Sac Fno ", "(C) SAx Dmr LRC LAx     ",
-      "(D) Del                 ", "(E) Cby EmD             ", "(F) GPx GPW OTC         ",
-      "(G) WOx                 ", "(H) Ind                 ", "(I) APx Haw FAN         ",
-      "(J) Mth Med             ", "(K) CDx Kee TPx ElP KDx ", "(L) FGx LaD             ",
-      "(M) Pim Lrl Tim Cnl     ", "(N) Pen                 ", "(O) MVR Tdn BtP PrM     ",
-      "(P) Prx                 ", "(Q) PID FEx             ", "(R) OPx RPx WRD FMT     ",
-      "(S) Sun TuP Zia Ril SrP ", "(T) LSx Hou Ret         ", "(U) DeD EvD             ",
-      "(V) CTx                 ", "(W) Mnr                 ", "(X) FLx                 ",
+      "(A) Tam                 ", "(B) GGx Fer SRx Sac Fno ", "(C) SAx Dmr LRC LAx     ", "(D) Del                 ",
+      "(E) Cby EmD             ", "(F) GPx GPW OTC         ", "(G) WOx                 ", "(H) Ind                 ",
+      "(I) APx Haw FAN         ", "(J) Mth Med             ", "(K) CDx Kee TPx ElP KDx ", "(L) FGx LaD             ",
+      "(M) Pim Lrl Tim Cnl     ", "(N) Pen                 ", "(O) MVR Tdn BtP PrM     ", "(P) Prx                 ",
+      "(Q) PID FEx             ", "(R) OPx RPx WRD FMT     ", "(S) Sun TuP Zia Ril SrP ", "(T) LSx Hou Ret         ",
+      "(U) DeD EvD             ", "(V) CTx                 ", "(W) Mnr                 ", "(X) FLx                 ",
       "(Y) Bel Aqu Sar         ",
   };
   return rows;

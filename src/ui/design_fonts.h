@@ -8,12 +8,18 @@
 // face runs wider and would push captions such as "     WIN Landscape 7pt"
 // out of their boxes.
 QFont DesignFont(const char* family, int pixels, bool bold, QFont::StyleHint hint);
-inline QFont CourierNew(int pixels, bool bold = false) { return DesignFont("Courier New", pixels, bold, QFont::TypeWriter); }
+inline QFont CourierNew(int pixels, bool bold = false) {
+  return DesignFont("Courier New", pixels, bold, QFont::TypeWriter);
+}
 inline QFont LucidaConsole(int pixels, bool bold = false) {
   return DesignFont("Lucida Console", pixels, bold, QFont::TypeWriter);
 }
-inline QFont LucidaSans(int pixels, bool bold = false) { return DesignFont("Lucida Sans", pixels, bold, QFont::SansSerif); }
-inline QFont SmallFonts(int pixels, bool bold = false) { return DesignFont("Small Fonts", pixels, bold, QFont::SansSerif); }
+inline QFont LucidaSans(int pixels, bool bold = false) {
+  return DesignFont("Lucida Sans", pixels, bold, QFont::SansSerif);
+}
+inline QFont SmallFonts(int pixels, bool bold = false) {
+  return DesignFont("Small Fonts", pixels, bold, QFont::SansSerif);
+}
 inline QFont MsSansSerif(int pixels, bool bold = false) {
   return DesignFont("MS Sans Serif", pixels, bold, QFont::SansSerif);
 }

@@ -5,8 +5,8 @@
 #include <QTextDocument>
 
 #include "platform/qt/qt_text.h"
-#include "ui/design_fonts.h"
 #include "ui/describe.h"
+#include "ui/design_fonts.h"
 #include "ui/dialog_keys.h"
 
 using pm::FromCp437;

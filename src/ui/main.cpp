@@ -28,9 +28,10 @@ namespace {
 // Answers --help and --version before any display is needed; -1 when the
 // program is to start.
 int AnswerCommandLine(int argc, char** argv) {
-  CLI::App cli{"Pacemark: read, check and print the day's handicapping reports.\n"
-               "It takes no arguments; its files are in ~/QuillrockData/Pacemark/.",
-               "pacemark"};
+  CLI::App cli{
+      "Pacemark: read, check and print the day's handicapping reports.\n"
+      "It takes no arguments; its files are in ~/QuillrockData/Pacemark/.",
+      "pacemark"};
   cli.set_version_flag("--version", std::string("pacemark ") + PACEMARK_VERSION);
   cli.allow_extras();
   try {

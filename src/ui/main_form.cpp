@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
-#include <QKeySequence>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -26,11 +26,11 @@
 
 #include <exception>
 
+#include "platform/close_signals.h"
+#include "platform/qt/qt_text.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
-#include "platform/close_signals.h"
-#include "platform/qt/qt_text.h"
 #include "ui/app.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
@@ -152,8 +152,8 @@ void TMainForm::createControls() {
 
 void TMainForm::createListAndView() {
   QWidget* client = centralWidget();
-  RaceDate = MakeLabel(client, "RaceDate", tr("Race Date"), QRect(0, 0, 270, 30),
-                       LucidaConsole(21, true), Qt::AlignCenter);
+  RaceDate =
+      MakeLabel(client, "RaceDate", tr("Race Date"), QRect(0, 0, 270, 30), LucidaConsole(21, true), Qt::AlignCenter);
   SetTextColour(RaceDate, Qt::black);
 
   // Two columns of 15 rows, filled top to bottom, scrolled sideways a whole
@@ -226,8 +226,8 @@ void TMainForm::createPrintControls() {
   connect(PrintButton, &QPushButton::clicked, this, &TMainForm::PrintButtonClick);
 
   // Lies over the lower edge of the PRINT button.
-  PrintStatus = MakeLabel(client, "PrintStatus", QString(), QRect(69, 410, 42, 9), SmallFonts(9, true),
-                          Qt::AlignCenter);
+  PrintStatus =
+      MakeLabel(client, "PrintStatus", QString(), QRect(69, 410, 42, 9), SmallFonts(9, true), Qt::AlignCenter);
   PrintStatus->setFrameShape(QFrame::NoFrame);
   SetTextColour(PrintStatus, kGrey);
   PrintStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -249,8 +249,7 @@ void TMainForm::createPrintControls() {
   FontSelect->installEventFilter(this);
   connect(FontSelect, &TUpDown::clicked, this, &TMainForm::FontSelectClick);
 
-  IDlabel = MakeLabel(client, "IDlabel", QString(), QRect(181, 429, 88, 16), LucidaConsole(16, true),
-                      Qt::AlignCenter);
+  IDlabel = MakeLabel(client, "IDlabel", QString(), QRect(181, 429, 88, 16), LucidaConsole(16, true), Qt::AlignCenter);
 
   PrintBevel = new QFrame(client);
   PrintBevel->setObjectName(QStringLiteral("PrintBevel"));
@@ -706,8 +705,7 @@ void TMainForm::WTFClickE() {
 // ---------------------------------------------------------------- events
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint &&
-      session_.report_files_pending())
+  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint && session_.report_files_pending())
     QTimer::singleShot(0, this, [this] { FinishStartUp(); });
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {

@@ -3,8 +3,8 @@
 // session command and copies the session's state back with refresh(); the
 // window holds no rules of its own and touches no file.
 #pragma once
-#include <cstdint>
 #include <QMainWindow>
+#include <cstdint>
 
 #include <functional>
 #include <memory>

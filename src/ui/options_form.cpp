@@ -8,12 +8,12 @@
 #include <exception>
 
 #include "platform/qt/qt_text.h"
+#include "store/track_groups.h"
+#include "ui/describe.h"
+#include "ui/design_fonts.h"
+#include "ui/dialog_keys.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
-#include "ui/design_fonts.h"
-#include "ui/describe.h"
-#include "ui/dialog_keys.h"
-#include "store/track_groups.h"
 #include "ui/up_down.h"
 
 using pm::FromCp437;
@@ -21,10 +21,9 @@ using pm::ToCp437;
 
 namespace {
 
-constexpr const char* kReportTypes[4] = {QT_TRANSLATE_NOOP("TOptionsForm", "(A)  Pacemark-A"),
-                                         QT_TRANSLATE_NOOP("TOptionsForm", "(X)  Main Track"),
-                                         QT_TRANSLATE_NOOP("TOptionsForm", "(E)  Performances"),
-                                         QT_TRANSLATE_NOOP("TOptionsForm", "(B)  Pacemark-B")};
+constexpr const char* kReportTypes[4] = {
+    QT_TRANSLATE_NOOP("TOptionsForm", "(A)  Pacemark-A"), QT_TRANSLATE_NOOP("TOptionsForm", "(X)  Main Track"),
+    QT_TRANSLATE_NOOP("TOptionsForm", "(E)  Performances"), QT_TRANSLATE_NOOP("TOptionsForm", "(B)  Pacemark-B")};
 
 QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, const QFont& font) {
   auto* list = new QListWidget(parent);
@@ -47,7 +46,8 @@ void AddCheckItem(QListWidget* list, const QString& text, int row_height, bool c
 void FitCaption(QLabel* label) {
   QFont f = label->font();
   const QString text = label->text().trimmed();
-  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > label->width()) f.setPixelSize(f.pixelSize() - 1);
+  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > label->width())
+    f.setPixelSize(f.pixelSize() - 1);
   label->setFont(f);
 }
 

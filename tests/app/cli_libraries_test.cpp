@@ -24,8 +24,8 @@ struct Loaded {
 
 // Runs the CLI with the loader's library report on standard error.
 Loaded RunWithLoaderReport(const std::vector<std::string>& args) {
-  std::string cmd = "LD_DEBUG=libs QT_QPA_PLATFORM=offscreen " +
-                    ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli");
+  std::string cmd =
+      "LD_DEBUG=libs QT_QPA_PLATFORM=offscreen " + ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli");
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   test::CommandResult r = test::RunCommand(cmd);
   Loaded out;
@@ -86,7 +86,8 @@ TEST_F(CliLibraries, DriverPrintingLoadsTheQtPrinter) {
 
 TEST_F(CliLibraries, ListingPrintersLoadsCupsWithoutQt) {
   // A printer name to look up needs the printer list, which is CUPS's alone.
-  const Loaded l = RunWithLoaderReport({"print", "--workdir", work.string(), "--mode", "4", "--printer", "surely-not-a-queue"});
+  const Loaded l =
+      RunWithLoaderReport({"print", "--workdir", work.string(), "--mode", "4", "--printer", "surely-not-a-queue"});
   EXPECT_EQ(l.status, 1);
   EXPECT_TRUE(Has(l, "libcups")) << l.libraries;
   EXPECT_FALSE(Has(l, "libQt6")) << l.libraries;

@@ -178,8 +178,7 @@ TEST_F(SessionTest, CloseWithAReportFileGoneKeepsTheDay) {
     s.settings().types = "AX";
     auto messages = s.Close();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("These reports are missing from the working folder: A1xDel01. ", 0), 0u)
-        << messages[0];
+    EXPECT_EQ(messages[0].rfind("These reports are missing from the working folder: A1xDel01. ", 0), 0u) << messages[0];
   }
   EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text_before);
   EXPECT_TRUE(fs::exists(Folder() / "A1~Del01"));
@@ -199,8 +198,10 @@ TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
   LayDataFile(DayText());
   fs::create_directories(Folder() / "Exec");
   fs::create_directories(Folder() / "Archive");
-  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~", Folder() / ".A1xTam01.reprice~",
-                                      Folder() / "Pacemark.TMP",         Folder() / "Pacemark.PRN",
+  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~",
+                                      Folder() / ".A1xTam01.reprice~",
+                                      Folder() / "Pacemark.TMP",
+                                      Folder() / "Pacemark.PRN",
                                       Folder() / "Exec" / "Pacemark.OPT.abcdef~",
                                       Folder() / "Archive" / "monday.000000~"};
   const std::vector<fs::path> theirs = {Folder() / "notes.txt~", Folder() / "Archive" / "monday",
@@ -222,7 +223,7 @@ TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Cannot create file"), std::string::npos) << messages[0];
   EXPECT_TRUE(fs::exists(Folder() / "Exec" / "Pacemark.OPT"));  // earlier steps ran
-  EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));         // later steps did not
+  EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));          // later steps did not
 }
 
 TEST_F(SessionTest, ASettingsFileTheStartUpCouldNotReadIsNotOverwrittenAtClose) {
@@ -254,8 +255,18 @@ TEST_F(SessionTest, UserIdentifierIsKeptBesideTheSettingsAndStampedAtTheNextStar
       std::string id;
       bool ok;
     } cases[] = {
-        {"!~09", true},  {"abc", false},     {"abcde", false},     {"ab c", false},
-        {"ab\x7F" "c", false}, {"ab\xC9" "c", false}, {"", false}, {"Q7#z", true},
+        {"!~09", true},
+        {"abc", false},
+        {"abcde", false},
+        {"ab c", false},
+        {"ab\x7F"
+         "c",
+         false},
+        {"ab\xC9"
+         "c",
+         false},
+        {"", false},
+        {"Q7#z", true},
     };
     for (const auto& c : cases) {
       const bool before = fs::exists(id_file);

@@ -50,9 +50,9 @@ TEST(ColumnSplit, MostEvenSplitWinsAndTheEarliestOnTies) {
     std::vector<int> counts;
   };
   const Case cases[] = {
-      {{30, 30, 30}, 2, {0, 1}, {30, 61}},             // 30 x 61 both ways: the earlier
-      {{40, 20, 30}, 2, {0, 1}, {40, 51}},             // 40 x 51 beats 61 x 30
-      {{10, 10, 10, 10}, 1, {0}, {43}},                // one column holds all and the separators
+      {{30, 30, 30}, 2, {0, 1}, {30, 61}},              // 30 x 61 both ways: the earlier
+      {{40, 20, 30}, 2, {0, 1}, {40, 51}},              // 40 x 51 beats 61 x 30
+      {{10, 10, 10, 10}, 1, {0}, {43}},                 // one column holds all and the separators
       {{5, 50, 5, 5, 40}, 3, {0, 2, 4}, {56, 11, 40}},  // 24640, the best of six
       {{1, 1, 1, 1, 1, 1, 1, 1}, 4, {0, 2, 4, 6}, {3, 3, 3, 3}},
       {{20, 20}, 4, {0, 1}, {20, 20}},  // fewer blocks than columns: one per block

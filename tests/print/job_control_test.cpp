@@ -55,7 +55,10 @@ TEST_F(JobControlTest, EachModeGoesItsWayWithTheJobsName) {
       ASSERT_FALSE(spooler_.jobs.empty());
       EXPECT_EQ(spooler_.jobs.back().name, "Pacemark - 2 reports");
       EXPECT_EQ(spooler_.jobs.back().printer, "laser");
-      EXPECT_EQ(spooler_.jobs.back().bytes.rfind("\x1b" "E", 0), 0u);
+      EXPECT_EQ(spooler_.jobs.back().bytes.rfind("\x1b"
+                                                 "E",
+                                                 0),
+                0u);
       EXPECT_EQ(r.job_id, 41 + static_cast<int>(spooler_.jobs.size()));
       EXPECT_TRUE(canvas_.ops.empty());
       EXPECT_FALSE(r.long_paper.has_value());

@@ -71,8 +71,8 @@ TEST(PclSheets, ResetsFormFeedsAndUnknownCommands) {
   // A sheet per form feed; a reset starts from letter portrait again; an
   // unknown command is skipped.
   const std::string esc = "\x1b";
-  const std::string bytes = esc + "E" + esc + "&l1O" + esc + "&l3A" + esc + "*p5X" + esc + "&a090v0720Hfirst\f" +
-                            esc + "E" + esc + "E" + esc + "&a0100v0200Hsecond\fthird" + esc + "E";
+  const std::string bytes = esc + "E" + esc + "&l1O" + esc + "&l3A" + esc + "*p5X" + esc + "&a090v0720Hfirst\f" + esc +
+                            "E" + esc + "E" + esc + "&a0100v0200Hsecond\fthird" + esc + "E";
   const std::vector<PclSheet> sheets = ParsePclSheets(bytes);
   ASSERT_EQ(sheets.size(), 3u);
   EXPECT_TRUE(sheets[0].landscape);

@@ -98,8 +98,8 @@ TEST_F(PclWriterTest, SheetsPerPageByLayoutAndPaper) {
     std::size_t sheets;
   };
   const Case cases[] = {
-      {'H', false, 120, 1}, {'H', false, 121, 2}, {'H', true, 156, 1}, {'H', true, 157, 2},
-      {'J', false, 90, 1},  {'J', false, 91, 2},  {'J', true, 117, 1}, {'J', true, 118, 2},
+      {'H', false, 120, 1}, {'H', false, 121, 2}, {'H', true, 156, 1},  {'H', true, 157, 2},
+      {'J', false, 90, 1},  {'J', false, 91, 2},  {'J', true, 117, 1},  {'J', true, 118, 2},
       {'G', false, 90, 1},  {'G', false, 91, 1},  {'G', false, 181, 2}, {'G', true, 91, 1},
   };
   for (const Case& c : cases) {
@@ -132,13 +132,12 @@ TEST_F(PclWriterTest, StepIsRoundedHalfToEvenAndLegalPortraitStretched) {
     int step;
   };
   const Case cases[] = {
-      {'J', false, 64, 112},  // 7200/64 = 112.5
-      {'H', false, 64, 112},
-      {'G', false, 48, 112},  // 5400/48 = 112.5
-      {'J', true, 100, 94},   // 72 * 1.3 = 93.6
-      {'H', true, 96, 98},    // 75 * 1.3 = 97.5, to even
-      {'G', true, 48, 112},   // landscape is not stretched
-      {'J', false, 40, 120},  // 180, capped
+      {'J', false, 64, 112},                         // 7200/64 = 112.5
+      {'H', false, 64, 112}, {'G', false, 48, 112},  // 5400/48 = 112.5
+      {'J', true, 100, 94},                          // 72 * 1.3 = 93.6
+      {'H', true, 96, 98},                           // 75 * 1.3 = 97.5, to even
+      {'G', true, 48, 112},                          // landscape is not stretched
+      {'J', false, 40, 120},                         // 180, capped
   };
   for (const Case& c : cases) {
     auto sheets = Sheets(Pcl(TextBlock(c.column_lines), c.layout, c.legal));

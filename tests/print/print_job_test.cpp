@@ -20,9 +20,9 @@ TEST(IdStamp, StampsFromPosition17On) {
   const Case cases[] = {
       // The identifier stays; whatever followed it goes.
       {text21 + "ID: 0000  12", text21 + "ID: 0000    4 14:05:09"},
-      {std::string(16, '-') + "ID: 1234", std::string(16, '-') + "ID: 1234    4 14:05:09"},  // position 17
+      {std::string(16, '-') + "ID: 1234", std::string(16, '-') + "ID: 1234    4 14:05:09"},      // position 17
       {std::string(15, '-') + "ID: 1234 ID: 5678", std::string(15, '-') + "ID: 1234 ID: 5678"},  // first at 16
-      {std::string(20, ' ') + "ID: 12", std::string(20, ' ') + "ID: 12    4 14:05:09"},  // short: kept whole
+      {std::string(20, ' ') + "ID: 12", std::string(20, ' ') + "ID: 12    4 14:05:09"},          // short: kept whole
       {"no identifier here at all, none", "no identifier here at all, none"},
       {"", ""},
   };

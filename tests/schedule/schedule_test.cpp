@@ -53,8 +53,8 @@ std::string Line(const std::string& track, int race, char mark = ' ') {
 }
 
 TEST(ScheduleFilter, KeepsTheLinesOfCheckedTracksInTableOrder) {
-  std::vector<std::string> table = {Line("Prx", 1), Line("FLx", 1), Line("Prx", 2), Line("prx", 3), "short",
-                                    Line("SAR", 4)};
+  std::vector<std::string> table = {Line("Prx", 1), Line("FLx", 1), Line("Prx", 2),
+                                    Line("prx", 3), "short",        Line("SAR", 4)};
   ASSERT_EQ(table[0].size(), 40u);
   // The track code is characters 4..6 of a report name, compared exactly.
   std::vector<ListItem> items = {{"A01Prx", false}, {"E~2Prx", false}, {"E02Prx", true}, {"", false},
@@ -115,8 +115,7 @@ TEST(SchedulePrint, OnePageWithHeadingPitchAndGap) {
   EXPECT_EQ(drawn[0].s.size(), 40u);
   EXPECT_EQ(drawn[0].x, 0);
   EXPECT_EQ(drawn[0].y, 325 + 22);
-  for (int i = 1; i < 20; ++i)
-    EXPECT_EQ(drawn[i].y - drawn[i - 1].y, i % 4 == 0 ? 181 + 45 : 181) << "line " << i + 1;
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(drawn[i].y - drawn[i - 1].y, i % 4 == 0 ? 181 + 45 : 181) << "line " << i + 1;
 }
 
 TEST(SchedulePrint, TwoPagesAsSheetsOrAsHalves) {
@@ -180,8 +179,7 @@ TEST(SchedulePrint, NothingIsDrawnWithoutLines) {
 TEST(SchedulePrint, PrinterFailureAbortsTheDocument) {
   RecordingCanvas canvas;
   canvas.FailAtText(5);
-  EXPECT_THROW(PrintSchedule(Lines(20), ChooseScheduleLayout(32, 64, 20), "Race Date", false, canvas),
-               PrinterError);
+  EXPECT_THROW(PrintSchedule(Lines(20), ChooseScheduleLayout(32, 64, 20), "Race Date", false, canvas), PrinterError);
   EXPECT_EQ(canvas.ops.back().kind, CanvasOp::kAbort);
 }
 

@@ -20,20 +20,20 @@ TEST(ArchiveName, Rule) {
     bool ok;
   } cases[] = {
       {"Pacemark.TXT", true},
-      {"ABCDEFGHIJKL", true},      // twelve letters
-      {"ABCDEF.", true},           // ending with its dot
+      {"ABCDEFGHIJKL", true},  // twelve letters
+      {"ABCDEF.", true},       // ending with its dot
       {"a", true},
       {"x.abc", true},
-      {"\x80\xE9t\xFF", true},     // codes of 128 and above
-      {"ABCDEFGHIJKLM", false},    // thirteen
-      {"Race day", false},         // a blank
-      {".hidden", false},          // a leading dot
-      {"a.b.c", false},            // two dots
-      {"day.text", false},         // four after the dot
-      {"a/b", false},              // a slash
+      {"\x80\xE9t\xFF", true},   // codes of 128 and above
+      {"ABCDEFGHIJKLM", false},  // thirteen
+      {"Race day", false},       // a blank
+      {".hidden", false},        // a leading dot
+      {"a.b.c", false},          // two dots
+      {"day.text", false},       // four after the dot
+      {"a/b", false},            // a slash
       {"", false},
       {"tab\there", false},
-      {"del\x7F", true},           // above 32 and not refused
+      {"del\x7F", true},  // above 32 and not refused
   };
   for (const auto& c : cases) EXPECT_EQ(ArchiveNameOk(c.name), c.ok) << c.name;
   for (char refused : std::string("\"*+,/:;<=>?\\|")) {
@@ -44,7 +44,9 @@ TEST(ArchiveName, Rule) {
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(dir_ / "Archive"); }
-  void Report(const std::string& name, const std::string& bytes) { test::WriteAll(ReportPath(dir_.path(), name), bytes); }
+  void Report(const std::string& name, const std::string& bytes) {
+    test::WriteAll(ReportPath(dir_.path(), name), bytes);
+  }
   test::TempDir dir_;
   fs::path archive_ = dir_ / "Archive" / "Day1.ARC";
 };

@@ -50,16 +50,22 @@ std::vector<std::string> Numbered(const std::string& prefix, int count) {
 
 TEST(BuildReportList, TheWorkedLayout) {
   // T1 = "Fer" sorts before T2 = "Sac"; both are in group B.
-  const std::vector<std::string> registry = {"X1xSac",   "B1xSac01", "A1xSac", "B1xFer02", "E1xFer",
+  const std::vector<std::string> registry = {"X1xSac",   "B1xSac01", "A1xSac",   "B1xFer02", "E1xFer",
                                              "B1xFer01", "A1xFer",   "B1xSac02", "B1xFer03"};
   TempDir dir;
   const Catalogue c = BuildReportList(dir.path(), registry, Selecting("AXEB"), false);
   const Layout want{75,
-                    {{0, "B1xFer01"}, {1, "B1xFer02"}, {2, "B1xFer03"}, {15, "B1xSac01"}, {16, "B1xSac02"},
-                     {30, "E1xFer"}, {45, "A1xFer"}, {46, "A1xSac"}, {61, "X1xSac"}}};
+                    {{0, "B1xFer01"},
+                     {1, "B1xFer02"},
+                     {2, "B1xFer03"},
+                     {15, "B1xSac01"},
+                     {16, "B1xSac02"},
+                     {30, "E1xFer"},
+                     {45, "A1xFer"},
+                     {46, "A1xSac"},
+                     {61, "X1xSac"}}};
   EXPECT_EQ(LayoutOf(c), want);
-  for (const ListItem& item : c.items)
-    EXPECT_EQ(item.checked, !item.name.empty() && item.name[0] != 'X') << item.name;
+  for (const ListItem& item : c.items) EXPECT_EQ(item.checked, !item.name.empty() && item.name[0] != 'X') << item.name;
   EXPECT_EQ(c.selected, 0);
 }
 
@@ -94,25 +100,37 @@ TEST(BuildReportList, LayoutCases) {
 
   const LayoutCase cases[] = {
       {"nothing", {}, Selecting("AXEB"), {0, {}}},
-      {"a full column needs no spacer", with(fifteen, {"B1xSac"}), Selecting("B"),
+      {"a full column needs no spacer",
+       with(fifteen, {"B1xSac"}),
+       Selecting("B"),
        {30, merged(column(fifteen, 0), {{15, "B1xSac"}})}},
-      {"sixteen of one track run into the next column", with(sixteen, {"B1xSac"}), Selecting("B"),
+      {"sixteen of one track run into the next column",
+       with(sixteen, {"B1xSac"}),
+       Selecting("B"),
        {45, merged(column(sixteen, 0), {{30, "B1xSac"}})}},
       {"no X without the type A", {"A1xFer", "X1xFer", "E1xFer"}, Selecting("XE"), {15, {{0, "E1xFer"}}}},
       {"no X without an A of its track", {"A1xFer", "X1xSac"}, Selecting("AX"), {30, {{0, "A1xFer"}}}},
       {"X not selected", {"A1xFer", "X1xFer"}, Selecting("A"), {30, {{0, "A1xFer"}}}},
-      {"the later of two X reports", {"X1xFer", "A1xFer", "X2xFer"}, Selecting("AX"),
+      {"the later of two X reports",
+       {"X1xFer", "A1xFer", "X2xFer"},
+       Selecting("AX"),
        {30, {{0, "A1xFer"}, {15, "X2xFer"}}}},
-      {"one X beside two A reports", {"A2xFer", "X1xFer", "A1xFer"}, Selecting("AX"),
+      {"one X beside two A reports",
+       {"A2xFer", "X1xFer", "A1xFer"},
+       Selecting("AX"),
        {30, {{0, "A1xFer"}, {1, "A2xFer"}, {15, "X1xFer"}, {16, "X1xFer"}}}},
-      {"a code in two groups, either selected", {"B1xPx", "B2xPx"}, Selecting("B", "R"),
+      {"a code in two groups, either selected",
+       {"B1xPx", "B2xPx"},
+       Selecting("B", "R"),
        {15, {{0, "B1xPx"}, {1, "B2xPx"}}}},
       {"the other group", {"B1xPx"}, Selecting("B", "I"), {15, {{0, "B1xPx"}}}},
       {"a group that does not hold it", {"B1xPx", "B1xTam"}, Selecting("B", "A"), {15, {{0, "B1xTam"}}}},
       {"a code in no row", {"B1xZZZ", "B1xtam", "B1x"}, Selecting("B"), {0, {}}},
       {"\"@\" selects group G", {"B1xWOx"}, Selecting("B", "@"), {15, {{0, "B1xWOx"}}}},
       {"another type letter is never listed", {"C1xFer", "a1xFer"}, Selecting("Ca"), {0, {}}},
-      {"bytes compare unsigned, a prefix first", {"B1xFer\x82", "B1xFerz", "B1xFer1", "B1xFer"}, Selecting("B"),
+      {"bytes compare unsigned, a prefix first",
+       {"B1xFer\x82", "B1xFerz", "B1xFer1", "B1xFer"},
+       Selecting("B"),
        {15, {{0, "B1xFer"}, {1, "B1xFer1"}, {2, "B1xFerz"}, {3, "B1xFer\x82"}}}},
       {"more A reports than 30, all of them", with(many_a, {"X1xFer"}), Selecting("AX"), {90, many_a_layout}},
   };
@@ -191,7 +209,8 @@ TEST(LimitPerformances, KeepsTheFirstLinesOfEveryBox) {
   const struct {
     int limit;
     std::string want;
-  } cases[] = {{0, e.Text(1, true)}, {1, e.Text(1, true)}, {7, e.Text(7, true)}, {14, whole}, {20, whole}, {-3, e.Text(1, true)}};
+  } cases[] = {{0, e.Text(1, true)}, {1, e.Text(1, true)}, {7, e.Text(7, true)},
+               {14, whole},          {20, whole},          {-3, e.Text(1, true)}};
   WriteAll(dir / "E1~Fer01", e.Text(10, false));
   for (const auto& c : cases) {
     LimitPerformances(dir.path(), "E1xFer01", c.limit);

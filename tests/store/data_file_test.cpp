@@ -38,8 +38,8 @@ std::string Block(const std::string& text) {
 }
 
 TEST(TransformByte, ExamplesAndItsOwnInverse) {
-  const std::pair<unsigned char, unsigned char> examples[] = {
-      {0xEB, 'A'}, {0xFD, ' '}, {0x2F, '\r'}, {0x5F, '\n'}, {0x3F, 0x0C}, {0xDF, 0x02}, {0xFF, 0x00}, {0xEF, 0x01}};
+  const std::pair<unsigned char, unsigned char> examples[] = {{0xEB, 'A'},  {0xFD, ' '},  {0x2F, '\r'}, {0x5F, '\n'},
+                                                              {0x3F, 0x0C}, {0xDF, 0x02}, {0xFF, 0x00}, {0xEF, 0x01}};
   for (auto [stored, text] : examples) EXPECT_EQ(TransformByte(stored), text) << int(stored);
   for (int s = 0; s < 256; ++s) EXPECT_EQ(TransformByte(TransformByte(static_cast<unsigned char>(s))), s);
 }
@@ -51,7 +51,9 @@ TEST(DecodeDataFile, DecodesBlocksAndStampsIdentifierFieldsAcrossBlockEnds) {
   std::string text1 = Block("\x0C@A1xTam01 report " + marker + "\r\n");
   text1[kDataBlockSize - 1] = '\x01';
   // Block 2: the rest of that field, two marks two places apart, a 0x1A.
-  std::string text2 = Block("abc\r\n\x01?\x01???\r\n\x1A" "end\r\n");
+  std::string text2 = Block(
+      "abc\r\n\x01?\x01???\r\n\x1A"
+      "end\r\n");
   std::string stored = Header(2, 15338) + Encode(text1) + Encode(text2) + Encode(Block("beyond N"));
   WriteAll(dir / "Pacemark.DAT", stored);
 
@@ -61,7 +63,9 @@ TEST(DecodeDataFile, DecodesBlocksAndStampsIdentifierFieldsAcrossBlockEnds) {
 
   std::string want1 = Block("\x0C@A1xTam01 report WXYZ\r\n");
   want1[kDataBlockSize - 1] = 'W';
-  std::string want2 = Block("XYZ\r\nWXWXYZ\r\n\x1A" "end\r\n");
+  std::string want2 = Block(
+      "XYZ\r\nWXWXYZ\r\n\x1A"
+      "end\r\n");
   EXPECT_EQ(ReadAll(dir / "Pacemark.TXT"), want1 + want2);
   EXPECT_EQ(shown, "Thu 26-Nov-2015");
   EXPECT_EQ(r.race_date, "Thu 26-Nov-2015");

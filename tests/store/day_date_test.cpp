@@ -20,8 +20,7 @@ TEST(RaceDateLabel, KnownDays) {
 TEST(DayToDate, EveryDayNumberMatchesTheCivilCalendar) {
   using namespace std::chrono;
   static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const sys_days day0 = 1973y / November / 28;
   int failures = 0;
   for (unsigned d = 0; d <= 65535 && failures < 5; ++d) {
@@ -29,8 +28,8 @@ TEST(DayToDate, EveryDayNumberMatchesTheCivilCalendar) {
     const year_month_day ymd(when);
     const Date got = DayToDate(static_cast<std::uint16_t>(d));
     char label[32];
-    std::snprintf(label, sizeof label, "%s %02u-%s-%04d", kDays[weekday(when).c_encoding()],
-                  unsigned(ymd.day()), kMonths[unsigned(ymd.month()) - 1], int(ymd.year()));
+    std::snprintf(label, sizeof label, "%s %02u-%s-%04d", kDays[weekday(when).c_encoding()], unsigned(ymd.day()),
+                  kMonths[unsigned(ymd.month()) - 1], int(ymd.year()));
     const bool ok = got.year == int(ymd.year()) && got.month == unsigned(ymd.month()) &&
                     got.day == unsigned(ymd.day()) && RaceDateLabel(static_cast<std::uint16_t>(d)) == label;
     if (!ok) {

@@ -92,15 +92,17 @@ TEST(MarkerName, NamesAndNonNames) {
     std::string name;
   } cases[] = {
       {"\x0C@A1xTam01 12/01", "A1xTam01"},
-      {"abc\x02" "def@E1xSAx\tmore", "E1xSAx"},            // STX anywhere, a tab ends the name
-      {"\x0C@A1xTam01\x0Cnext", "A1xTam01"},               // any control character ends it
-      {"\x0C x@B1xTam @E1xTam", "B1xTam"},                 // the first "@" counts
-      {"\x0C@A1xTam\x82\xE9", "A1xTam\x82\xE9"},           // codes above 127 belong to the name
-      {"\x0C@A1xTam0123456789XYZ", "A1xTam012345678"},     // cut to 15
-      {"\x0C@Pacemark.TXTabcdef", "Pacemark.TXTabc"},      // cut first, then judged
+      {"abc\x02"
+       "def@E1xSAx\tmore",
+       "E1xSAx"},                                       // STX anywhere, a tab ends the name
+      {"\x0C@A1xTam01\x0Cnext", "A1xTam01"},            // any control character ends it
+      {"\x0C x@B1xTam @E1xTam", "B1xTam"},              // the first "@" counts
+      {"\x0C@A1xTam\x82\xE9", "A1xTam\x82\xE9"},        // codes above 127 belong to the name
+      {"\x0C@A1xTam0123456789XYZ", "A1xTam012345678"},  // cut to 15
+      {"\x0C@Pacemark.TXTabcdef", "Pacemark.TXTabc"},   // cut first, then judged
       {"\x0C@Exec2", "Exec2"},
-      {"@A1xTam01", ""},                                   // no form feed or STX
-      {"\x0C@ A1xTam01", ""},                              // "@" followed by a space
+      {"@A1xTam01", ""},       // no form feed or STX
+      {"\x0C@ A1xTam01", ""},  // "@" followed by a space
       {"\x0C@ @A1xTam01", ""},
       {"\x0C no at sign", ""},
       {"\x0C@", ""},
@@ -130,10 +132,13 @@ TEST(TwinName, ThirdCharacterBecomesTilde) {
 }
 
 TEST_F(SplitTest, CutsAtMarkerLinesIntoReportAndTwinFiles) {
-  const std::vector<std::string> b = {Marker("B1xTam01"), "b line", "\x0C@ not a name", "\x0C no at sign",
-                                      "x@A1xTam09 without a form feed", ""};
+  const std::vector<std::string> b = {
+      Marker("B1xTam01"), "b line", "\x0C@ not a name", "\x0C no at sign", "x@A1xTam09 without a form feed", ""};
   const std::vector<std::string> e = {"\x02@E1xTam01", "e line"};
-  const std::vector<std::string> a = {"\x0C@A1xTam01\x0C" "rest", "a line"};
+  const std::vector<std::string> a = {
+      "\x0C@A1xTam01\x0C"
+      "rest",
+      "a line"};
   std::vector<std::string> text = {"before the first report"};
   for (const auto* part : {&b, &e, &a}) text.insert(text.end(), part->begin(), part->end());
   WriteText(text);
@@ -204,9 +209,19 @@ TEST_F(SplitTest, AnyTextSplitsIntoTheFolderWithoutTheScheduleList) {
 }
 
 TEST_F(SplitTest, UnsafeNamesAreOrdinaryLinesAndNothingIsWrittenOutside) {
-  const std::vector<std::string> text = {
-      Marker("A1xTam01"), "a1",        "\x0C@../../x rest", "a2",  "\x0C@Pacemark.TXT", "a3",
-      "\x0C@..\\..\\y",   "\x0C@Exec", "\x0C@DuzaDump.Lst", "\x0C@A1~Tam02",    "\x0C@Ab", "\x0C@C:\\x", "a4"};
+  const std::vector<std::string> text = {Marker("A1xTam01"),
+                                         "a1",
+                                         "\x0C@../../x rest",
+                                         "a2",
+                                         "\x0C@Pacemark.TXT",
+                                         "a3",
+                                         "\x0C@..\\..\\y",
+                                         "\x0C@Exec",
+                                         "\x0C@DuzaDump.Lst",
+                                         "\x0C@A1~Tam02",
+                                         "\x0C@Ab",
+                                         "\x0C@C:\\x",
+                                         "a4"};
   WriteText(text);
   const Names outside = Outside();
 
@@ -246,8 +261,7 @@ TEST_F(SplitTest, ARepeatedNameAppendsToTheFirstReportsFiles) {
 }
 
 TEST_F(SplitTest, ANameSharingAnotherReportsTwinStaysInThatReport) {
-  const std::string e1 = Marker("E1xTam05"), e2 = Marker("E1pTam05"), e3 = Marker("E1PTAM05"),
-                    a = Marker("A1xTam05");
+  const std::string e1 = Marker("E1xTam05"), e2 = Marker("E1pTam05"), e3 = Marker("E1PTAM05"), a = Marker("A1xTam05");
   WriteText({e1, "first", e2, "second", e3, "third", a, "a"});
 
   SplitReportText(folder, store);
@@ -328,8 +342,8 @@ TEST_F(SplitTest, JoinWithAReportFileGoneKeepsTheTextAndTheFiles) {
                  "kept as it was, and so were the report files that remain.");
   }
   EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf(text));
-  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT", "A1~Tam01", "B1xTam01", "B1~Tam01", "E1xTam01",
-                            "A2xTam01", "A2~Tam01"}));
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT", "A1~Tam01", "B1xTam01", "B1~Tam01", "E1xTam01", "A2xTam01",
+                            "A2~Tam01"}));
 }
 
 TEST(MissingReportsMessage, NamesTwentyAndCountsTheRest) {

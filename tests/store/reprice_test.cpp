@@ -50,10 +50,11 @@ class RepriceTest : public ::testing::Test {
 };
 
 TEST_F(RepriceTest, WorkedExampleIsByteExact) {
-  const Lines in = {"report title", Header(), Row(" 1.0", " 1.0", "  1 First"), Row(" 4.0", " 4.0", "  2 Second"),
-                    "", "after the table"};
-  const Lines out = {"report title", Header(), Row("  .4", "  .4", "  1 First"), Row(" 2.5", " 2.5", "  2 Second"),
-                     "", "after the table"};
+  const Lines in = {"report title",   Header(), Row(" 1.0", " 1.0", "  1 First"), Row(" 4.0", " 4.0", "  2 Second"), "",
+                    "after the table"};
+  const Lines out = {
+      "report title",   Header(), Row("  .4", "  .4", "  1 First"), Row(" 2.5", " 2.5", "  2 Second"), "",
+      "after the table"};
   EXPECT_EQ(Reprice(Join(in)), Join(out));
   // The blanked zero reads back as the same value: a second run keeps it.
   EXPECT_EQ(Reprice(Join(out)), Join(out));
@@ -89,15 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, RepriceCases,
     ::testing::Values(
         // Half away from zero on the decimal value: 0.25 becomes 0.3, not 0.2.
-        Case{"rounding of a half", {Header(), Row(" 1.5", " 1.0"), Row(" 9.0", " 1.0"), ""},
+        Case{"rounding of a half",
+             {Header(), Row(" 1.5", " 1.0"), Row(" 9.0", " 1.0"), ""},
              {Header(), Row("  .3", " 1.0"), Row(" 4.0", " 1.0"), ""}},
         Case{"scratch marks dropped, the rest re-priced",
              {Header(), Row(" 1.0", " 1.0"), Row(" 9.0", " 9.0", "  3 Gone!"), "   out ! of the race",
               Row(" 4.0", " 4.0"), "end"},
              {Header(), Row("  .4", "  .4"), Row(" 2.5", " 2.5"), "end"}},
-        Case{"every row scratched", {Header(), Row(" 1.0", " 1.0", "!"), Row(" 2.0", " 2.0", "!"), "end"},
+        Case{"every row scratched",
+             {Header(), Row(" 1.0", " 1.0", "!"), Row(" 2.0", " 2.0", "!"), "end"},
              {Header(), "end"}},
-        Case{"header followed at once by a non-row", {Header(), "not a row", Row(" 1.0", " 4.0")},
+        Case{"header followed at once by a non-row",
+             {Header(), "not a row", Row(" 1.0", " 4.0")},
              {Header(), "not a row", Row(" 1.0", " 4.0")}},
         Case{"a row of 79 characters ends the table",
              {Header(), Row(" 1.0", " 1.0").substr(0, 79), Row(" 1.0", " 1.0")},
@@ -105,9 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a row of 81 characters ends the table",
              {Header(), Row(" 1.0", " 1.0") + "x", Row(" 1.0", " 1.0")},
              {Header(), Row(" 1.0", " 1.0") + "x", Row(" 1.0", " 1.0")}},
-        Case{"a scratch mark outside a table stays", {"Scratch this!", Row(" 1.0", " 4.0", "!")},
+        Case{"a scratch mark outside a table stays",
+             {"Scratch this!", Row(" 1.0", " 4.0", "!")},
              {"Scratch this!", Row(" 1.0", " 4.0", "!")}},
-        Case{"a table at the end of the file", {Header(), Row(" 1.0", " 1.0"), Row(" 4.0", " 4.0")},
+        Case{"a table at the end of the file",
+             {Header(), Row(" 1.0", " 1.0"), Row(" 4.0", " 4.0")},
              {Header(), Row("  .4", "  .4"), Row(" 2.5", " 2.5")}},
         Case{"an ending header line opens no table",
              {Header(), Row(" 1.0", " 1.0"), Row(" 4.0", " 4.0"), Header("second"), Row(" 1.0", " 1.0")},
@@ -115,17 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"two tables, each with its own sums",
              {Header(), Row(" 1.0", " 1.0"), "", Header(), Row(" 1.0", " 1.0"), Row(" 4.0", " 4.0"), ""},
              {Header(), Row("  .0", "  .0"), "", Header(), Row("  .4", "  .4"), Row(" 2.5", " 2.5"), ""}},
-        Case{"each field with its own sum", {Header(), Row(" 1.0", " 3.0"), Row(" 4.0", " 3.0"), ""},
+        Case{"each field with its own sum",
+             {Header(), Row(" 1.0", " 3.0"), Row(" 4.0", " 3.0"), ""},
              {Header(), Row("  .4", " 1.0"), Row(" 2.5", " 1.0"), ""}},
-        Case{"signs, and reading stops at a non-number", {Header(), Row("+1.0", " 1.x"), Row(" 4.x", "+4.0"), ""},
+        Case{"signs, and reading stops at a non-number",
+             {Header(), Row("+1.0", " 1.x"), Row(" 4.x", "+4.0"), ""},
              {Header(), Row("  .4", "  .4"), Row(" 2.5", " 2.5"), ""}},
-        Case{"five characters lose the last one", {Header(), Row(" 0.0", " 0.0"), Row("99.0", "99.0"), ""},
+        Case{"five characters lose the last one",
+             {Header(), Row(" 0.0", " 0.0"), Row("99.0", "99.0"), ""},
              {Header(), Row("  .0", "  .0"), Row("100.", "100."), ""}},
         // A field of -1 or less has no chance: the table stands as it is,
         // its scratch-marked lines included.
-        Case{"a field of -1", {Header(), Row(" 1.0", "-1.0"), Row(" 9.0", " 9.0", "out!"), Row(" 4.0", " 4.0"), ""},
+        Case{"a field of -1",
+             {Header(), Row(" 1.0", "-1.0"), Row(" 9.0", " 9.0", "out!"), Row(" 4.0", " 4.0"), ""},
              {Header(), Row(" 1.0", "-1.0"), Row(" 9.0", " 9.0", "out!"), Row(" 4.0", " 4.0"), ""}},
-        Case{"a field below -1", {Header(), Row("-2.5", " 1.0"), Row(" 4.0", " 4.0")},
+        Case{"a field below -1",
+             {Header(), Row("-2.5", " 1.0"), Row(" 4.0", " 4.0")},
              {Header(), Row("-2.5", " 1.0"), Row(" 4.0", " 4.0")}},
         Case{"more than 31 rows are all re-priced", Concat({{Header()}, ManyRows(40, " 9.0"), {""}}),
              Concat({{Header()}, ManyRows(40, "39.0"), {""}})},

@@ -229,8 +229,8 @@ TEST(SampleFolder, IsLaidOutWithItsDataFile) {
 TEST(SampleDayMarks, PrintInTheDriverModes) {
   test::TempDir dir;
   std::string text = SampleReportText({40, 19000, 1});
-  const std::vector<std::pair<std::string, std::string>> sources = {
-      {"sample day", text}, {"E legend", std::string(ResourceBytes('E'))}};
+  const std::vector<std::pair<std::string, std::string>> sources = {{"sample day", text},
+                                                                    {"E legend", std::string(ResourceBytes('E'))}};
   for (const auto& [what, bytes] : sources) {
     test::WriteAll(dir / "p.PRN", bytes);
     test::RecordingCanvas canvas;

@@ -19,9 +19,16 @@ TEST(HexText, DigitsAndWidth) {
     int width;
     std::string text;
   } cases[] = {
-      {0, 0, "0"},     {0, 1, "0"},      {255, 0, "FF"},      {13, 1, "D"},
-      {26, 1, "A"},    {7, 1, "7"},      {0x1234, 2, "34"},   {5, 3, "005"},
-      {0xFFFFFFFFu, 0, "FFFFFFFF"},      {0xABC, 255, std::string(252, '0') + "ABC"},
+      {0, 0, "0"},
+      {0, 1, "0"},
+      {255, 0, "FF"},
+      {13, 1, "D"},
+      {26, 1, "A"},
+      {7, 1, "7"},
+      {0x1234, 2, "34"},
+      {5, 3, "005"},
+      {0xFFFFFFFFu, 0, "FFFFFFFF"},
+      {0xABC, 255, std::string(252, '0') + "ABC"},
   };
   for (const auto& c : cases) EXPECT_EQ(HexText(c.value, c.width), c.text) << c.value << " width " << c.width;
 }
@@ -44,14 +51,16 @@ struct ReadCase {
 TEST(ReadSettings, Lines) {
   const std::string full31 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ@BCDE";
   const ReadCase cases[] = {
-      {"the defaults", "0000\r\nAXE\r\n" + kDefaultGroups + "\r\n27\r\n", "0000", "AXE", kDefaultGroups + "G", "27", 2, 7},
+      {"the defaults", "0000\r\nAXE\r\n" + kDefaultGroups + "\r\n27\r\n", "0000", "AXE", kDefaultGroups + "G", "27", 2,
+       7},
       {"mode 5 and Legal", "0000\r\nAXE\r\nB\r\nD9\r\n", "0000", "AXE", "BG", "D9", 13, 9},
       {"line 4 of one character", "0000\r\nAXE\r\nB\r\n5\r\n", "0000", "AXE", "BG", "5", 5, 7},
       {"an empty line 4", "0000\r\nAXE\r\nB\r\n\r\n", "0000", "AXE", "BG", "", 2, 7},
       {"line 4 not hexadecimal", "0000\r\nAXE\r\nB\r\nzz\r\n", "0000", "AXE", "BG", "zz", 0, 0},
       {"further line-4 characters ignored", "0000\r\nAXE\r\nB\r\n0F9\r\n", "0000", "AXE", "BG", "0F9", 0, 15},
       {"line 3 full: no G", "0000\r\nAXE\r\n" + full31 + "\r\n27\r\n", "0000", "AXE", full31, "27", 2, 7},
-      {"long lines cut to 31", "0000\r\n" + full31 + "XYZ\r\n" + full31 + "XYZ\r\n27\r\n", "0000", full31, full31, "27", 2, 7},
+      {"long lines cut to 31", "0000\r\n" + full31 + "XYZ\r\n" + full31 + "XYZ\r\n27\r\n", "0000", full31, full31, "27",
+       2, 7},
       {"two lines", "1111\r\nEB\r\n", "1111", "EB", kDefaultGroups + "G", "27", 2, 7},
       {"empty file", "", "0000", "AXE", kDefaultGroups + "G", "27", 2, 7},
       {"last line without its end", "0000\r\nAXE\r\nB\r\n3C", "0000", "AXE", "BG", "3C", 3, 12},

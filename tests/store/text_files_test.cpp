@@ -39,10 +39,22 @@ TEST(LineReader, FollowsTheTextConventions) {
       {"a lone CR is dropped", "a\rb\r\n\r", {"ab", ""}},
       {"empty lines are lines", "\r\n\r\n", {"", ""}},
       {"empty file", "", {}},
-      {"0x1A ends its line, the rest up to LF is skipped", "ab\x1A" "cd\r\nef\r\n", {"ab", "ef"}},
-      {"a second 0x1A inside the skipped rest", "a\x1A\x1A" "b\nc", {"a", "c"}},
-      {"0x1A at a line start ends the file", "a\r\n\x1A" "b\r\nc\r\n", {"a"}},
-      {"0x1A as the first byte", "\x1A" "abc\r\n", {}},
+      {"0x1A ends its line, the rest up to LF is skipped",
+       "ab\x1A"
+       "cd\r\nef\r\n",
+       {"ab", "ef"}},
+      {"a second 0x1A inside the skipped rest",
+       "a\x1A\x1A"
+       "b\nc",
+       {"a", "c"}},
+      {"0x1A at a line start ends the file",
+       "a\r\n\x1A"
+       "b\r\nc\r\n",
+       {"a"}},
+      {"0x1A as the first byte",
+       "\x1A"
+       "abc\r\n",
+       {}},
       {"byte 0 is an ordinary character", "a\0b\r\n"s, {"a\0b"s}},
       {"high bytes unchanged", "\xDA\xC4\xB3\xFF\r\n", {"\xDA\xC4\xB3\xFF"}},
   };
@@ -94,20 +106,32 @@ TEST(OutFile, PiecesOfAnySizeArriveInOrder) {
 
 TEST(OwnTemporaryFiles, OnlyOurPatternsAreOurs) {
   const std::pair<const char*, bool> cases[] = {
-      {"Pacemark.TXT.0a1b2c~", true}, {"Pacemark.OPT.ffffff~", true}, {".A1xTam01.reprice~", true},
-      {"Pacemark.TMP", true},         {"pacemark.prn", true},         {"Pacemark.PCL", true},
-      {"Pacemark.TXT", false},        {"Pacemark.LCK", false},        {"A1xTam01", false},
-      {"notes.txt~", false},          {"x.0A1B2C~", false},           {"x.0a1b2~", false},
-      {".0a1b2c~", false},            {"x.0a1b2g~", false},           {"A1xTam01.reprice~", false},
-      {".reprice~", false},           {"DuzaDump.LST", false},        {"x.0a1b2c~~", false},
+      {"Pacemark.TXT.0a1b2c~", true},
+      {"Pacemark.OPT.ffffff~", true},
+      {".A1xTam01.reprice~", true},
+      {"Pacemark.TMP", true},
+      {"pacemark.prn", true},
+      {"Pacemark.PCL", true},
+      {"Pacemark.TXT", false},
+      {"Pacemark.LCK", false},
+      {"A1xTam01", false},
+      {"notes.txt~", false},
+      {"x.0A1B2C~", false},
+      {"x.0a1b2~", false},
+      {".0a1b2c~", false},
+      {"x.0a1b2g~", false},
+      {"A1xTam01.reprice~", false},
+      {".reprice~", false},
+      {"DuzaDump.LST", false},
+      {"x.0a1b2c~~", false},
   };
   for (const auto& [name, ours] : cases) EXPECT_EQ(IsOwnTemporaryName(name), ours) << name;
 }
 
 TEST(OwnTemporaryFiles, RemovedFromTheFolderAndNothingElse) {
   TempDir dir;
-  for (const char* name : {"Pacemark.TXT.0a1b2c~", ".E1xTam01.reprice~", "Pacemark.PRN", "Pacemark.TXT",
-                           "notes.txt~", "Pacemark.LCK"})
+  for (const char* name :
+       {"Pacemark.TXT.0a1b2c~", ".E1xTam01.reprice~", "Pacemark.PRN", "Pacemark.TXT", "notes.txt~", "Pacemark.LCK"})
     WriteAll(dir / name, "x");
   std::filesystem::create_directory(dir / "Archive");
   WriteAll(dir / "Archive" / "day.0a1b2c~", "x");  // below the folder: not this call's

@@ -42,13 +42,22 @@ TEST(TrackWanted, SubstringOfASelectedGroupsRow) {
     const char* groups;
     bool wanted;
   } cases[] = {
-      {"Tam", "A", true},     {"Tam", "B", false},   {"tam", all.c_str(), false},  // case matters
-      {"Tamx", all.c_str(), false},                                                 // four characters
-      {"ZZZ", all.c_str(), false},                   {"", all.c_str(), false},
-      {"KDx", "K", true},     {"Sar", "Y", true},    {"Sar", "X", false},
-      {"WOx", "G", true},     {"WOx", "@", true},    {"WOx", "ABC", false},
+      {"Tam", "A", true},
+      {"Tam", "B", false},
+      {"tam", all.c_str(), false},   // case matters
+      {"Tamx", all.c_str(), false},  // four characters
+      {"ZZZ", all.c_str(), false},
+      {"", all.c_str(), false},
+      {"KDx", "K", true},
+      {"Sar", "Y", true},
+      {"Sar", "X", false},
+      {"WOx", "G", true},
+      {"WOx", "@", true},
+      {"WOx", "ABC", false},
       // "Px" is part of rows F, I, K and R: either group selects it.
-      {"Px", "R", true},      {"Px", "I", true},     {"Px", "ABC", false},
+      {"Px", "R", true},
+      {"Px", "I", true},
+      {"Px", "ABC", false},
       {"Tam", "a", false},
   };
   for (const auto& c : cases) EXPECT_EQ(TrackWanted(c.code, c.groups), c.wanted) << c.code << " in " << c.groups;

@@ -26,8 +26,8 @@
 #include "ui/options_form.h"
 #include "ui/printerx_form.h"
 #include "ui/splash.h"
-#include "ui/up_down.h"
 #include "ui/ui_test_support.h"
+#include "ui/up_down.h"
 
 namespace {
 
@@ -140,8 +140,7 @@ void TestDialogs::options_open_shows_settings() {
   QCOMPARE(tracks, std::vector<bool>(25, true));
   QCOMPARE(rows.size(), 25);
   for (int i = 0; i < 25; ++i) QCOMPARE(rows[i], QString::fromStdString(pm::TrackGroupRows()[i]));
-  QCOMPARE(type_texts,
-           QStringList({"(A)  Pacemark-A", "(X)  Main Track", "(E)  Performances", "(B)  Pacemark-B"}));
+  QCOMPARE(type_texts, QStringList({"(A)  Pacemark-A", "(X)  Main Track", "(E)  Performances", "(B)  Pacemark-B"}));
   QCOMPARE(types, std::vector<bool>({true, true, true, false}));
   QCOMPARE(panel, QString("7"));
   QCOMPARE(position, 7);
@@ -195,12 +194,19 @@ void TestDialogs::options_ok_applies_choice_data() {
   QTest::addColumn<QString>("groups");
   QTest::addColumn<int>("limit");
   QTest::addColumn<QStringList>("listed");
-  QTest::newRow("unchanged drops @ and Z") << "" << "AXE" << "ABCDEFGHIJKLMNOPQRSTUVWXY" << 7
-                                           << QStringList{"A01Tam", "X01Tam"};
-  QTest::newRow("B only") << "t0t1t2t3" << "B" << "ABCDEFGHIJKLMNOPQRSTUVWXY" << 7 << QStringList{"B01Tam"};
-  QTest::newRow("clear all tracks") << "R" << "AXE" << "" << 7 << QStringList{};
-  QTest::newRow("clear then check all, limit up") << "RC++" << "AXE" << "ABCDEFGHIJKLMNOPQRSTUVWXY" << 9
-                                                  << QStringList{"A01Tam", "X01Tam"};
+  QTest::newRow("unchanged drops @ and Z") << ""
+                                           << "AXE"
+                                           << "ABCDEFGHIJKLMNOPQRSTUVWXY" << 7 << QStringList{"A01Tam", "X01Tam"};
+  QTest::newRow("B only") << "t0t1t2t3"
+                          << "B"
+                          << "ABCDEFGHIJKLMNOPQRSTUVWXY" << 7 << QStringList{"B01Tam"};
+  QTest::newRow("clear all tracks") << "R"
+                                    << "AXE"
+                                    << "" << 7 << QStringList{};
+  QTest::newRow("clear then check all, limit up")
+      << "RC++"
+      << "AXE"
+      << "ABCDEFGHIJKLMNOPQRSTUVWXY" << 9 << QStringList{"A01Tam", "X01Tam"};
 }
 
 void TestDialogs::options_ok_applies_choice() {
@@ -477,9 +483,12 @@ void TestDialogs::input_box_data() {
   QTest::addColumn<QString>("button");  // "" for the close box
   QTest::addColumn<QString>("result");
   QTest::addColumn<bool>("ok");
-  QTest::newRow("OK") << "OK" << "Pacemark.TXT" << true;
-  QTest::newRow("Cancel") << "Cancel" << "" << false;
-  QTest::newRow("close box") << "" << "" << false;
+  QTest::newRow("OK") << "OK"
+                      << "Pacemark.TXT" << true;
+  QTest::newRow("Cancel") << "Cancel"
+                          << "" << false;
+  QTest::newRow("close box") << ""
+                             << "" << false;
 }
 
 void TestDialogs::input_box() {

@@ -1,24 +1,24 @@
 // The main window driven through its real widgets, offscreen.
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QStatusBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -36,8 +36,8 @@
 #include "ui/edit_form.h"
 #include "ui/main_form.h"
 #include "ui/printerx_form.h"
-#include "ui/up_down.h"
 #include "ui/ui_test_support.h"
+#include "ui/up_down.h"
 
 using namespace pm::uitest;
 namespace fs = std::filesystem;
@@ -46,8 +46,8 @@ namespace {
 
 // A report: its marker line, two lines of text and a line of box characters.
 std::string Report(const std::string& name) {
-  return "\x0c@" + name + " page 1\r\n" + "Report " + name + " first line\r\n" + "Report " + name +
-         " second line\r\n" + "\xC9\xCD\xCD\xCD\xBB \xB3 \xC8\xCD\xBC\r\n";
+  return "\x0c@" + name + " page 1\r\n" + "Report " + name + " first line\r\n" + "Report " + name + " second line\r\n" +
+         "\xC9\xCD\xCD\xCD\xBB \xB3 \xC8\xCD\xBC\r\n";
 }
 
 // Sixteen E reports of one track (so the sixteenth tops column 2), one of
@@ -155,11 +155,11 @@ void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
     QRect rect;
   };
   const Place places[] = {
-      {"RaceDate", {0, 0, 270, 30}},        {"ReportListBox", {0, 30, 270, 300}}, {"checkALL", {0, 332, 90, 30}},
-      {"clearALL", {90, 332, 90, 30}},      {"ListBox1", {181, 332, 90, 90}},     {"PrintButton", {0, 364, 180, 62}},
-      {"PrintStatus", {69, 410, 42, 9}},    {"SpinFont", {0, 429, 169, 18}},      {"FontSelect", {164, 428, 16, 20}},
-      {"IDlabel", {181, 429, 88, 16}},      {"PrintBevel", {0, 449, 272, 1}},     {"PrintDuza", {30, 485, 210, 30}},
-      {"options", {30, 515, 210, 20}},      {"MainMemo", {270, 0, 666, 545}},
+      {"RaceDate", {0, 0, 270, 30}},     {"ReportListBox", {0, 30, 270, 300}}, {"checkALL", {0, 332, 90, 30}},
+      {"clearALL", {90, 332, 90, 30}},   {"ListBox1", {181, 332, 90, 90}},     {"PrintButton", {0, 364, 180, 62}},
+      {"PrintStatus", {69, 410, 42, 9}}, {"SpinFont", {0, 429, 169, 18}},      {"FontSelect", {164, 428, 16, 20}},
+      {"IDlabel", {181, 429, 88, 16}},   {"PrintBevel", {0, 449, 272, 1}},     {"PrintDuza", {30, 485, 210, 30}},
+      {"options", {30, 515, 210, 20}},   {"MainMemo", {270, 0, 666, 545}},
   };
   for (const Place& p : places) {
     QWidget* c = Child<QWidget>(f, p.name);
@@ -226,8 +226,7 @@ void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
 
   // The first report is on view, and the list holds the day.
   QVERIFY(w.list()->count() > 0);
-  QCOMPARE(w.memo()->toPlainText(),
-           Joined(ViewLinesOf(day.folder() / w.list()->item(0)->text().toStdString())));
+  QCOMPARE(w.memo()->toPlainText(), Joined(ViewLinesOf(day.folder() / w.list()->item(0)->text().toStdString())));
 
   // A look at the window, kept for the record.
   f->grab().save(QString::fromStdString((fs::current_path() / "tst_main_form.png").string()));
@@ -242,7 +241,8 @@ void TstMainForm::menuBarEntriesInOrder() {
   for (int i = 0; i < 12; ++i) want << "";
   want << "?";
   for (int i = 0; i < 12; ++i) want << "";
-  want << "PRINT Current View  Only" << "Pre&view";
+  want << "PRINT Current View  Only"
+       << "Pre&view";
   for (int i = 0; i < 4; ++i) want << "";
   QCOMPARE(captions, want);
   QMenu* archive = w.form->menuBar()->actions()[0]->menu();
@@ -497,8 +497,10 @@ void TstMainForm::printModeLabelAndFontSelectWrap() {
     int position;
     const char* label;
   };
-  const Step steps[] = {{true, 6, "     WIN  *reserved*         "}, {true, 7, "     WIN Portrait 9pt        "},
-                        {true, 0, "     PCL Landscape 6pt       "}, {false, 7, "     WIN Portrait 9pt        "},
+  const Step steps[] = {{true, 6, "     WIN  *reserved*         "},
+                        {true, 7, "     WIN Portrait 9pt        "},
+                        {true, 0, "     PCL Landscape 6pt       "},
+                        {false, 7, "     WIN Portrait 9pt        "},
                         {false, 6, "     WIN  *reserved*         "}};
   for (const Step& s : steps) {
     QTest::mouseClick(s.up ? updown->upButton() : updown->downButton(), Qt::LeftButton);
@@ -510,8 +512,8 @@ void TstMainForm::printModeLabelAndFontSelectWrap() {
   // Print mode 6 with Legal and Duplex checked: the word is 30.
   w.form->printerXForm()->setLegalBox(true);
   w.form->printerXForm()->setDuplexBox(true);
-  QTest::mouseClick(updown->upButton(), Qt::LeftButton);   // mode 0
-  QTest::mouseClick(updown->downButton(), Qt::LeftButton); // mode 1
+  QTest::mouseClick(updown->upButton(), Qt::LeftButton);    // mode 0
+  QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 1
   for (int i = 0; i < 5; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);
   QCOMPARE(w.form->session().print_mode(), 6);
   QCOMPARE(int(w.form->session().settings().print_word), 30);
@@ -594,7 +596,9 @@ void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
   QCOMPARE(shown_while_spooling, QString("----"));
   QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
   QCOMPARE(day.spooler.jobs[0].printer, std::string("laser-one"));
-  QVERIFY(day.spooler.jobs[0].bytes.rfind("\x1b" "E", 0) == 0);
+  QVERIFY(day.spooler.jobs[0].bytes.rfind("\x1b"
+                                          "E",
+                                          0) == 0);
   QVERIFY(!fs::exists(day.folder() / "Pacemark.PCL"));
 
   // A refused job is told, is not "-OK-", and PRINT works again.

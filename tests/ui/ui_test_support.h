@@ -85,7 +85,9 @@ class RecordingPrinters : public Printers {
   void SetCurrent(int index) override {
     if (index >= 0 && index < static_cast<int>(names.size())) current = index;
   }
-  std::string CurrentName() override { return names.empty() ? std::string() : names[static_cast<std::size_t>(current)]; }
+  std::string CurrentName() override {
+    return names.empty() ? std::string() : names[static_cast<std::size_t>(current)];
+  }
   Canvas& DriverCanvas() override { return canvas; }
 
   std::vector<std::string> names{"laser-one", "laser-two"};
@@ -96,8 +98,7 @@ class RecordingPrinters : public Printers {
 // Keeps each raw job's bytes; fails with a SpoolError when told to.
 class RecordingSpooler : public RawSpooler {
  public:
-  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
-                   const std::string& job_name) override;
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name) override;
   struct Job {
     std::string printer;
     std::string bytes;

@@ -32,8 +32,7 @@ std::optional<MediaSize> QueueDefaultMedia(const std::string& printer) {
   const std::string queue = QueueOf(printer);
   const std::size_t slash = printer.find('/');
   const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
-  cups_dest_t* dest =
-      cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
   if (dest == nullptr) return std::nullopt;
   std::optional<MediaSize> found;
   if (const char* media = cupsGetOption("media", dest->num_options, dest->options)) {

@@ -18,8 +18,7 @@ class CupsSpooler : public RawSpooler {
   // cannot be read. An empty file sends no job (CUPS takes no document
   // without data; the result is 0) but still fails on a printer that is not
   // there.
-  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
-                   const std::string& job_name) override;
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name) override;
 };
 
 }  // namespace pm

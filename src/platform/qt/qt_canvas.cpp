@@ -97,8 +97,7 @@ void QtPrinterCanvas::BeginDoc() {
   if (!painter_->begin(&printer_)) {
     painter_.reset();
     if (to_file) {
-      throw PrinterError("Cannot create file \"" + printer_.outputFileName().toStdString() +
-                         "\" for printing.");
+      throw PrinterError("Cannot create file \"" + printer_.outputFileName().toStdString() + "\" for printing.");
     }
     throw PrinterError("Printer \"" + printer_name_ + "\" cannot start a document.");
   }

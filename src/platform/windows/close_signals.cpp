@@ -11,8 +11,7 @@
 namespace pm {
 
 CloseSignals::CloseSignals(std::function<void()> on_request) : on_request_(std::move(on_request)) {
-  QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, qGuiApp,
-                   [this](QSessionManager&) { on_request_(); });
+  QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, qGuiApp, [this](QSessionManager&) { on_request_(); });
 }
 
 CloseSignals::~CloseSignals() = default;

@@ -130,7 +130,7 @@ void GdiPrinterCanvas::ApplyFont() {
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                            font_name_.c_str());
   if (font == nullptr) return;  // the old font stays
-  SelectObject(dc, font);  // deselects the old one, which may then go
+  SelectObject(dc, font);       // deselects the old one, which may then go
   if (font_ != nullptr) DeleteObject(static_cast<HFONT>(font_));
   font_ = font;
 }

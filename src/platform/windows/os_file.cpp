@@ -22,8 +22,7 @@ constexpr DWORD kChunk = 1u << 30;  // one call moves at most this much
 int OpenRead(const std::filesystem::path& path, FileHandle& file) {
   // A folder cannot be opened this way: it fails with access denied, as the
   // POSIX side reports a folder.
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   file = F(h);
   return 0;

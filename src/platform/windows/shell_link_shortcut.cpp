@@ -48,12 +48,12 @@ bool SaveLink(const std::wstring& target, const std::wstring& file) {
 
 std::filesystem::path DesktopFolder() {
   DWORD size = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop", RRF_RT_REG_SZ, nullptr,
-                   nullptr, &size) == ERROR_SUCCESS &&
+  if (RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop", RRF_RT_REG_SZ, nullptr, nullptr, &size) ==
+          ERROR_SUCCESS &&
       size > sizeof(wchar_t)) {
     std::wstring value(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop", RRF_RT_REG_SZ, nullptr,
-                     value.data(), &size) == ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop", RRF_RT_REG_SZ, nullptr, value.data(), &size) ==
+        ERROR_SUCCESS) {
       value.resize(wcsnlen(value.c_str(), value.size()));
       if (!value.empty()) return std::filesystem::path(value);
     }

@@ -1,7 +1,7 @@
 #include "platform/windows/win_printers.h"
 
-#include "platform/windows/win_api.h"
 #include <winspool.h>
+#include "platform/windows/win_api.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/windows/winspool_spooler.h"
 
-#include "platform/windows/win_api.h"
 #include <winspool.h>
+#include "platform/windows/win_api.h"
 
 #include <vector>
 
@@ -80,8 +80,7 @@ int WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesys
       // The spooler may take fewer bytes than offered; pass on the rest.
       for (std::size_t done = 0; done < n;) {
         DWORD written = 0;
-        if (!WritePrinter(p.get(), buffer.data() + done, static_cast<DWORD>(n - done), &written) ||
-            written == 0) {
+        if (!WritePrinter(p.get(), buffer.data() + done, static_cast<DWORD>(n - done), &written) || written == 0) {
           SpoolError error = failure();
           cancel(true);
           throw error;

@@ -17,8 +17,7 @@ class WinspoolSpooler : public RawSpooler {
   // begun job is deleted), or when no printer is selected; FileError when the
   // file cannot be read. An empty file sends no job but still fails on a
   // printer that is not there, as on the other systems.
-  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
-                   const std::string& job_name) override;
+  int SpoolRawFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name) override;
 };
 
 // The text of a Windows error code, without its line end; "error N" when the

@@ -11,11 +11,11 @@
 #include <regex>
 #include <thread>
 
-#include "platform/posix/cups_spooler.h"
 #include "platform/platform_test_support.h"
-#include "support/run_command.h"
+#include "platform/posix/cups_spooler.h"
 #include "platform/qt/qt_printers.h"
 #include "print/page_renderer.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -76,10 +76,14 @@ TEST_F(LiveCupsTest, RawBytesArriveUnchanged) {
 
 TEST_F(LiveCupsTest, AnInstancePrintsOnItsQueue) {
   // The printer list names instances "queue/instance".
-  WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E instance");
+  WriteAll(dir_ / "Pacemark.PCL",
+           "\x1b"
+           "E instance");
   NextJob();
   CupsSpooler().SpoolRawFile(queue_ + "/draft", dir_ / "Pacemark.PCL", "Pacemark");
-  EXPECT_EQ(WaitJob(), "\x1b" "E instance");
+  EXPECT_EQ(WaitJob(),
+            "\x1b"
+            "E instance");
 }
 
 TEST_F(LiveCupsTest, EmptyFileSendsNoJob) {
@@ -88,14 +92,20 @@ TEST_F(LiveCupsTest, EmptyFileSendsNoJob) {
   const int empty_would_be = next_;
   EXPECT_NO_THROW(CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark"));
   // The next real job takes the number: nothing reached the printer before it.
-  WriteAll(dir_ / "Pacemark.PCL", "\x1b" "E");
+  WriteAll(dir_ / "Pacemark.PCL",
+           "\x1b"
+           "E");
   CupsSpooler().SpoolRawFile(queue_, dir_ / "Pacemark.PCL", "Pacemark");
-  EXPECT_EQ(WaitJob(), "\x1b" "E");
+  EXPECT_EQ(WaitJob(),
+            "\x1b"
+            "E");
   EXPECT_EQ(next_, empty_would_be);
 }
 
 TEST_F(LiveCupsTest, UnknownQueueIsReportedWithItsName) {
-  for (const std::string bytes : {"\x1b" "E", ""}) {
+  for (const std::string bytes : {"\x1b"
+                                  "E",
+                                  ""}) {
     WriteAll(dir_ / "Pacemark.PCL", bytes);
     try {
       CupsSpooler().SpoolRawFile("gone-" + queue_, dir_ / "Pacemark.PCL", "Pacemark");

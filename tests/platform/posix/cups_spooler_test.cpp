@@ -14,7 +14,9 @@ using test::TempDir;
 class SpoolerErrorsTest : public ::testing::Test {
  protected:
   SpoolerErrorsTest() {
-    test::WriteAll(file_, "\x1b" "E\r\n");
+    test::WriteAll(file_,
+                   "\x1b"
+                   "E\r\n");
     cupsSetServer((dir_ / "no-cupsd.sock").c_str());
   }
   ~SpoolerErrorsTest() override { cupsSetServer(nullptr); }

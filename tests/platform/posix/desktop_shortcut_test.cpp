@@ -53,12 +53,17 @@ TEST_F(ShortcutTest, WritesAValidExecutableLauncher) {
 
   const std::filesystem::path file = desktop / "Quillrock PACEMARK.desktop";
   ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(ReadAll(file), "[Desktop Entry]\n"
-                           "Type=Application\n"
-                           "Name=Quillrock PACEMARK\n"
-                           "Exec=\"" + target.string() + "\"\n"
-                           "Path=" + target.parent_path().string() + "\n"
-                           "Terminal=false\n");
+  EXPECT_EQ(ReadAll(file),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Quillrock PACEMARK\n"
+            "Exec=\"" +
+                target.string() +
+                "\"\n"
+                "Path=" +
+                target.parent_path().string() +
+                "\n"
+                "Terminal=false\n");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -103,12 +108,9 @@ TEST_F(ShortcutTest, AwkwardPathsAreQuotedAndStayValid) {
     std::string target, exec_value;
   };
   const Case cases[] = {
-      {"/a b/pacemark", R"("/a b/pacemark")"},
-      {"/a$b/pacemark", R"("/a\\$b/pacemark")"},
-      {"/a\"b/pacemark", R"("/a\\"b/pacemark")"},
-      {"/a`b/pacemark", R"("/a\\`b/pacemark")"},
-      {"/a\\b/pacemark", R"("/a\\\\b/pacemark")"},
-      {"/100%/pacemark", R"("/100%%/pacemark")"},
+      {"/a b/pacemark", R"("/a b/pacemark")"},         {"/a$b/pacemark", R"("/a\\$b/pacemark")"},
+      {"/a\"b/pacemark", R"("/a\\"b/pacemark")"},      {"/a`b/pacemark", R"("/a\\`b/pacemark")"},
+      {"/a\\b/pacemark", R"("/a\\\\b/pacemark")"},     {"/100%/pacemark", R"("/100%%/pacemark")"},
       {"/a;b&c|d/pacemark", R"("/a;b&c|d/pacemark")"},
   };
   const std::filesystem::path desktop = MakeDesktop();

@@ -17,11 +17,8 @@ TEST(ProfileFolder, PrefersUserProfileThenHome) {
     std::string expected;
   };
   const Case cases[] = {
-      {"/win/ann", "/home/ann", "/win/ann"},
-      {"", "/home/ann", "/home/ann"},  // set but empty counts as unset
-      {std::nullopt, "/home/ann", "/home/ann"},
-      {std::nullopt, std::nullopt, ""},
-      {"", "", ""},
+      {"/win/ann", "/home/ann", "/win/ann"},    {"", "/home/ann", "/home/ann"},  // set but empty counts as unset
+      {std::nullopt, "/home/ann", "/home/ann"}, {std::nullopt, std::nullopt, ""}, {"", "", ""},
   };
   for (const Case& c : cases) {
     ScopedEnv u("USERPROFILE", c.userprofile);

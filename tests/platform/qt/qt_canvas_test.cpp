@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QPrinter>
 #include <cups/cups.h>
+#include <QPrinter>
 
 #include <regex>
 
@@ -91,8 +91,8 @@ TEST_F(PdfCanvasTest, TextPositionIsItsTopLeftCorner) {
 
   const std::string bbox = Tool("pdftotext -bbox " + ShellQuote(pdf.string()) + " -");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(bbox, m,
-                                std::regex(R"re(xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">Marker<)re")))
+  ASSERT_TRUE(std::regex_search(
+      bbox, m, std::regex(R"re(xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">Marker<)re")))
       << bbox;
   // In points: the 10-point margin plus the position, 72 points to the inch.
   EXPECT_NEAR(std::stod(m[1]), 10 + 72, 1.0);
