@@ -1,8 +1,10 @@
 #include "cli/arguments.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
+// windows.h comes before the shell header.
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace pm::cli {

@@ -1,7 +1,9 @@
 #include "platform/windows/win_printers.h"
 
-#include <winspool.h>
+// windows.h (through win_api.h) comes before the spooler header.
 #include "platform/windows/win_api.h"
+
+#include <winspool.h>
 
 #include <algorithm>
 

@@ -1,7 +1,9 @@
 #include "platform/windows/winspool_spooler.h"
 
-#include <winspool.h>
+// windows.h (through win_api.h) comes before the spooler header.
 #include "platform/windows/win_api.h"
+
+#include <winspool.h>
 
 #include <vector>
 
