@@ -28,6 +28,7 @@
 #include "platform/working_folder_lock.h"
 #include "print/page_renderer.h"
 #include "print/pcl_writer.h"
+#include "print/pdf_paper.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
@@ -236,9 +237,8 @@ int CmdPcl(const Args& a) {
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
   const std::string paper = a.Value("--paper").value_or("letter");
-  const std::map<std::string, pm::cli::PaperChoice> papers = {{"letter", pm::cli::PaperChoice::kLetter},
-                                                              {"legal", pm::cli::PaperChoice::kLegal},
-                                                              {"a4", pm::cli::PaperChoice::kA4}};
+  const std::map<std::string, pm::PdfPaper> papers = {
+      {"letter", pm::PdfPaper::kLetter}, {"legal", pm::PdfPaper::kLegal}, {"a4", pm::PdfPaper::kA4}};
   if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
   if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
@@ -278,8 +278,7 @@ int CmdSchedule(const Args& a) {
   if (auto pdf = a.Value("--pdf")) {
     pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"),
-                      *backend->PdfCanvas(U8(*pdf), pm::cli::PaperChoice::kLetter));
+    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *backend->PdfCanvas(U8(*pdf), pm::PdfPaper::kLetter));
     return 0;
   }
   int w, h;

@@ -16,11 +16,10 @@
 
 #include "app/platform_services.h"
 #include "print/canvas.h"
+#include "print/pdf_paper.h"
 #include "print/raw_spooler.h"
 
 namespace pm::cli {
-
-enum class PaperChoice { kLetter, kLegal, kA4 };
 
 class PrintBackend {
  public:
@@ -32,7 +31,7 @@ class PrintBackend {
   virtual void SetDriverOutput(const std::filesystem::path& file) = 0;
   // A canvas drawing into the PDF file `file` at 600 dpi on that paper;
   // PrinterError where the system cannot make PDF files.
-  virtual std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path& file, PaperChoice paper) = 0;
+  virtual std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path& file, PdfPaper paper) = 0;
 };
 
 enum class BackendKind { kRaw, kDriver };

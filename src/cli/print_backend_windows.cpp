@@ -13,7 +13,7 @@ class WindowsBackend : public PrintBackend {
   Printers& printers() override { return printers_; }
   RawSpooler& spooler() override { return spooler_; }
   void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetOutputFile(file); }
-  std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path&, PaperChoice) override {
+  std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path&, PdfPaper) override {
     throw PrinterError("PDF files need the Qt printer, which this build of pacemark-cli does not have.");
   }
 

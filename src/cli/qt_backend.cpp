@@ -41,12 +41,9 @@ class QtBackend : public PrintBackend {
   pm::Printers& printers() override { return printers_; }
   pm::RawSpooler& spooler() override { return spooler_; }
   void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetPdfOutput(file); }
-  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, PaperChoice paper) override {
+  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, pm::PdfPaper paper) override {
     auto canvas = std::make_unique<PdfPrinterCanvas>();
-    canvas->SelectPdf(file, 600,
-                      paper == PaperChoice::kA4      ? pm::PdfPaper::kA4
-                      : paper == PaperChoice::kLegal ? pm::PdfPaper::kLegal
-                                                     : pm::PdfPaper::kLetter);
+    canvas->SelectPdf(file, 600, paper);
     return canvas;
   }
 

@@ -12,7 +12,7 @@ class RawBackend : public PrintBackend {
   pm::Printers& printers() override { return printers_; }
   pm::RawSpooler& spooler() override { return spooler_; }
   void SetDriverOutput(const std::filesystem::path&) override {}
-  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path&, PaperChoice) override {
+  std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path&, PdfPaper) override {
     throw pm::PrinterError("PDF files need the Qt printer.");
   }
 
