@@ -385,6 +385,11 @@ void Session::ChangePrintMode(int position) {
 
 // ------------------------------------------------------------------ printing
 
+Session::PrintingNeed Session::JobPrintingNeed() const {
+  if (!IsPclMode(print_mode_)) return PrintingNeed::kDriver;
+  return pcl_output_.empty() ? PrintingNeed::kSpooler : PrintingNeed::kNone;
+}
+
 template <typename Write>
 PrintedJob Session::RunJob(const std::string& name, Write&& write) {
   print_enabled_ = false;
@@ -397,17 +402,17 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
     // The driver canvas only for a driver job: a PCL job must not need the
-    // driver printer (the CLI loads it on demand).
+    // driver printer (the CLI loads only what the job needs).
+    const PrintingNeed need = JobPrintingNeed();
     Canvas& canvas =
-        env_.services.printers && !IsPclMode(print_mode_) ? env_.services.printers->DriverCanvas() : no_printer;
+        env_.services.printers && need == PrintingNeed::kDriver ? env_.services.printers->DriverCanvas() : no_printer;
     RawSpooler& spooler = !pcl_output_.empty() ? to_file : env_.services.spooler ? *env_.services.spooler : no_spooler;
     // A PCL job into a file goes to no printer: none is looked up for it.
-    if (IsPclMode(print_mode_) && pcl_output_.empty() && env_.services.printers)
-      job.printer = env_.services.printers->CurrentName();
+    if (need == PrintingNeed::kSpooler && env_.services.printers) job.printer = env_.services.printers->CurrentName();
     JobResult result = DispatchJob(job, files, canvas, spooler);
     if (result.long_paper) legal_flag_ = *result.long_paper;
     files.Remove();
-    if (env_.services.printers && (!IsPclMode(print_mode_) || pcl_output_.empty())) {
+    if (env_.services.printers && need != PrintingNeed::kNone) {
       printed.printer = env_.services.printers->CurrentName();
       printed.job_id = result.job_id;
     }

@@ -196,6 +196,14 @@ class Session {
   // Where the PCL stream goes when not spooled (CLI --output).
   void SetPclOutput(const std::filesystem::path& p) { pcl_output_ = p; }
 
+  // What the next job needs of the printing system, from the mode in force
+  // and where its output goes: nothing for a PCL job into a file, the
+  // spooler and the printer list for one to a printer, the driver printer
+  // in the other modes. Decided here once, so a caller that loads printing
+  // on demand loads what the job will use.
+  enum class PrintingNeed { kNone, kSpooler, kDriver };
+  PrintingNeed JobPrintingNeed() const;
+
  private:
   void ApplyPrintWord();
   // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.

@@ -134,8 +134,8 @@ TEST(PclSheets, NumbersBeyondThePrintersRangeAreClamped) {
       {"a column far left", esc + "&a-99999999999Hx", -32767, 0, 10.0, 12.0},
       {"hundreds of digits", esc + "&a" + many_digits + "v" + many_digits + "Hx", 32767, 32767, 10.0, 12.0},
       {"a pitch next to nothing", esc + "(s0.0000000001H" + "abc" + esc + "&a0v0Hx", 0, 0, 0.1, 12.0},
-      {"text moves the cursor past the limit", esc + "&a2147483000Habc" + esc + "(s0.0000000001Hdef" + esc + "&a0Vx", 32767, 0,
-       0.1, 12.0},
+      {"text moves the cursor past the limit", esc + "&a2147483000Habc" + esc + "(s0.0000000001Hdef" + esc + "&a0Vx",
+       32767, 0, 0.1, 12.0},
       {"a huge type and pitch", esc + "(s99999999h99999999Vx", 0, 0, 32767.0, 32767.0},
       {"a point and sign alone", esc + "&a.v-Hx", 0, 0, 10.0, 12.0},
   };
