@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
   const char* self = argc > 0 ? argv[0] : "pacemark-print";
   const std::string ours = std::to_string(pm::cli::kHelperProtocol);
   if (argc != 3 || std::string(argv[1]) != "--protocol") {
-    std::fprintf(stderr, "%s: the printing helper of pacemark-cli, which starts it as: %s --protocol %s\n", self,
-                 self, ours.c_str());
+    std::fprintf(stderr, "%s: the printing helper of pacemark-cli, which starts it as: %s --protocol %s\n", self, self,
+                 ours.c_str());
     return 2;
   }
   if (argv[2] != ours) {

@@ -23,10 +23,10 @@ class PrintHelper : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(bin);
     fs::copy_file(kBin + "/pacemark-cli", bin / "pacemark-cli");
-    ASSERT_EQ(test::RunCommand(ShellQuote(kBin + "/make-sample-day") + " --text " + ShellQuote(prn.string()) +
-                               " --reports 2")
-                  .status,
-              0);
+    ASSERT_EQ(
+        test::RunCommand(ShellQuote(kBin + "/make-sample-day") + " --text " + ShellQuote(prn.string()) + " --reports 2")
+            .status,
+        0);
   }
   // A PDF render, the job that needs the driver helper, through the copied CLI.
   test::CommandResult RenderPdf() {

@@ -198,7 +198,9 @@ TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
   LayDataFile(DayText());
   fs::create_directories(Folder() / "Exec");
   fs::create_directories(Folder() / "Archive");
-  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~",
+  fs::create_directories(Folder() / "Help");
+  const std::vector<fs::path> ours = {Folder() / "Help" / "A-Report.HLP.0a1b2c~",
+                                      Folder() / "Pacemark.TXT.1f2e3d~",
                                       Folder() / ".A1xTam01.reprice~",
                                       Folder() / "Pacemark.TMP",
                                       Folder() / "Pacemark.PRN",
