@@ -21,12 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file's lines as the view keeps them.
 std::vector<std::string> ReadLines(const fs::path& file) {
-  std::vector<std::string> lines;
+  ViewLines lines;
   LineReader reader(file);
-  std::string line;
-  while (reader.Next(line)) lines.push_back(line);
-  return lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.Add(line);
+  return lines.Take();
 }
 
 constexpr const char* kTypeLetters = "AXEB";
@@ -103,7 +104,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
       // The split kept the first report's lines as its file will hold them.
       if (!items_.empty() && pending_view_.name == items_.front().name) {
         view_file_ = pending_view_.file;
-        SetView(std::move(pending_view_.lines));
+        SetView(pending_view_.lines.Take());
       }
       return messages;  // the files and the end of the sequence follow in FinishStartUp
     }

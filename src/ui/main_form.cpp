@@ -41,6 +41,7 @@
 #include "ui/print_preview.h"
 #include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
+#include "ui/report_view.h"
 #include "ui/up_down.h"
 
 using pm::FromCp437;
@@ -462,13 +463,7 @@ void TMainForm::refreshList() {
 void TMainForm::refreshView() {
   if (shownView_ == session_.view_version()) return;
   shownView_ = session_.view_version();
-  const std::vector<std::string>& lines = session_.view_lines();
-  QString text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += QLatin1Char('\n');
-    text += FromCp437(lines[i]);
-  }
-  MainMemo->setPlainText(text);
+  MainMemo->setPlainText(pm::ReportViewText(session_.view_lines()));
 }
 
 // ---------------------------------------------------------------- commands

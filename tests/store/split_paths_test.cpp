@@ -114,7 +114,7 @@ TEST(SplitPaths, TwoStepsEqualOneAndTheViewIsTheFirstListedReport) {
     }
     EXPECT_EQ(view.name, list.items.front().name) << types;
     EXPECT_EQ(view.file, ReportPath(two.path(), view.name));
-    EXPECT_EQ(view.lines, LinesOf(view.file)) << types;
+    EXPECT_EQ(view.lines.Take(), LinesOf(view.file)) << types;
   }
 }
 
