@@ -777,5 +777,32 @@ TEST_F(SessionTest, TheViewOfAHugeLineIsCutWithANoteAndTheFilesKeepItAll) {
   EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find(huge + "\r\nafter"), std::string::npos);
 }
 
+// What a job needs of the printing system follows the mode in force (the
+// saved one unless a job mode is set) and where the output goes.
+TEST_F(SessionTest, TheJobSaysWhatPrintingItNeeds) {
+  using Need = Session::PrintingNeed;
+  LayDataFile(DayText());
+  Settings saved;
+  saved.print_word = 6;  // a PCL mode
+  fs::create_directories(Folder() / "Exec");
+  WriteSettings(Folder() / "Exec" / "Pacemark.OPT", saved);
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_EQ(s.JobPrintingNeed(), Need::kSpooler);  // the saved mode
+  struct Case {
+    int mode;
+    bool into_file;
+    Need need;
+  };
+  const Case cases[] = {{0, false, Need::kDriver}, {3, true, Need::kDriver}, {4, false, Need::kSpooler},
+                        {7, true, Need::kNone},    {5, true, Need::kNone},   {1, false, Need::kDriver}};
+  for (const Case& c : cases) {
+    s.SetJobPrintMode(c.mode);
+    s.SetPclOutput(c.into_file ? Folder() / "out.pcl" : fs::path());
+    EXPECT_EQ(s.JobPrintingNeed(), c.need) << c.mode << (c.into_file ? " into a file" : "");
+  }
+  EXPECT_TRUE(s.Close().empty());
+}
+
 }  // namespace
 }  // namespace pm
