@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/helper_protocol.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -100,6 +101,47 @@ TEST_F(PrintHelper, TheRealHelperDrawsAndRefusesAnyOtherProtocol) {
     const test::CommandResult bare = test::RunCommand(ShellQuote(kBin + "/" + kind) + " </dev/null");
     EXPECT_EQ(bare.status, 2) << kind;
     EXPECT_EQ(bare.output, "") << kind;
+  }
+}
+
+// A helper that took the contract and then fails: its own message, or what
+// happened to it, is the one line the user sees.
+TEST_F(PrintHelper, AFailingHelperIsToldInOneLine) {
+  const std::string greet = "printf 'pacemark-print\\t1\\tdriver\\n'; ";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"it ends after the greeting", greet + "exit 0",
+       "The printing helper \"" + helper.string() + "\" ended in the middle of a job."},
+      {"it answers with its error", greet + "read request; printf 'error\\tfile\\tDisk full\\n'; cat >/dev/null",
+       "Disk full"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(helper);
+    Script(c.body);
+    const test::CommandResult r = RenderPdf();
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.errors, "pacemark-cli: " + c.message + "\n") << c.what;
+  }
+}
+
+// Any bytes cross in a field (report text is CP437, paths are anything but
+// NUL), and fields stay apart.
+TEST(HelperProtocol, FieldsComeBackAsTheyWent) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"text", "120", "480", "a\tb\nc\rd\\e \xC9\xCD\xBB\x1A"},
+      {"spool", "", "/tmp/x y/Pacemark.PCL", "Pacemark - 2 reports"},
+      {"\\", "\\t", "trailing\\"},
+  };
+  for (const auto& fields : cases) {
+    const std::vector<std::string_view> views(fields.begin(), fields.end());
+    const std::string line = cli::EncodeFields(views);
+    ASSERT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(cli::DecodeFields(std::string_view(line).substr(0, line.size() - 1)), fields) << line;
   }
 }
 
