@@ -51,8 +51,9 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     // Where no installer runs, the program makes its own folders.
     EnsureWorkingFolder(folder_);
     // A kill in the middle of a write leaves our temporary copies behind;
-    // whoever starts here holds the folder, so none of them is in use.
-    for (const char* dir : {"", "Exec", "Help", "Archive"}) RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
+    // whoever starts here holds the folder, so none of them is in use. The
+    // archives are the user's alone: nothing there is looked at.
+    for (const char* dir : {"", "Exec", "Help"}) RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
     // Without a profile (a working folder given outright) there is nothing to clean.
     if (!env_.profile.empty()) DeleteLeftovers(env_.profile);
 

@@ -202,16 +202,24 @@ TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
                                       Folder() / ".A1xTam01.reprice~",
                                       Folder() / "Pacemark.TMP",
                                       Folder() / "Pacemark.PRN",
-                                      Folder() / "Exec" / "Pacemark.OPT.abcdef~",
-                                      Folder() / "Archive" / "monday.000000~"};
-  const std::vector<fs::path> theirs = {Folder() / "notes.txt~", Folder() / "Archive" / "monday",
+                                      Folder() / "Exec" / "Pacemark.OPT.abcdef~"};
+  // The archives are never looked at, whatever their names.
+  const std::vector<fs::path> theirs = {Folder() / "notes.txt~",          Folder() / "Archive" / "monday",
+                                        Folder() / "Archive" / "Pacemark.PRN", Folder() / "Archive" / "monday.000000~",
                                         Folder() / "Data" / "Pacemark.DAT.123456~"};
   for (const auto& p : ours) WriteAll(p, "left by a kill");
   for (const auto& p : theirs) WriteAll(p, "the user's");
+  for (int start = 0; start < 2; ++start) {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    for (const auto& p : ours) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(s.Close().empty());
+    for (const auto& p : theirs) EXPECT_EQ(ReadAll(p), "the user's") << p;
+  }
+  // Nor can an archive take such a name.
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());
-  for (const auto& p : ours) EXPECT_FALSE(fs::exists(p)) << p;
-  for (const auto& p : theirs) EXPECT_EQ(ReadAll(p), "the user's") << p;
+  EXPECT_THROW(s.ArchiveSave("pacemark.prn"), FileError);
 }
 
 TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
