@@ -2,8 +2,13 @@
 // does; these tests run it on a real working folder in a temporary directory.
 #include "app/session.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -223,15 +228,58 @@ TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
 }
 
 TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
-  // A plain file where the Help folder should be: the help texts cannot be written.
-  fs::create_directories(Folder());
-  WriteAll(Folder() / "Help", "not a folder");
+  // A folder where the settings file belongs: the defaults cannot be written.
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec" / "Pacemark.OPT");
   Session s(Env());
   auto messages = s.StartUp();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("Cannot create file"), std::string::npos) << messages[0];
-  EXPECT_TRUE(fs::exists(Folder() / "Exec" / "Pacemark.OPT"));  // earlier steps ran
-  EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));          // later steps did not
+  EXPECT_NE(messages[0].find("Pacemark.OPT"), std::string::npos) << messages[0];
+  EXPECT_FALSE(s.startup_complete());
+  EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));  // later steps did not run
+  EXPECT_TRUE(s.items().empty());
+}
+
+// A help text or the schedule list that cannot be written is told once and
+// skipped: the day is listed, shown and printable without it.
+TEST_F(SessionTest, UnwritableHelpOrScheduleFilesAreReportedOnceAndTheDayLoads) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    std::string message;  // the one message, "" for none
+  };
+  const fs::path folder = Folder();
+  const Case cases[] = {
+      {"Help is a file", [](const fs::path& f) { WriteAll(f / "Help", "not a folder"); },
+       "Cannot create file \"" + (folder / "Help" / "A-Report.HLP").string() + "\". Not a directory"},
+      {"a help text is a folder", [](const fs::path& f) { fs::create_directories(f / "Help" / "E-Report.HLP"); },
+       "Cannot create file \"" + (folder / "Help" / "E-Report.HLP").string() + "\". File access denied"},
+      {"the schedule list is a folder", [](const fs::path& f) { fs::create_directories(f / "DuzaDump.LST"); },
+       "Cannot create file \"" + (folder / "DuzaDump.LST").string() + "\". File access denied"},
+#ifndef _WIN32
+      {"a help text is a pipe", [](const fs::path& f) {
+         fs::create_directories(f / "Help");
+         ASSERT_EQ(::mkfifo((f / "Help" / "B-Report.HLP").c_str(), 0644), 0);
+       },
+       "Cannot create file \"" + (folder / "Help" / "B-Report.HLP").string() + "\". Not a regular file"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    c.plant(folder);
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_TRUE(s.startup_complete());
+    EXPECT_GE(IndexOf(s, "A1xDel01"), 0);
+    EXPECT_EQ(s.current_view_file().filename(), "E1xTam01");
+    EXPECT_EQ(s.CheckedReportCount(), 3);
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_NE(ReadAll(folder / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+  }
 }
 
 TEST_F(SessionTest, ASettingsFileTheStartUpCouldNotReadIsNotOverwrittenAtClose) {

@@ -371,12 +371,17 @@ TEST_F(SplitTest, ATextWithoutMarkersJoinsToAnEmptyText) {
   EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), "");
 }
 
-TEST_F(SplitTest, JoinWithoutAReportTextDoesNothing) {
+// Without a split there is nothing to join; after one, the report files are
+// the only copy of a text deleted in the meantime, and the join makes it again.
+TEST_F(SplitTest, AReportTextDeletedWhileTheReportsAreOutIsMadeAgain) {
+  JoinReportText(folder, ReportStore{});
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST"}));
   WriteText({Marker("A1xTam01"), "a"});
   SplitReportText(folder, store);
   fs::remove(folder / "Pacemark.TXT");
   JoinReportText(folder, store);
-  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "A1xTam01", "A1~Tam01"}));
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT"}));
+  EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), Marker("A1xTam01") + "\r\na\r\n");
 }
 
 #ifndef _WIN32
