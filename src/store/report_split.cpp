@@ -11,6 +11,7 @@
 
 #include "store/cp437.h"
 #include "store/file_error.h"
+#include "store/file_layer.h"
 #include "store/files.h"
 #include "store/performance_limit.h"
 #include "store/utf8_path.h"
@@ -51,11 +52,9 @@ bool SafeReportName(std::string_view name) {
 class FolderIndex {
  public:
   explicit FolderIndex(const fs::path& folder) : folder_(folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) ThrowFileError(ec.value(), folder);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) Add(Utf8Name(it->path().filename()));
-    if (ec) ThrowFileError(ec.value(), folder);
+    std::vector<fs::path> names;
+    if (int e = Files().List(folder, names)) ThrowFileError(e, folder);
+    for (const fs::path& name : names) Add(Utf8Name(name));
   }
 
   // The entry of `file_name`: the exact name when it exists, else an entry
