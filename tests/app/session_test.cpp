@@ -508,6 +508,141 @@ TEST_F(SessionTest, ArchiveLoadStopsWhenTheDayCannotBeFoldedBack) {
   EXPECT_GE(IndexOf(s, "A1xTam01"), 0);
 }
 
+// A report file changed from outside while the reports are out (cut short,
+// emptied, its first line gone) is not folded back: the close says which,
+// and the report text and every report file stay as they are.
+TEST_F(SessionTest, TheCloseRefusesReportFilesChangedSinceTheSplit) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<void(const fs::path&)> change;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"emptied", "A1xTam01", [](const fs::path& p) { fs::resize_file(p, 0); }, "A1xTam01 (shorter than written)"},
+      {"cut short", "B1xTam01", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 3); },
+       "B1xTam01 (shorter than written)"},
+      // The E report is joined from its twin.
+      {"E twin emptied", "E1~Tam01", [](const fs::path& p) { fs::resize_file(p, 0); },
+       "E1xTam01 (shorter than written)"},
+      {"first line replaced", "X1xTam01",
+       [](const fs::path& p) { WriteAll(p, "a line of the same length or longer\r\n" + ReadAll(p)); },
+       "X1xTam01 (does not begin with its marker line)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    const std::string text = ReadAll(Folder() / "Pacemark.TXT");
+    c.change(Folder() / c.file);
+    const std::string changed = ReadAll(Folder() / c.file);
+    const auto messages = s.Close();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "These report files were changed since the split: " + c.fault +
+                               ". Pacemark.TXT was kept as it was, and so were the report files.");
+    EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text);
+    EXPECT_EQ(ReadAll(Folder() / c.file), changed);
+    EXPECT_TRUE(fs::exists(Folder() / "A1~Tam01"));
+  }
+  // A re-priced report is shorter than the split wrote it, and is folded
+  // back as it now is.
+  fs::remove_all(dir_.path() / "QuillrockData");
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.SelectItem(IndexOf(s, "A1xDel01"));
+  fs::path file;
+  s.ScratchLoad(file);
+  s.ScratchCommit(file, "\f@A1xDel01\r\n");
+  EXPECT_TRUE(s.Close().empty());
+  EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("\f@A1xDel01\r\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+}
+
+#ifndef _WIN32
+// The permissions the user gave the report text and the settings outlast
+// the program's rewrites of them.
+TEST_F(SessionTest, FileModesOfTheReportTextAndTheSettingsAreKept) {
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec");
+  WriteAll(Folder() / "Exec" / "Pacemark.OPT", "0000\r\nAXE\r\n@AB\r\n27\r\n");
+  WriteAll(Folder() / "Pacemark.TXT", "old\r\n");
+  ASSERT_EQ(::chmod((Folder() / "Pacemark.TXT").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod((Folder() / "Exec" / "Pacemark.OPT").c_str(), 0600), 0);
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_TRUE(s.Close().empty());
+  struct stat st;
+  ASSERT_EQ(::stat((Folder() / "Pacemark.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat((Folder() / "Exec" / "Pacemark.OPT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+}
+
+// Links planted where the program writes (a report, a twin, a help text,
+// the schedule list, the scratch editor's work file) point outside: the
+// outside file is never written, the link gives way to a file of the
+// program's own, and the day goes on. A pipe there is refused by name,
+// never waited on.
+TEST_F(SessionTest, PlantedLinksAndPipesAreNeverWrittenThroughOrWaitedOn) {
+  ::alarm(60);  // a wait on a pipe would hang the test: end it instead
+  const fs::path outside = dir_.path() / "outside.txt";
+  for (const char* name :
+       {"A1xTam01", "A1~Tam01", "Help/A-Report.HLP", "DuzaDump.LST", "Pacemark.TMP", "Exec/Pacemark.OPT"}) {
+    SCOPED_TRACE(std::string("link ") + name);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    fs::create_directories(Folder() / "Help");
+    fs::create_directories(Folder() / "Exec");
+    WriteAll(outside, "the victim's");
+    fs::create_symlink(outside, Folder() / name);
+    Session s(Env());
+    EXPECT_TRUE(s.StartUp().empty());
+    EXPECT_GE(IndexOf(s, "A1xTam01"), 0);
+    s.SelectItem(IndexOf(s, "A1xTam01"));
+    fs::path file;
+    s.ScratchLoad(file);
+    s.ScratchCommit(file, ReadAll(file));
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_EQ(ReadAll(outside), "the victim's");
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Tampa A report"), std::string::npos);
+  }
+  for (const char* name : {"A1xTam01", "A1~Tam01", "Help/A-Report.HLP", "DuzaDump.LST"}) {
+    SCOPED_TRACE(std::string("pipe ") + name);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    fs::create_directories(Folder() / "Help");
+    ASSERT_EQ(::mkfifo((Folder() / name).c_str(), 0644), 0);
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot create file \"" + (Folder() / name).string() + "\". Not a regular file");
+    // A help text or the schedule list costs only itself; a report file
+    // that cannot be written stops the split, with the text whole.
+    const bool report = std::string(name).find("Tam01") != std::string::npos;
+    EXPECT_EQ(s.items().empty(), report);
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Tampa A report"), std::string::npos);
+  }
+  ::alarm(0);
+}
+#endif
+
+// Without a profile folder there is no working folder: nothing is made in
+// the folder the program happens to be started in.
+TEST(SessionProfile, NoProfileIsRefusedNamingBothVariables) {
+  try {
+    Session s(SessionEnv{});
+    FAIL() << "a session without a profile";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Neither HOME nor USERPROFILE is set: there is no profile folder to keep the working folder in.");
+  }
+}
+
 // Read-only report text and settings: the start-up's decoding and the
 // close's settings are refused with the file error, and both files stay.
 TEST_F(SessionTest, ReadOnlyReportTextAndSettingsAreLeftAsTheyAre) {
