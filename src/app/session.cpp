@@ -224,8 +224,7 @@ void Session::SplitAndList() {
   const SplitTrim trim = TrimForBuild(settings_);
   store_.registry.clear();
   ReadSchedule();
-  SplitReportFile(ResolveName(folder_, "Pacemark.TXT"), folder_, store_.registry, &trim,
-                  &store_.written);
+  SplitReportFile(ResolveName(folder_, "Pacemark.TXT"), folder_, store_.registry, &trim, &store_.written);
   split_done_ = true;
   refresh_e_ = true;
   RebuildList(/*e_trimmed=*/true);

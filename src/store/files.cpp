@@ -144,7 +144,8 @@ ReplaceFile::ReplaceFile(const fs::path& target) : OutFile(NotOpened{}, target),
   KeepTargetMode();
 }
 
-ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp) : OutFile(NotOpened{}, temp), target_(target), temp_(temp) {
+ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp)
+    : OutFile(NotOpened{}, temp), target_(target), temp_(temp) {
   RefuseReadOnly(target);
   // A named work file is ours alone: whatever holds its name goes first, so
   // the new file is made by this call and nothing is written through.

@@ -1,8 +1,8 @@
 // Cutting the report text into report files and joining them back.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>

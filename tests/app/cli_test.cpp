@@ -296,9 +296,9 @@ TEST(Cli, ListNeverWritesThroughALinkNorWaitsOnAPipe) {
     bool pipe;
     int status;  // list's exit status
   } plants[] = {
-      {"A1xTam01", false, 0},        {"E1~Tam01", false, 0},    {"Help/A-Report.HLP", false, 0},
-      {"DuzaDump.LST", false, 0},    {"Pacemark.LCK", false, 0}, {"Help/E-Report.HLP", true, 0},
-      {"DuzaDump.LST", true, 0},     {"A1xDel01", true, 1},     {"Pacemark.LCK", true, 1},
+      {"A1xTam01", false, 0},     {"E1~Tam01", false, 0},     {"Help/A-Report.HLP", false, 0},
+      {"DuzaDump.LST", false, 0}, {"Pacemark.LCK", false, 0}, {"Help/E-Report.HLP", true, 0},
+      {"DuzaDump.LST", true, 0},  {"A1xDel01", true, 1},      {"Pacemark.LCK", true, 1},
   };
   for (const Plant& p : plants) {
     SCOPED_TRACE(std::string(p.pipe ? "pipe " : "link ") + p.name);
@@ -313,8 +313,9 @@ TEST(Cli, ListNeverWritesThroughALinkNorWaitsOnAPipe) {
       if (std::string(p.name) != "Pacemark.LCK") WriteAll(outside, "the victim's");
       fs::create_symlink(outside, work / p.name);
     }
-    test::CommandResult r = test::RunCommand("timeout 20 " + ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") +
-                                             " list --workdir " + ShellQuote(work.string()));
+    test::CommandResult r =
+        test::RunCommand("timeout 20 " + ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") +
+                         " list --workdir " + ShellQuote(work.string()));
     EXPECT_EQ(r.status, p.status) << r.errors;
     if (p.status != 0) {
       EXPECT_NE(r.errors.find("Not a regular file"), std::string::npos) << r.errors;
@@ -339,7 +340,8 @@ TEST(Cli, ALockFileThatCannotBeOpenedStopsTheCommand) {
   fs::create_directory(work / "Pacemark.LCK");  // a folder: no user, root included, can open it for writing
   CliRun r = Cli({"list", "--workdir", work.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "pacemark-cli: Cannot create file \"" + (work / "Pacemark.LCK").string() + "\". File access denied\n");
+  EXPECT_EQ(r.err,
+            "pacemark-cli: Cannot create file \"" + (work / "Pacemark.LCK").string() + "\". File access denied\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Pacemark.TXT"}));
   EXPECT_TRUE(fs::is_empty(work / "Exec"));
@@ -351,16 +353,21 @@ TEST(Cli, ALockFileThatCannotBeOpenedStopsTheCommand) {
   WriteAll(work / "Pacemark.LCK", "");
   fs::permissions(work / "Pacemark.LCK", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   std::string as_user;
+  std::string program = std::string(PACEMARK_BIN_DIR) + "/pacemark-cli";
   if (::geteuid() == 0) {
+    // A copy the user may run, wherever the build folder is.
+    fs::copy_file(program, dir / "pacemark-cli");
+    program = (dir / "pacemark-cli").string();
     // The folders open to the user; the lock file stays root's.
     for (const fs::path& p : {dir.path(), work, work / "Exec", work / "Data", work / "Help", work / "Archive"})
       fs::permissions(p, fs::perms::all);
     as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
-  test::CommandResult u = test::RunCommand(as_user + ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") +
-                                           " list --workdir " + ShellQuote(work.string()));
+  test::CommandResult u =
+      test::RunCommand(as_user + ShellQuote(program) + " list --workdir " + ShellQuote(work.string()));
   EXPECT_EQ(u.status, 1);
-  EXPECT_EQ(u.errors, "pacemark-cli: Cannot create file \"" + (work / "Pacemark.LCK").string() + "\". File access denied\n");
+  EXPECT_EQ(u.errors,
+            "pacemark-cli: Cannot create file \"" + (work / "Pacemark.LCK").string() + "\". File access denied\n");
   EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Pacemark.LCK", "Pacemark.TXT"}));
   EXPECT_TRUE(fs::is_empty(work / "Exec"));
 }

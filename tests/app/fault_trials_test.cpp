@@ -152,7 +152,8 @@ void Nothing(Session&) {}
 TEST_F(FaultTrials, SplitAtStartUp) { Run({"split", Nothing, StartUp}); }
 
 TEST_F(FaultTrials, JoinAtClose) {
-  Run({"join", StartUp, [](Session& s) {
+  Run({"join", StartUp,
+       [](Session& s) {
          const auto messages = s.Close();
          if (!messages.empty()) throw std::runtime_error(messages.front());
        },

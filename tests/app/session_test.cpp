@@ -203,13 +203,11 @@ TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
   LayDataFile(DayText());
   fs::create_directories(Folder() / "Exec");
   fs::create_directories(Folder() / "Archive");
-  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~",
-                                      Folder() / ".A1xTam01.reprice~",
-                                      Folder() / "Pacemark.TMP",
-                                      Folder() / "Pacemark.PRN",
+  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~", Folder() / ".A1xTam01.reprice~",
+                                      Folder() / "Pacemark.TMP", Folder() / "Pacemark.PRN",
                                       Folder() / "Exec" / "Pacemark.OPT.abcdef~"};
   // The archives are never looked at, whatever their names.
-  const std::vector<fs::path> theirs = {Folder() / "notes.txt~",          Folder() / "Archive" / "monday",
+  const std::vector<fs::path> theirs = {Folder() / "notes.txt~", Folder() / "Archive" / "monday",
                                         Folder() / "Archive" / "Pacemark.PRN", Folder() / "Archive" / "monday.000000~",
                                         Folder() / "Data" / "Pacemark.DAT.123456~"};
   for (const auto& p : ours) WriteAll(p, "left by a kill");
@@ -257,7 +255,8 @@ TEST_F(SessionTest, UnwritableHelpOrScheduleFilesAreReportedOnceAndTheDayLoads) 
       {"the schedule list is a folder", [](const fs::path& f) { fs::create_directories(f / "DuzaDump.LST"); },
        "Cannot create file \"" + (folder / "DuzaDump.LST").string() + "\". File access denied"},
 #ifndef _WIN32
-      {"a help text is a pipe", [](const fs::path& f) {
+      {"a help text is a pipe",
+       [](const fs::path& f) {
          fs::create_directories(f / "Help");
          ASSERT_EQ(::mkfifo((f / "Help" / "B-Report.HLP").c_str(), 0644), 0);
        },

@@ -35,8 +35,7 @@ int FaultyFileLayer::Read(os::FileHandle file, void* buffer, std::size_t n, std:
   return real_.Read(file, buffer, n, got);
 }
 
-int FaultyFileLayer::ReadAt(os::FileHandle file, void* buffer, std::size_t n, std::uint64_t offset,
-                            std::size_t& got) {
+int FaultyFileLayer::ReadAt(os::FileHandle file, void* buffer, std::size_t n, std::uint64_t offset, std::size_t& got) {
   return real_.ReadAt(file, buffer, n, offset, got);
 }
 
