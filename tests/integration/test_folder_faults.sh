@@ -7,6 +7,8 @@
 #   no main window, nothing written;
 # - a pipe where a help text goes and a link to a file outside where a report
 #   goes: the window opens, the outside file is untouched, the day is whole;
+# - neither HOME nor USERPROFILE: a message naming both, no main window,
+#   nothing made in the folder the program was started in;
 # - SIGTERM with a report file deleted: the program ends within 2 s without
 #   waiting on any box, says why on standard error, and the report text is
 #   kept as it was.
@@ -188,6 +190,26 @@ if wait_window "$TERM_PID" "$CAPTION" 30 >/dev/null; then
 else
   fail "the window did not open for the SIGTERM trial"
 fi
+
+# ---- no profile folder at all
+mkdir "$T/cwd"
+(cd "$T/cwd" && exec env -u HOME -u USERPROFILE "$PROGRAM" >"$T/noprofile.log" 2>&1) &
+NOPROFILE=$!
+PIDS+=("$NOPROFILE")
+if BOX=$(wait_window "$NOPROFILE" "$MESSAGE_TITLE" 15); then
+  [ -z "$(windows_named "$NOPROFILE" "$CAPTION")" ] || fail "the window opened without a profile"
+  close_window "$BOX"
+  if wait_gone "$NOPROFILE" 10; then
+    wait "$NOPROFILE"
+    STATUS=$?
+    [ "$STATUS" = 1 ] || fail "without a profile the program ended with status $STATUS"
+  else
+    fail "the program did not end after the no-profile message"
+  fi
+else
+  fail "no message without HOME and USERPROFILE"
+fi
+[ -z "$(ls -A "$T/cwd")" ] || fail "without a profile the program made files where it was started: $(ls -A "$T/cwd")"
 
 if [ "$FAILED" = 0 ]; then
   echo "PASS: a tampered folder loses nothing and stops nothing"

@@ -132,7 +132,8 @@ int SyncFolder(const std::filesystem::path& folder) {
 int KeepMode(const std::filesystem::path& like, FileHandle file) {
   struct stat st;
   if (::lstat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return ::fchmod(static_cast<int>(file), st.st_mode & 07777) == 0 ? 0 : errno;
+  // The permission bits only: a set-user-ID bit is not the user's to pass on.
+  return ::fchmod(static_cast<int>(file), st.st_mode & 0777) == 0 ? 0 : errno;
 }
 
 int RemoveFile(const std::filesystem::path& path) {
