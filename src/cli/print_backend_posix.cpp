@@ -243,11 +243,16 @@ class RemoteCanvas : public Canvas {
     if (helper_.active_canvas == this) helper_.active_canvas = nullptr;
   }
   void SetOrientation(Orientation o) override {
+    Forget();
     Ask({"orientation", o == Orientation::Landscape ? "landscape" : "portrait"});
   }
-  int PrintableWidth() override { return Number(Ask({"size"}), 0); }
-  int PrintableHeight() override { return Number(Ask({"size"}), 1); }
-  int Resolution() override { return Number(Ask({"size"}), 2); }
+  // The layout asks for the size on every page; asked once, it is kept until
+  // something that changes it, so the drawing streams without a stop.
+  int PrintableWidth() override { return Size()[0]; }
+  int PrintableHeight() override { return Size()[1]; }
+  int Resolution() override { return Size()[2]; }
+  // The printer or the output changed: the size is asked again.
+  void Forget() { size_.clear(); }
   void BeginDoc() override { Ask({"begin"}); }
   void SetFont(const std::string& name, int points, bool bold) override {
     Use();
@@ -286,9 +291,17 @@ class RemoteCanvas : public Canvas {
     Use();
     return helper_.Ask(fields);
   }
+  const std::vector<int>& Size() {
+    if (size_.empty()) {
+      const std::vector<std::string> answer = Ask({"size"});
+      size_ = {Number(answer, 0), Number(answer, 1), Number(answer, 2)};
+    }
+    return size_;
+  }
 
   HelperConnection& helper_;
   std::vector<std::string> target_;
+  std::vector<int> size_;  // width, height, resolution; empty until asked
 };
 
 class HelperBackend : public PrintBackend, private Printers, private RawSpooler {
@@ -296,7 +309,10 @@ class HelperBackend : public PrintBackend, private Printers, private RawSpooler 
   explicit HelperBackend(BackendKind kind) : helper_(kind) {}
   Printers& printers() override { return *this; }
   RawSpooler& spooler() override { return *this; }
-  void SetDriverOutput(const fs::path& file) override { helper_.Ask({"driver-output", file.string()}); }
+  void SetDriverOutput(const fs::path& file) override {
+    driver_.Forget();
+    helper_.Ask({"driver-output", file.string()});
+  }
   std::unique_ptr<Canvas> PdfCanvas(const fs::path& file, PdfPaper paper) override {
     const char* name = paper == PdfPaper::kLegal ? "legal" : paper == PdfPaper::kA4 ? "a4" : "letter";
     auto canvas = std::make_unique<RemoteCanvas>(helper_, std::vector<std::string>{"pdf", file.string(), name});
@@ -314,6 +330,7 @@ class HelperBackend : public PrintBackend, private Printers, private RawSpooler 
   }
   int CurrentIndex() override { return Number(helper_.Ask({"printers"}), 0); }
   void SetCurrent(int index) override {
+    driver_.Forget();
     const std::string i = std::to_string(index);
     helper_.Ask({"select", i});
   }

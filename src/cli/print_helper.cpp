@@ -187,6 +187,8 @@ int main(int argc, char** argv) {
   }
   Write({pm::cli::kHelperGreeting, ours, kKind});
 
+  // The requests come in the CLI's 64 KiB writes: read them as they come.
+  std::setvbuf(stdin, nullptr, _IOFBF, 1 << 16);
   Helper helper;
   char* line = nullptr;
   std::size_t capacity = 0;
