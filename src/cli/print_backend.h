@@ -61,6 +61,7 @@ class OnDemandPrinting : public Printers, public RawSpooler {
   // Loads the driver backend when first drawn on, not when asked for.
   Canvas& DriverCanvas() override { return canvas_; }
   std::string NoPrinterMessage() override { return Listing().printers().NoPrinterMessage(); }
+  QueueKind KindOf(const std::string& printer) override { return Listing().printers().KindOf(printer); }
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                    const std::string& job_name) override {
     return Listing().spooler().SpoolRawFile(printer, file, job_name);

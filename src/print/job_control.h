@@ -36,6 +36,7 @@ struct PrintJob {
   bool duplex = false;
   std::string printer;  // the raw spooler's printer
   std::string name;     // the job's name on the print system (UTF-8)
+  int stroke_weight = 2;  // the PCL font's, from the darkness choice
 };
 
 struct JobResult {
