@@ -48,7 +48,13 @@ QString PreviewTitle(const pm::JobPreview& preview, const QPrinter& shown_on, co
     paper = !preview.sheets().empty() && preview.sheets().front().legal ? QStringLiteral("Legal")
                                                                          : QStringLiteral("Letter");
   else
-    paper = shown_on.pageLayout().pageSize().name();
+    switch (shown_on.pageLayout().pageSize().id()) {
+      // The short names the papers go by here ("Letter / ANSI A" says more).
+      case QPageSize::Letter: paper = QStringLiteral("Letter"); break;
+      case QPageSize::Legal: paper = QStringLiteral("Legal"); break;
+      case QPageSize::A4: paper = QStringLiteral("A4"); break;
+      default: paper = shown_on.pageLayout().pageSize().name();
+    }
   const QString where = printer.isEmpty() ? QCoreApplication::translate("PrintPreview", "no printer") : printer;
   return QCoreApplication::translate("PrintPreview", "Print Preview - %1, %2").arg(where, paper);
 }
