@@ -7,8 +7,8 @@
 #include "platform/posix/cups_spooler.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_pcl_painter.h"
-#include "store/utf8_path.h"
 #include "platform/qt/qt_printers.h"
+#include "store/utf8_path.h"
 
 namespace pm::cli {
 namespace {

@@ -20,9 +20,9 @@ struct PclText {
 
 struct PclSheet {
   bool landscape = false;
-  bool legal = false;    // legal paper, else letter
-  double pitch = 10.0;   // characters per inch
-  double points = 12.0;  // type height
+  bool legal = false;     // legal paper, else letter
+  double pitch = 10.0;    // characters per inch
+  double points = 12.0;   // type height
   int stroke_weight = 0;  // the font's, on the PCL scale (-7 to 7)
   std::vector<PclText> texts;
 };

@@ -582,7 +582,8 @@ void TMainForm::FontSelectClick() {
 void TMainForm::SpinFontDblClick() {
   // Either dialog may change the printer: the next start keeps it.
   if (pm::IsPclMode(session_.print_mode())) {
-    if (printerXForm_) Command([&] {
+    if (printerXForm_)
+      Command([&] {
         printerXForm_->Run();
         session_.KeepPrinterChoice();
       });

@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
-#include <QDir>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -46,7 +46,7 @@ QString PreviewTitle(const pm::JobPreview& preview, const QPrinter& shown_on, co
   QString paper;
   if (preview.pcl())
     paper = !preview.sheets().empty() && preview.sheets().front().legal ? QStringLiteral("Legal")
-                                                                         : QStringLiteral("Letter");
+                                                                        : QStringLiteral("Letter");
   else
     switch (shown_on.pageLayout().pageSize().id()) {
       // The short names the papers go by here ("Letter / ANSI A" says more).

@@ -3,12 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QStyle>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 

@@ -213,9 +213,7 @@ TEST(PclDarknessTest, AChoiceChangesOnlyTheStrokeWeightField) {
   };
   // No choice (and anything out of range) keeps weight 2; the four levels
   // give the doubled level.
-  const struct {
-    int darkness, weight;
-  } levels[] = {{-1, 2}, {0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 2}};
+  const struct { int darkness, weight; } levels[] = {{-1, 2}, {0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 2}};
   for (const auto& level : levels) EXPECT_EQ(StrokeWeightOf(level.darkness), level.weight) << level.darkness;
   for (char layout : {'G', 'H', 'J'}) {
     const std::string usual = pcl(layout, kDefaultStrokeWeight);

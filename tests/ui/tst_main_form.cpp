@@ -681,6 +681,7 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   bool files_while_open = false;
   QString title;
   QStringList tools, proposed;
+  int dark_pixels = 0;
   const fs::path driver_pdf = day.profile() / "driver-preview.pdf";
   {
     ModalAnswers answers;
@@ -738,7 +739,8 @@ void TstMainForm::previewShowsWhatPrintPrints() {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(driver_pdf.string())});
     QVERIFY(info.waitForFinished());
-    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Title: +Pacemark Race Date\n")));
+    QVERIFY(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Title: +Pacemark Race Date\n")));
   }
   canvas.ops.clear();
   QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
@@ -757,6 +759,14 @@ void TstMainForm::previewShowsWhatPrintPrints() {
           QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
           shown_pages = widget ? widget->pageCount() : -1;
           title = d->windowTitle();
+          // The sheet on screen carries the text (drawn, not only in the PDF).
+          if (widget) {
+            widget->fitInView();
+            const QImage shot = widget->grab().toImage();
+            // Where the first lines stand on the fitted sheet, clear of its shadow.
+            for (int y = shot.height() / 20; y < shot.height() / 4; ++y)
+              for (int x = shot.width() / 5; x < shot.width() * 3 / 5; ++x) dark_pixels += qGray(shot.pixel(x, y)) < 96;
+          }
           PreviewAction(d, "SavePdf")->trigger();
           PreviewAction(d, "PreviewPrint")->trigger();
         })
@@ -772,6 +782,7 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   }
   QVERIFY(!leftovers());
   QCOMPARE(title, QString("Print Preview - laser-one, Letter"));
+  QVERIFY2(dark_pixels > 50, qPrintable(QString::number(dark_pixels)));
   QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
   const std::string pcl = day.spooler.jobs[0].bytes;
   QCOMPARE(shown_pages, static_cast<int>(std::count(pcl.begin(), pcl.end(), '\f')));

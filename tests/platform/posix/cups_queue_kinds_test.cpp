@@ -70,7 +70,9 @@ TEST(LiveQueueKindsTest, DriverJobsGoOnlyWhereADriverPrintsThem) {
     std::function<PrintedJob()> run;
   } jobs[] = {
       {"PRINT", ReportsJobName(session.CheckedReportCount()),
-       [&] { return session.PrintCheckedReports(JobStamp{3, 14, 5, 9}); }},
+       [&] {
+         return session.PrintCheckedReports(JobStamp{3, 14, 5, 9});
+       }},
       {"PRINT Current View", FileJobName(session.current_view_file().filename().string()),
        [&] { return session.PrintCurrentView(); }},
       {"the schedule", ScheduleJobName(), [&] { return session.PrintSchedule(false); }},
