@@ -68,9 +68,9 @@ TEST_F(PclPainterTest, AHeavierStrokeWeightPrintsDarker) {
   for (int weight : {0, 2, 4, 6}) {
     const std::string pdf = Pdf({Sheet(16.67, 8.5, weight, {{1080, 90, std::string(60, 'W')}})}, "w.pdf");
     const std::string png = (dir_ / "w").string();
-    ASSERT_EQ(test::RunCommand("pdftoppm -q -gray -r 300 -png " + test::ShellQuote(pdf) + " " + test::ShellQuote(png))
-                  .status,
-              0);
+    ASSERT_EQ(
+        test::RunCommand("pdftoppm -q -gray -r 300 -png " + test::ShellQuote(pdf) + " " + test::ShellQuote(png)).status,
+        0);
     QImage page(QString::fromStdString(png + "-1.png"));
     ASSERT_FALSE(page.isNull());
     std::size_t dark = 0;
