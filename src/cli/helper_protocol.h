@@ -13,6 +13,7 @@
 // the helper.
 //
 //   printers                         answered: ok, current index, names...
+//   kind PRINTER                     answered: ok, raw | driver
 //   select INDEX                     answered: ok
 //   no-printer-message               answered: ok, text
 //   spool PRINTER FILE JOBNAME       answered: ok, job id
@@ -27,6 +28,10 @@
 //   font NAME POINTS BOLD(0|1)       streamed
 //   text X Y BYTES                   streamed (BYTES are CP437)
 //   page                             streamed
+//   pcl-sheet LANDSCAPE LEGAL PITCH POINTS WEIGHT
+//                                    streamed (0|1, 0|1, numbers): a sheet of PCL text
+//   pcl-text X Y BYTES               streamed: a text on the last sheet
+//   pcl-pdf FILE TITLE               answered: ok, the sheets so far drawn into FILE
 #pragma once
 #include <string>
 #include <string_view>

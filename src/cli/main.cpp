@@ -54,7 +54,7 @@ fs::path U8(const std::string& utf8) { return pm::PathFromUtf8(utf8); }
 const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
     "catalogue TXTFILE DIR [--types T] [--groups G] [--limit N] [--no-trim] | list [--workdir DIR] | "
-    "pcl PRNFILE PCLFILE [--layout L] [--legal] [--duplex] | "
+    "pcl PRNFILE [PCLFILE] [--layout L] [--legal] [--duplex] [--pdf OUT] | "
     "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
@@ -227,7 +227,33 @@ int CmdList(const Args& a) {
 }
 
 int CmdPcl(const Args& a) {
-  pm::PclPrintFile(U8(a.positional[0]), U8(a.positional[1]), ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
+  const std::optional<std::string> pdf = a.Value("--pdf");
+  if (a.positional.size() < 2 && !pdf) throw UsageError{"pcl needs PCLFILE, --pdf OUT or both"};
+  const char layout = ParseLayout(a);
+  const fs::path prn = U8(a.positional[0]);
+  if (!pdf) {
+    pm::PclPrintFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
+    return 0;
+  }
+  // The PDF is drawn from the stream itself, read back as a printer reads it.
+  const fs::path out = U8(*pdf);
+  struct Scratch {
+    fs::path file;
+    ~Scratch() {
+      std::error_code ignored;
+      if (!file.empty()) fs::remove(file, ignored);
+    }
+  } scratch;
+  fs::path pcl;
+  if (a.positional.size() >= 2) {
+    pcl = U8(a.positional[1]);
+  } else {
+    pcl = out.parent_path() / U8("." + pm::Utf8Name(out.filename()) + ".pcl~");
+    scratch.file = pcl;
+  }
+  pm::PclPrintFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
+  auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+  backend->WritePclPdf(pm::ReadPclSheets(pcl), out, pm::FileJobName(pm::Utf8Name(prn.filename())));
   return 0;
 }
 
@@ -307,13 +333,10 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
-  // The printing is handed to the session now and loaded once the session,
-  // under the lock, has said what the job needs.
+  // The session starts without printing; once it holds the folder and has
+  // said what the job needs, that printing is loaded and handed to it.
   pm::cli::JobPrinting printers;
-  pm::SessionEnv env = MakeEnv(a);
-  env.services.printers = &printers;
-  env.services.spooler = &printers;
-  pm::Session session(env);
+  pm::Session session(MakeEnv(a));
   auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
@@ -325,16 +348,20 @@ int CmdPrint(const Args& a) {
   if (mode) session.SetJobPrintMode(*mode);
   const auto output = a.Value("--output");
   if (output && pm::IsPclMode(session.print_mode())) session.SetPclOutput(U8(*output));
+  if (output && !pm::IsPclMode(session.print_mode())) session.SetDriverOutputToFile(true);
   using Need = pm::Session::PrintingNeed;
   Need need = session.JobPrintingNeed();
   // A printer named for a job into a file is still looked up: the list is
   // the spooler's.
   if (need == Need::kNone && a.Value("--printer")) need = Need::kSpooler;
   try {
-    if (need != Need::kNone)
+    if (need != Need::kNone) {
       printers.Use(pm::cli::LoadPrintBackend(need == Need::kDriver ? pm::cli::BackendKind::kDriver
                                                                    : pm::cli::BackendKind::kRaw));
+      session.SetPrinting(&printers, &printers);  // brings the kept printer back
+    }
     if (output && need == Need::kDriver) printers.backend().SetDriverOutput(U8(*output));
+    // The printer asked for wins over the one the start-up brought back.
     if (auto p = a.Value("--printer")) {
       if (!printers.SelectByName(*p)) {
         // No printer at all may mean no print service at all: say which.
@@ -375,6 +402,7 @@ int CmdPrint(const Args& a) {
 struct Positional {
   const char* name;
   const char* help;
+  bool required = true;
 };
 struct Valued {
   const char* name;
@@ -424,8 +452,9 @@ const std::vector<Command>& Commands() {
        CmdList},
       {"pcl",
        "Turn a print file into PCL",
-       {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write"}},
-       {{"--layout", "L", "layout letter (default J)"}},
+       {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write (optional with --pdf)", false}},
+       {{"--layout", "L", "layout letter (default J)"},
+        {"--pdf", "OUT", "also draw the PCL stream into a PDF, as a PCL printer prints it"}},
        {{"--legal", "Legal paper"}, {"--duplex", "print on both sides"}},
        CmdPcl},
       {"render",
@@ -476,7 +505,7 @@ CLI::App* AddCommand(CLI::App& app, const Command& c, Args& args) {
   for (const auto& p : c.positional)
     sub->add_option_function<std::string>(
            p.name, [&args](const std::string& v) { args.positional.push_back(v); }, p.help)
-        ->required()
+        ->required(p.required)
         ->type_name("");
   for (const auto& v : c.valued) {
     std::string name = v.name;

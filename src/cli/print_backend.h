@@ -14,6 +14,7 @@
 
 #include "app/platform_services.h"
 #include "print/canvas.h"
+#include "print/pcl_sheets.h"
 #include "print/pdf_paper.h"
 #include "print/raw_spooler.h"
 
@@ -31,6 +32,12 @@ class PrintBackend {
   // PrinterError where the system cannot make PDF files. It lives no longer
   // than the backend.
   virtual std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path& file, PdfPaper paper) = 0;
+  // Draws PCL sheets into the PDF file `file` as the print preview shows
+  // them, the PDF titled `title`; PrinterError where this build cannot.
+  virtual void WritePclPdf(const std::vector<PclSheet>& /*sheets*/, const std::filesystem::path& /*file*/,
+                           const std::string& /*title*/) {
+    throw PrinterError("PDF files need the Qt printer, which this build of pacemark-cli does not have.");
+  }
 };
 
 // kRaw: the printer list and raw jobs; kDriver: the driver printer as well.
@@ -60,6 +67,7 @@ class JobPrinting : public Printers, public RawSpooler {
   std::string CurrentName() override { return backend().printers().CurrentName(); }
   Canvas& DriverCanvas() override { return backend().printers().DriverCanvas(); }
   std::string NoPrinterMessage() override { return backend().printers().NoPrinterMessage(); }
+  QueueKind KindOf(const std::string& printer) override { return backend().printers().KindOf(printer); }
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                    const std::string& job_name) override {
     return backend().spooler().SpoolRawFile(printer, file, job_name);

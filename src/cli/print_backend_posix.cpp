@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -230,6 +231,13 @@ class HelperConnection {
   std::string out_, in_;
 };
 
+// A double as text that reads back to the same double.
+std::string Exact(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
 int Number(const std::vector<std::string>& answer, std::size_t i) {
   return i < answer.size() ? std::atoi(answer[i].c_str()) : 0;
 }
@@ -313,6 +321,18 @@ class HelperBackend : public PrintBackend, private Printers, private RawSpooler 
     driver_.Forget();
     helper_.Ask({"driver-output", file.string()});
   }
+  void WritePclPdf(const std::vector<PclSheet>& sheets, const fs::path& file, const std::string& title) override {
+    for (const PclSheet& sheet : sheets) {
+      const std::string pitch = Exact(sheet.pitch), points = Exact(sheet.points);
+      const std::string weight = std::to_string(sheet.stroke_weight);
+      helper_.Stream({"pcl-sheet", sheet.landscape ? "1" : "0", sheet.legal ? "1" : "0", pitch, points, weight});
+      for (const PclText& text : sheet.texts) {
+        const std::string x = std::to_string(text.x), y = std::to_string(text.y);
+        helper_.Stream({"pcl-text", x, y, text.text});
+      }
+    }
+    helper_.Ask({"pcl-pdf", file.string(), title});
+  }
   std::unique_ptr<Canvas> PdfCanvas(const fs::path& file, PdfPaper paper) override {
     const char* name = paper == PdfPaper::kLegal ? "legal" : paper == PdfPaper::kA4 ? "a4" : "letter";
     auto canvas = std::make_unique<RemoteCanvas>(helper_, std::vector<std::string>{"pdf", file.string(), name});
@@ -340,6 +360,10 @@ class HelperBackend : public PrintBackend, private Printers, private RawSpooler 
     return current >= 0 && static_cast<std::size_t>(current) + 1 < answer.size() ? answer[current + 1] : "";
   }
   Canvas& DriverCanvas() override { return driver_; }
+  QueueKind KindOf(const std::string& printer) override {
+    const std::vector<std::string> answer = helper_.Ask({"kind", printer});
+    return !answer.empty() && answer[0] == "raw" ? QueueKind::kRaw : QueueKind::kDriver;
+  }
   std::string NoPrinterMessage() override {
     const std::vector<std::string> answer = helper_.Ask({"no-printer-message"});
     return answer.empty() ? std::string(kNoPrinterText) : answer[0];

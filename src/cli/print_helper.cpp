@@ -49,7 +49,8 @@ class Helper {
   // Carries out one request; the answer when it is one that has one.
   std::optional<std::vector<std::string>> Handle(const std::vector<std::string>& r) {
     const std::string& verb = r[0];
-    const bool streamed = verb == "font" || verb == "text" || verb == "page";
+    const bool streamed =
+        verb == "font" || verb == "text" || verb == "page" || verb == "pcl-sheet" || verb == "pcl-text";
     if (!streamed && pending_) {
       std::exception_ptr failure = pending_;
       pending_ = nullptr;
@@ -85,6 +86,28 @@ class Helper {
       return {"ok"};
     }
     if (verb == "no-printer-message") return {"ok", Backend().printers().NoPrinterMessage()};
+    if (verb == "kind") return {"ok", Backend().printers().KindOf(arg(1)) == pm::QueueKind::kRaw ? "raw" : "driver"};
+    if (verb == "pcl-sheet") {
+      pm::PclSheet sheet;
+      sheet.landscape = arg(1) == "1";
+      sheet.legal = arg(2) == "1";
+      sheet.pitch = std::strtod(arg(3).c_str(), nullptr);
+      sheet.points = std::strtod(arg(4).c_str(), nullptr);
+      sheet.stroke_weight = number(5);
+      pcl_sheets_.push_back(std::move(sheet));
+      return {"ok"};
+    }
+    if (verb == "pcl-text") {
+      if (pcl_sheets_.empty()) throw pm::PrinterError("The printing helper got PCL text before its sheet.");
+      pcl_sheets_.back().texts.push_back({number(1), number(2), arg(3)});
+      return {"ok"};
+    }
+    if (verb == "pcl-pdf") {
+      std::vector<pm::PclSheet> sheets = std::move(pcl_sheets_);
+      pcl_sheets_.clear();
+      Backend().WritePclPdf(sheets, std::filesystem::path(arg(1)), arg(2));
+      return {"ok"};
+    }
     if (verb == "spool")
       return {"ok", std::to_string(Backend().spooler().SpoolRawFile(arg(1), std::filesystem::path(arg(2)), arg(3)))};
     if (verb == "driver-output") {
@@ -153,7 +176,8 @@ class Helper {
   std::unique_ptr<pm::cli::PrintBackend> backend_;
   std::unique_ptr<pm::Canvas> pdf_;
   pm::Canvas* canvas_ = nullptr;
-  std::exception_ptr pending_;  // a streamed request's failure, not yet told
+  std::exception_ptr pending_;            // a streamed request's failure, not yet told
+  std::vector<pm::PclSheet> pcl_sheets_;  // gathered for the next pcl-pdf
 };
 
 void Write(const std::vector<std::string>& fields) {
