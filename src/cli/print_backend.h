@@ -52,9 +52,9 @@ std::unique_ptr<PrintBackend> LoadPrintBackend(BackendKind kind);
 std::unique_ptr<PrintBackend> MakeRawBackend();
 std::unique_ptr<PrintBackend> MakeQtBackend();
 
-// The printers and spooler a session is handed before it knows what its job
-// needs; they reach the backend given once it does. Used without one, they
-// are a fault of the caller's and say so.
+// The printers and spooler of a print job, on the backend loaded once the
+// session has said what the job needs. Used before that, they are a fault
+// of the caller's and say so.
 class JobPrinting : public Printers, public RawSpooler {
  public:
   void Use(std::unique_ptr<PrintBackend> backend) { backend_ = std::move(backend); }
