@@ -21,6 +21,7 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -31,10 +32,12 @@
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
+#include "store/view_zoom.h"
 #include "ui/app.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
+#include "ui/find_bar.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
@@ -110,6 +113,7 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
   createMenu();
   createKeys();
   createStatusLine();
+  createFindAndZoom();
   describeControls();
   setTabOrder();
   // The status panel shows "----" while a job is being printed.
@@ -333,6 +337,57 @@ void TMainForm::createKeys() {
   addActions({PrintKey, QuitKey, HelpKey});
 }
 
+void TMainForm::createFindAndZoom() {
+  TFindBar::Hooks hooks;
+  hooks.search = [this](const std::string& text) {
+    std::vector<TFindBar::Match> found;
+    Command([&] {
+      session_.FindInDay(pm::TextFinder(text), [&](const pm::TextMatch& m) {
+        found.push_back({m.item, m.line, static_cast<int>(m.column)});
+      });
+    });
+    return found;
+  };
+  hooks.show = [this](const TFindBar::Match& m, int length) {
+    Command([&] { session_.SelectItem(m.item); });
+    ShowMatchInView(MainMemo, m.line, m.column, length);
+  };
+  hooks.selected = [this] { return session_.selected(); };
+  hooks.version = [this] { return session_.list_version() * 1000003u + session_.view_version(); };
+  // Between the designed client area and the status line.
+  FindBar = new TFindBar(this, std::move(hooks));
+  addToolBar(Qt::BottomToolBarArea, FindBar);
+
+  Find1 = ArchiveMenu->addAction(tr("&Find in the day..."), this, &TMainForm::FindClick);
+  Find1->setObjectName(QStringLiteral("Find1"));
+  Find1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  Find1->setShortcutContext(Qt::WindowShortcut);
+  addAction(Find1);  // the key works with the menu closed
+  FindNextKey = new QAction(tr("Find the next match"), this);
+  FindNextKey->setObjectName(QStringLiteral("FindNextKey"));
+  FindNextKey->setShortcut(QKeySequence(Qt::Key_F3));
+  connect(FindNextKey, &QAction::triggered, FindBar, &TFindBar::Next);
+  FindPreviousKey = new QAction(tr("Find the match before"), this);
+  FindPreviousKey->setObjectName(QStringLiteral("FindPreviousKey"));
+  FindPreviousKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  connect(FindPreviousKey, &QAction::triggered, FindBar, &TFindBar::Previous);
+
+  ZoomInKey = new QAction(tr("Zoom the text in"), this);
+  ZoomInKey->setObjectName(QStringLiteral("ZoomInKey"));
+  // Ctrl+plus is Ctrl+= on keyboards where plus needs Shift.
+  ZoomInKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  connect(ZoomInKey, &QAction::triggered, this, [this] { ZoomView(1); });
+  ZoomOutKey = new QAction(tr("Zoom the text out"), this);
+  ZoomOutKey->setObjectName(QStringLiteral("ZoomOutKey"));
+  ZoomOutKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  connect(ZoomOutKey, &QAction::triggered, this, [this] { ZoomView(-1); });
+  ZoomResetKey = new QAction(tr("Text at its designed size"), this);
+  ZoomResetKey->setObjectName(QStringLiteral("ZoomResetKey"));
+  ZoomResetKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(ZoomResetKey, &QAction::triggered, this, &TMainForm::ZoomViewReset);
+  addActions({FindNextKey, FindPreviousKey, ZoomInKey, ZoomOutKey, ZoomResetKey});
+}
+
 void TMainForm::createStatusLine() {
   // Below the designed client area, which keeps its size: the print panel's
   // four characters say little, this line says what happened.
@@ -429,6 +484,7 @@ void TMainForm::refresh() {
   LoadButton->setEnabled(session_.archive_buttons_enabled());
   SpinFont->setText(FromCp437(pm::PrintModeText(session_.print_mode())));
   FontSelect->setPosition(session_.FontSelectPosition());
+  if (MainMemo->font().pixelSize() != session_.view_pixels()) MainMemo->setFont(BoxGlyphFont(session_.view_pixels()));
   updating_ = false;
 }
 
@@ -468,6 +524,7 @@ void TMainForm::refreshView() {
     if (i) text += QLatin1Char('\n');
     text += FromCp437(lines[i]);
   }
+  MainMemo->setExtraSelections({});  // a find's mark belongs to the text it was found in
   MainMemo->setPlainText(text);
 }
 
@@ -690,6 +747,18 @@ void TMainForm::MenuEditClick() {
   ReportListBox->setFocus();
 }
 
+void TMainForm::FindClick() { FindBar->Open(); }
+
+void TMainForm::ZoomView(int steps) {
+  constexpr int kStep = 2;  // pixels
+  const int pixels = session_.view_pixels() + steps * kStep;
+  Command([&] { session_.SetViewPixels(pixels); });
+}
+
+void TMainForm::ZoomViewReset() {
+  Command([&] { session_.SetViewPixels(pm::kViewPixelsDefault); });
+}
+
 void TMainForm::WTFClick() {
   Command([&] { session_.HelpOpened(); });
 }
@@ -707,6 +776,17 @@ void TMainForm::WTFClickE() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint && session_.report_files_pending())
     QTimer::singleShot(0, this, [this] { FinishStartUp(); });
+  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      // One step per notch of the wheel; a touchpad's small deltas add up.
+      wheelZoom_ += wheel->angleDelta().y();
+      const int steps = wheelZoom_ / QWheelEvent::DefaultDeltasPerStep;
+      wheelZoom_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+      if (steps) ZoomView(steps);
+      return true;
+    }
+  }
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     ReportListBoxKeyPress();

@@ -24,6 +24,7 @@ class QPrinter;
 class QPushButton;
 class TDuzaOpts;
 class TEditForm;
+class TFindBar;
 class TOptionsForm;
 class TPrinterXForm;
 class TUpDown;
@@ -88,6 +89,14 @@ class TMainForm : public QMainWindow {
   void WTFClick();
   void WTFClickA();
   void WTFClickE();
+  // Find in the day: Ctrl+F opens the bar; F3 and Shift+F3 step through
+  // the matches of every listed report.
+  void FindClick();
+  // The text view's zoom, kept for the next start: a step in or out, or
+  // back to the designed size.
+  void ZoomView(int steps);
+  void ZoomViewReset();
+  TFindBar* findBar() const { return FindBar; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // CleanUp
@@ -103,6 +112,7 @@ class TMainForm : public QMainWindow {
   void createMenu();
   void createKeys();
   void createStatusLine();
+  void createFindAndZoom();
   void describeControls();
   void setTabOrder();
   void centreOnScreen();
@@ -135,6 +145,7 @@ class TMainForm : public QMainWindow {
   bool firstViewEarly_ = false;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
   bool closed_ = false;    // the close sequence ran: the reports are folded back
+  int wheelZoom_ = 0;      // Ctrl+wheel turn not yet a whole zoom step
   std::unique_ptr<pm::CloseSignals> closeSignals_;
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
@@ -178,4 +189,11 @@ class TMainForm : public QMainWindow {
   QAction* PrintKey = nullptr;  // Ctrl+P
   QAction* QuitKey = nullptr;   // Ctrl+Q
   QAction* HelpKey = nullptr;   // F1
+  TFindBar* FindBar = nullptr;
+  QAction* Find1 = nullptr;  // Ctrl+F, in the Archive menu
+  QAction* FindNextKey = nullptr;
+  QAction* FindPreviousKey = nullptr;
+  QAction* ZoomInKey = nullptr;
+  QAction* ZoomOutKey = nullptr;
+  QAction* ZoomResetKey = nullptr;
 };
