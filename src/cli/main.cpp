@@ -232,17 +232,26 @@ int CmdList(const Args& a) {
 // As grep: the matching lines, status 0 when there were some, 1 when there
 // were none, and 2 when the day could not be read.
 int CmdFind(const Args& a) {
-  const std::string needle = NameFromUtf8(a.positional[0]);
+  std::string needle = NameFromUtf8(a.positional[0]);
   if (needle.empty()) throw UsageError{"TEXT must not be empty"};
+  // A character the code page lacks is in no report (not the "?" that
+  // stands in for it).
+  const bool in_code_page = pm::Cp437ToUtf8(needle) == a.positional[0];
   pm::Session session(MakeEnv(a));
-  auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
+  std::unique_ptr<pm::FolderLock> lock;
+  try {
+    lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
+  } catch (const std::exception& e) {
+    std::cerr << "pacemark-cli: " << e.what() << "\n";
+    return 2;
+  }
   Outcome outcome;
   // The list without writing the report files: the lines come from the
   // report text as the files would hold them.
   std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);
   outcome.StartUp(std::move(start_messages), session.startup_complete() || session.report_files_pending());
   bool found = false;
-  if (!outcome.failed()) {
+  if (!outcome.failed() && in_code_page) {
     std::string out;
     int last_item = -1, last_line = -1;
     try {

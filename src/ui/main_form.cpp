@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -96,7 +97,12 @@ QAction* MenuBarCommand(QMenuBar* bar, const char* name, const QString& caption)
 
 // Entries with empty captions that only space the menu bar out.
 void MenuBarSpacing(QMenuBar* bar, int count) {
-  for (int i = 0; i < count; ++i) bar->addAction(QString())->setObjectName(QStringLiteral("spacing"));
+  // Disabled, they take no stop of the keyboard's walk along the bar.
+  for (int i = 0; i < count; ++i) {
+    QAction* spacing = bar->addAction(QString());
+    spacing->setObjectName(QStringLiteral("spacing"));
+    spacing->setEnabled(false);
+  }
 }
 
 }  // namespace
@@ -221,6 +227,7 @@ void TMainForm::createListAndView() {
   ListBox1->setGeometry(181, 332, 90, 90);
   ListBox1->setGridSize(QSize(86, 12));
   ListBox1->viewport()->installEventFilter(this);
+  ListBox1->installEventFilter(this);  // its focus frame comes and goes
 }
 
 void TMainForm::createPrintControls() {
@@ -803,11 +810,21 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == FontSelect && event->type() == QEvent::KeyPress) {
-    // The arrow keys work the focused up-down like its arrow buttons.
+    // Enter or Space on the mode arrows opens what a click on the mode's
+    // label opens.
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Up) FontSelect->stepUp();
-    if (key == Qt::Key_Down) FontSelect->stepDown();
-    if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      SpinFontDblClick();
+      return true;
+    }
+  }
+  if (ListBox1 && watched == ListBox1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    ListBox1->viewport()->update();
+  if (ListBox1 && watched == ListBox1->viewport() && event->type() == QEvent::Paint && ListBox1->hasFocus()) {
+    // Always empty, so no item shows where the focus is: a frame does.
+    QPainter painter(ListBox1->viewport());
+    painter.setPen(QPen(ListBox1->palette().color(QPalette::Highlight), 2));
+    painter.drawRect(ListBox1->viewport()->rect().adjusted(1, 1, -1, -1));
   }
   return QMainWindow::eventFilter(watched, event);
 }
