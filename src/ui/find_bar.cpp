@@ -52,8 +52,7 @@ TFindBar::TFindBar(QWidget* parent, Hooks hooks) : QToolBar(parent), hooks_(std:
   connect(FindClose, &QToolButton::clicked, this, &TFindBar::Close);
   // A new text is looked for at the next Enter, not at every key.
   connect(FindText, &QLineEdit::textEdited, this, [this] { FindStatus->clear(); });
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &TFindBar::Close);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  FindText->installEventFilter(this);  // Escape
   auto* back = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return), FindText, this, &TFindBar::Previous);
   back->setContext(Qt::WidgetShortcut);
 
@@ -65,6 +64,15 @@ TFindBar::TFindBar(QWidget* parent, Hooks hooks) : QToolBar(parent), hooks_(std:
   Describe(FindStatus, tr("Matches"), tr("Which match is on view, of how many, in how many reports"));
   Describe(FindClose, tr("Close the find bar"), tr("Close the find bar (Escape)"));
   hide();
+}
+
+bool TFindBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FindText && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    Close();
+    return true;
+  }
+  return QToolBar::eventFilter(watched, event);
 }
 
 QString TFindBar::status() const { return FindStatus->text(); }

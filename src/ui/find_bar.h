@@ -44,6 +44,9 @@ class TFindBar : public QToolBar {
   void Previous() { Step(-1); }
   QString status() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Step(int direction);
   void Search(const QString& text);
