@@ -95,6 +95,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
       if (!warning.empty()) messages.push_back(warning);
     }
 
+    no_day_ = !FileExists(dat) && !FileExists(Path("Pacemark.TXT"));
     if (FileExists(Path("Pacemark.TXT"))) {
       if (first_view_early)
         ScanAndList();
@@ -140,6 +141,13 @@ std::vector<std::string> Session::Close() {
     messages.push_back(e.what());
   }
   return messages;
+}
+
+std::string Session::NoDayText() const {
+  if (!no_day_) return {};
+  const std::u8string where = Path("Data/Pacemark.DAT").u8string();
+  return "No reports yet: put the day's data file at " + std::string(where.begin(), where.end()) +
+         "; it is read at the next start.";
 }
 
 bool Session::SetUserId(const std::string& id) {

@@ -48,7 +48,7 @@ struct SessionEnv {
 inline constexpr const char* kNothingCheckedText = "No report is checked.";
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
-inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
+inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";    // beside the settings
 inline constexpr const char* kViewZoomFile = "Exec/Pacemark.ZOM";  // the view's zoom, beside them
 inline constexpr const char* kRulerLine =
     "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
@@ -105,6 +105,9 @@ class Session {
   const std::string& print_status() const { return print_status_; }
   bool print_enabled() const { return print_enabled_; }
   bool archive_buttons_enabled() const { return archive_buttons_enabled_; }
+  // After a start-up that found neither the data file nor the report text:
+  // where the day's file goes and when it is read (UTF-8); empty otherwise.
+  std::string NoDayText() const;
   const ReportStore& store() const { return store_; }
   Settings& settings() { return settings_; }
   const Settings& settings() const { return settings_; }
@@ -252,6 +255,7 @@ class Session {
   PclOptions pcl_options_;
   bool print_enabled_ = true;
   bool archive_buttons_enabled_ = false;
+  bool no_day_ = false;  // the start-up found no data file and no report text
   std::string print_status_;
   ScheduleOptions schedule_options_;
   std::filesystem::path pcl_output_;

@@ -61,7 +61,8 @@ const char* kUsage =
     "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
-    "find [--workdir DIR] TEXT | print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp \"D HH:MM:SS\"] "
+    "find [--workdir DIR] TEXT | print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp "
+    "\"D HH:MM:SS\"] "
     "[--printer P] [--output FILE]";
 
 struct UsageError {

@@ -86,8 +86,8 @@ void FindInLine(const TextFinder& finder, int item, int line, std::string_view t
     match(TextMatch{item, line, at, text});
 }
 
-void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items,
-                   const TextFinder& finder, const TextMatchFn& match) {
+void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
+                   const TextMatchFn& match) {
   if (finder.empty()) return;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].name.empty()) continue;

@@ -51,8 +51,8 @@ using TextMatchFn = std::function<void(const TextMatch&)>;
 // (folder + name), in list order: one read of each file. Empty items and
 // names whose file is missing are passed over, as the view passes them
 // over. FileError when a file is there but cannot be read.
-void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items,
-                   const TextFinder& finder, const TextMatchFn& match);
+void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
+                   const TextMatchFn& match);
 
 // The matches in one line of the report at list position `item`, for a
 // caller that has the lines without the files (a split not yet written).

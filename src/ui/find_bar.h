@@ -60,7 +60,7 @@ class TFindBar : public QToolBar {
   QToolButton* FindClose;
 
   std::vector<Match> matches_;
-  QString searched_;                   // the text the matches are of
+  QString searched_;                    // the text the matches are of
   std::uint64_t version_ = UINT64_MAX;  // of the day when they were found or last shown
   int current_ = -1;
   int reports_ = 0;

@@ -18,15 +18,17 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <memory>
-
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "platform/close_signals.h"
 #include "platform/qt/qt_text.h"
@@ -35,6 +37,7 @@
 #include "store/archive.h"
 #include "store/view_zoom.h"
 #include "ui/app.h"
+#include "ui/check_rows.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
@@ -186,6 +189,7 @@ void TMainForm::createListAndView() {
   ReportListBox->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
   const int column_width = (ReportListBox->width() - 2 * ReportListBox->frameWidth()) / 2;
   ReportListBox->setGridSize(QSize(column_width, kListRowHeight));
+  FitCheckBoxesToRows(ReportListBox, kListRowHeight);
   // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
   // one pixel more than the rows it holds.
   Q_ASSERT(ReportListBox->height() - 2 * ReportListBox->frameWidth() -
@@ -463,8 +467,91 @@ void TMainForm::centreOnScreen() {
   adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
+    // Before the window is shown its frame is not known: a title bar's
+    // worth is allowed for, and the fit is made again once it is.
+    fitOnScreen(area, QMargins(4, 30, 4, 4));
+    fitMenuBar();
     move(area.center() - QPoint(width() / 2, height() / 2));
+    PlaceOnScreen(area);
   }
+}
+
+void TMainForm::fitMenuBar() {
+  // A larger font widens every entry: the empty ones make room, from the
+  // right, until the last command is in the bar and none behind the
+  // overflow arrow.
+  QMenuBar* bar = menuBar();
+  QList<QAction*> spacing;
+  for (QAction* a : bar->actions())
+    if (a->objectName() == QLatin1String("spacing")) {
+      a->setVisible(true);
+      spacing.prepend(a);
+    }
+  bar->adjustSize();
+  auto fits = [&] {
+    const QRect last = bar->actionGeometry(Preview1);
+    return !last.isEmpty() && last.right() < bar->width();
+  };
+  for (QAction* a : spacing) {
+    if (fits()) break;
+    a->setVisible(false);
+  }
+}
+
+void TMainForm::fitOnScreen(const QRect& area, const QMargins& frame) {
+  QWidget* client = findChild<QWidget*>(QStringLiteral("client"));
+  // What the window needs around the client: menu bar, find bar, status line.
+  const QSize around = size() - centralWidget()->size();
+  const QSize room(area.width() - frame.left() - frame.right() - around.width(),
+                   area.height() - frame.top() - frame.bottom() - around.height());
+  const bool fits = client->width() <= room.width() && client->height() <= room.height();
+  if (fits && !ClientScroll) return;
+  if (!ClientScroll) {
+    // A screen smaller than the designed window: the client area scrolls,
+    // so every control can still be reached (the focus brings it in sight).
+    takeCentralWidget();
+    ClientScroll = new QScrollArea(this);
+    ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
+    ClientScroll->setFrameShape(QFrame::NoFrame);
+    ClientScroll->setFocusPolicy(Qt::NoFocus);  // the tab order stays the designed one
+    ClientScroll->setWidget(client);
+    setCentralWidget(ClientScroll);
+  }
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QSize view(std::min(client->width(), room.width()), std::min(client->height(), room.height()));
+  // A scroll bar for one direction takes room from the other.
+  if (view.width() < client->width()) view.setHeight(std::min(client->height() + bar, room.height()));
+  if (view.height() < client->height()) view.setWidth(std::min(client->width() + bar, room.width()));
+  ClientScroll->setFixedSize(view.expandedTo(QSize(100, 100)));
+  adjustSize();
+}
+
+void TMainForm::PlaceOnScreen(const QRect& area) {
+  const QRect frame = frameGeometry();
+  const QPoint shift(std::max(0, area.left() - frame.left()) - std::max(0, frame.right() - area.right()),
+                     std::max(0, area.top() - frame.top()) - std::max(0, frame.bottom() - area.bottom()));
+  QPoint at = pos() + shift;
+  // Too big even so: the top left corner stays in sight.
+  at.setX(std::max(at.x(), area.left()));
+  at.setY(std::max(at.y(), area.top()));
+  move(at);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  // The frame is known once the window is on screen.
+  QTimer::singleShot(0, this, [this] {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = frameGeometry(), inner = geometry();
+    fitOnScreen(area, QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                               outer.bottom() - inner.bottom()));
+    fitMenuBar();
+    PlaceOnScreen(area);
+  });
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -566,6 +653,8 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
   Command([&] { messages = session_.StartUp(firstViewEarly_); });
+  // A first start says where the day's file goes; the view keeps its ruler.
+  if (const std::string hint = session_.NoDayText(); !hint.empty()) ShowPrintOutcome(FromUtf8(hint));
   ShowMessages(messages);
 }
 

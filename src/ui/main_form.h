@@ -22,6 +22,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPrinter;
 class QPushButton;
+class QScrollArea;
 class TDuzaOpts;
 class TEditForm;
 class TFindBar;
@@ -100,6 +101,7 @@ class TMainForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // CleanUp
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -116,6 +118,14 @@ class TMainForm : public QMainWindow {
   void describeControls();
   void setTabOrder();
   void centreOnScreen();
+  // Fits the window into the screen's `area` with a frame of `frame`: when
+  // the designed client does not fit, it scrolls inside what does.
+  void fitOnScreen(const QRect& area, const QMargins& frame);
+  // Hides empty menu-bar entries, from the right, while the commands do
+  // not all fit in the bar.
+  void fitMenuBar();
+  // Moves the window's frame inside `area` (its top left when too big).
+  void PlaceOnScreen(const QRect& area);
 
   void DirtyUp();
   void CleanUp();
@@ -145,6 +155,7 @@ class TMainForm : public QMainWindow {
   bool firstViewEarly_ = false;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
   bool closed_ = false;    // the close sequence ran: the reports are folded back
+  bool placed_ = false;    // fitted to the screen with its real frame
   int wheelZoom_ = 0;      // Ctrl+wheel turn not yet a whole zoom step
   std::unique_ptr<pm::CloseSignals> closeSignals_;
   // The session's change counters as last drawn (none drawn yet).
@@ -186,9 +197,10 @@ class TMainForm : public QMainWindow {
   QAction* EReport = nullptr;
   QAction* test1 = nullptr;
   QAction* Preview1 = nullptr;
-  QAction* PrintKey = nullptr;  // Ctrl+P
-  QAction* QuitKey = nullptr;   // Ctrl+Q
-  QAction* HelpKey = nullptr;   // F1
+  QAction* PrintKey = nullptr;          // Ctrl+P
+  QAction* QuitKey = nullptr;           // Ctrl+Q
+  QAction* HelpKey = nullptr;           // F1
+  QScrollArea* ClientScroll = nullptr;  // only on a screen the window does not fit
   TFindBar* FindBar = nullptr;
   QAction* Find1 = nullptr;  // Ctrl+F, in the Archive menu
   QAction* FindNextKey = nullptr;

@@ -283,7 +283,8 @@ TEST(Cli, FindPrintsTheMatchingLinesOfTheListedReports) {
   fs::create_directories(work);
   const std::string text =
       "\f@B1xSAx01\r\nGolden Charm in a B report, not listed\r\n"
-      "\f@A1xSAx01\r\n 1  Golden Charm   ML 3-1\r\n\xC9\xCD\xCD\xCD\xBB box\r\nGARCON \x80" "A VA?\r\n"
+      "\f@A1xSAx01\r\n 1  Golden Charm   ML 3-1\r\n\xC9\xCD\xCD\xCD\xBB box\r\nGARCON \x80"
+      "A VA?\r\n"
       "\f@A1xTam01\r\n 4  golden charmer\r\nthe last line: GOLDEN CHARM\r\n";
   WriteAll(work / "Pacemark.TXT", text);
   struct Case {
@@ -296,7 +297,7 @@ TEST(Cli, FindPrintsTheMatchingLinesOfTheListedReports) {
        "A1xTam01\t3\tthe last line: GOLDEN CHARM\n"},
       {"\u2554\u2550\u2550", 0, "A1xSAx01\t3\t\u2554\u2550\u2550\u2550\u2557 box\n"},  // box characters
       {"\u00E7a va", 0, "A1xSAx01\t4\tGARCON \u00C7A VA?\n"},                          // c-cedilla's capital
-      {"in a B report", 1, ""},                                                       // not listed
+      {"in a B report", 1, ""},                                                        // not listed
       {"Golden  Charm", 1, ""},
       {"\u4E2D", 1, ""},  // no such character in the code page: it cannot match the "?" it would become
       {"last line: golden charm", 0, "A1xTam01\t3\tthe last line: GOLDEN CHARM\n"},

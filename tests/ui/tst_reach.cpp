@@ -11,7 +11,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -68,6 +71,13 @@ void Activate(QWidget* dialog) {
   if (!QTest::qWaitForWindowActive(dialog)) qWarning("dialog not active");
 }
 
+// Sixteen reports: a whole column of the list and one more.
+std::string DayText() {
+  std::string text;
+  for (int i = 10; i < 26; ++i) text += "\f@E1xTam" + std::to_string(i) + "\r\nreport " + std::to_string(i) + "\r\n";
+  return text;
+}
+
 struct Hit {
   int item;
   int line;
@@ -101,6 +111,9 @@ class TstReach : public QObject {
   void editDialogTabReachesOkAndCtrlTabTypesATab();
   void everyFocusableControlShowsItsFocus();
   void emptyMenuEntriesTakeNoKeyboardStop();
+  void firstStartSaysWhereTheDaysFileGoes();
+  void everyControlIsReachableOnScreen();
+  void largeFontClipsNothing();
 };
 
 void TstReach::caseFoldingIsTheToolkitsOnTheCodePage() {
@@ -143,7 +156,8 @@ void TstReach::findStepsThroughTheDayAndWraps() {
   // The match on view: its report selected, its line in sight and marked.
   auto shows = [&](std::size_t index) {
     const Hit& h = hits[index];
-    if (w.list()->currentRow() != h.item) return QStringLiteral("row %1, not %2").arg(w.list()->currentRow()).arg(h.item);
+    if (w.list()->currentRow() != h.item)
+      return QStringLiteral("row %1, not %2").arg(w.list()->currentRow()).arg(h.item);
     if (w.memo()->textCursor().blockNumber() != h.line)
       return QStringLiteral("line %1, not %2").arg(w.memo()->textCursor().blockNumber()).arg(h.line);
     const QList<QTextEdit::ExtraSelection> marks = w.memo()->extraSelections();
@@ -173,7 +187,8 @@ void TstReach::findStepsThroughTheDayAndWraps() {
   // From a report further on, the next match is in or after it.
   const int later = hits.back().item;
   w.list()->setCurrentRow(later);
-  QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {}, w.list()->visualItemRect(w.list()->currentItem()).center());
+  QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {},
+                    w.list()->visualItemRect(w.list()->currentItem()).center());
   w.key(Qt::Key_F3);
   std::size_t first_there = 0;
   while (hits[first_there].item < later) ++first_there;
@@ -305,7 +320,8 @@ void TstReach::numberControlsTakeFocusAndFollowTheArrows() {
     answers.then([&](QWidget* d) {
       auto* updown = Child<TUpDown>(d, "emaxupdown");
       Activate(d);
-      for (int i = 0; i < 8 && QApplication::focusWidget() != updown; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      for (int i = 0; i < 8 && QApplication::focusWidget() != updown; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       if (QApplication::focusWidget() != updown) return CloseBox(d);
       QTest::keyClick(updown, Qt::Key_Up);
       limit_after_up = updown->position();
@@ -395,8 +411,7 @@ void TstReach::everyFocusableControlShowsItsFocus() {
       const QImage with = c->grab().toImage();
       QTest::keyClick(c, Qt::Key_Tab);
       QApplication::processEvents();
-      if (QApplication::focusWidget() != c && c->grab().toImage() == with)
-        none << c->objectName();
+      if (QApplication::focusWidget() != c && c->grab().toImage() == with) none << c->objectName();
       if (QApplication::focusWidget() == first || QApplication::focusWidget()->window() != window) break;
     }
     return none;
@@ -436,9 +451,139 @@ void TstReach::emptyMenuEntriesTakeNoKeyboardStop() {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : bar, Qt::Key_Right);
     if (bar->activeAction()) walk << bar->activeAction()->text();
   }
-  QCOMPARE(walk.mid(0, 6), (QStringList{"&Archive", "&ScratchX", "&Options", "?", "PRINT Current View  Only", "Pre&view"}));
+  QCOMPARE(walk.mid(0, 6),
+           (QStringList{"&Archive", "&ScratchX", "&Options", "?", "PRINT Current View  Only", "Pre&view"}));
   QCOMPARE(walk[6], QString("&Archive"));  // round again
   for (QAction* a : entries) QVERIFY(a->text().isEmpty() != a->isEnabled());
+}
+
+void TstReach::firstStartSaysWhereTheDaysFileGoes() {
+  WorkingDay day;
+  {
+    Window w(day);
+    QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(),
+             "No reports yet: put the day's data file at " +
+                 QString::fromStdString((day.folder() / "Data" / "Pacemark.DAT").string()) +
+                 "; it is read at the next start.");
+    QCOMPARE(w.memo()->toPlainText(), QString::fromLatin1(pm::kRulerLine));  // the view keeps its ruler
+    ModalAnswers none;
+    QVERIFY(w.form->close());
+  }
+  WorkingDay with_text;
+  with_text.WriteReportText("\f@A1xSAx01\r\nreport\r\n");
+  Window w(with_text);
+  QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(), QString());
+}
+
+// Run as well on the test screen at 150 %, where the designed window is
+// larger than the screen.
+void TstReach::everyControlIsReachableOnScreen() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  const QRect area = w.form->screen()->availableGeometry();
+  QTRY_VERIFY2(area.contains(w.form->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(w.form->frameGeometry().x())
+                                                                      .arg(w.form->frameGeometry().y())
+                                                                      .arg(w.form->frameGeometry().width())
+                                                                      .arg(w.form->frameGeometry().height())));
+  auto* scroll = w.form->findChild<QScrollArea*>("ClientScroll");
+  if (qEnvironmentVariableIsSet("PACEMARK_TEST_EXPECT_SCROLL")) QVERIFY(scroll);
+  QWidget* client = w.form->findChild<QWidget*>("client");
+  auto on_view = [&](QWidget* c) {
+    // The part within the client area (the text view runs past its foot).
+    const QRect rect =
+        QRect(c->mapToGlobal(QPoint(0, 0)), c->size()) & QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
+    if (!area.contains(rect)) return false;
+    if (!scroll) return true;
+    const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+    return view.contains(rect);
+  };
+  // Every control can be brought into sight; the Tab key brings each of
+  // its stops there by itself.
+  QStringList off;
+  for (QWidget* c : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!c->isVisible()) continue;
+    if (scroll) {
+      // Scrolled as far as it takes to see the whole control.
+      const QRect r = c->geometry() & client->rect();
+      auto fit = [](QScrollBar* bar, int low, int high, int size) {
+        if (high - bar->value() > size) bar->setValue(high - size);
+        if (low < bar->value()) bar->setValue(low);
+      };
+      fit(scroll->horizontalScrollBar(), r.left(), r.right() + 1, scroll->viewport()->width());
+      fit(scroll->verticalScrollBar(), r.top(), r.bottom() + 1, scroll->viewport()->height());
+    }
+    if (!on_view(c)) off << c->objectName();
+  }
+  QVERIFY2(off.isEmpty(), qPrintable(off.join(", ")));
+  auto* first = Child<QWidget>(w.form.get(), "FontSelect");
+  first->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 8; ++i) {
+    QWidget* c = QApplication::focusWidget();
+    if (!on_view(c)) off << c->objectName();
+    QTest::keyClick(c, Qt::Key_Tab);
+  }
+  QVERIFY2(off.isEmpty(), qPrintable(off.join(", ")));
+  for (QAction* a : w.form->menuBar()->actions())
+    if (!a->text().isEmpty())
+      QVERIFY2(w.form->menuBar()->rect().contains(w.form->menuBar()->actionGeometry(a)), qPrintable(a->text()));
+}
+
+// Run as well with a font DPI of 144 and no scaling.
+void TstReach::largeFontClipsNothing() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QMenuBar* bar = w.form->menuBar();
+  QAction* preview = w.form->findChild<QAction*>("Preview1");
+  QVERIFY(preview);
+  QVERIFY(bar->rect().contains(bar->actionGeometry(preview)));
+  for (QToolButton* b : bar->findChildren<QToolButton*>()) QVERIFY2(!b->isVisible(), "the menu bar overflows");
+
+  // A column of the list holds its 15 rows, each check box within its row.
+  auto fits_rows = [](QListWidget* list, int rows) {
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, list);
+    for (int i = 0; i < rows && i < list->count(); ++i) {
+      const QRect r = list->visualItemRect(list->item(i));
+      if (!list->viewport()->rect().contains(r)) return QStringLiteral("row %1 is cut off").arg(i);
+      if (indicator > r.height())
+        return QStringLiteral("check box %1 px in a row of %2").arg(indicator).arg(r.height());
+      if (list->fontMetrics().height() > r.height()) return QStringLiteral("text taller than row %1").arg(i);
+    }
+    return QString();
+  };
+  QCOMPARE(fits_rows(w.list(), 15), QString());
+
+  // The dialogs' captions and check lists.
+  QString options, schedule;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      options = fits_rows(Child<QListWidget>(d, "ReportOptions"), 4);
+      auto* label = Child<QLabel>(d, "emaxlabel");
+      if (label->fontMetrics().horizontalAdvance(label->text().trimmed()) > label->width()) options += " emaxlabel";
+      CloseBox(d);
+    });
+    w.form->OptionsMenuClick();
+    QCOMPARE(answers.pending(), 0);
+  }
+  QCOMPARE(options, QString());
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      auto* x2 = Child<QCheckBox>(d, "x2");
+      if (x2->sizeHint().width() > x2->width()) schedule += "x2 ";
+      for (const char* name : {"OPTIMUMlabel", "MAXIMUMlabel"}) {
+        auto* label = Child<QLabel>(d, name);
+        if (label->sizeHint().width() > label->width()) schedule += QString(name) + " ";
+      }
+      CloseBox(d);
+    });
+    w.form->optionsClick();
+    QCOMPARE(answers.pending(), 0);
+  }
+  QCOMPARE(schedule, QString());
 }
 
 int main(int argc, char** argv) {
