@@ -156,6 +156,18 @@ def main():
     }, runs=3, warmup=1)
     row("render --pdf", t, "render --pdf", ["QPrinter loop"])
 
+    # ---- find in the day: pacemark-cli find on a working folder holding the
+    # day's report text (no data file, so nothing is decoded first) against
+    # grep over that same text
+    find_dir = work("find-day")
+    os.makedirs(find_dir)
+    shutil.copy(txt, os.path.join(find_dir, "Pacemark.TXT"))
+    t = paired({
+        "find": ([cli, "find", "--workdir", find_dir, "Golden Charm"], env, None),
+        "grep -i -F -c": ([tool("grep"), "-i", "-F", "-c", "Golden Charm", txt], env, None),
+    })
+    row("find --workdir (1000 reports)", t, "find", ["grep -i -F -c"], 1.5)
+
     # ---- window start
     template = work("profile-day")
     os.makedirs(os.path.join(template, "QuillrockData"))
