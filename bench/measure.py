@@ -167,6 +167,22 @@ def main():
         "grep -i -F -c": ([tool("grep"), "-i", "-F", "-c", "Golden Charm", txt], env, None),
     })
     row("find --workdir (1000 reports)", t, "find", ["grep -i -F -c"], 1.5)
+    # The window's find, which reads the listed report files the start-up
+    # wrote, against grep over those same files.
+    listed_dir = work("find-files")
+    os.makedirs(listed_dir)
+    listing = subprocess.run([cli, "catalogue", txt, listed_dir], check=True, capture_output=True,
+                             text=True).stdout
+    with open(work("find-files.list"), "w") as f:
+        f.write(listing)
+    names = [r.split("\t")[2] for r in listing.splitlines() if r.count("\t") == 2 and r.split("\t")[2]]
+    t = paired({
+        "find in the files": ([tool("bench-find-files"), listed_dir, work("find-files.list"), "Golden Charm"], env,
+                              None),
+        "grep -i -F -c files": ([tool("grep"), "-i", "-F", "-c", "Golden Charm"] +
+                                [os.path.join(listed_dir, n) for n in names], env, None),
+    })
+    row("window's find (listed files)", t, "find in the files", ["grep -i -F -c files"], 1.5)
 
     # ---- window start
     template = work("profile-day")

@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
+#include "store/cp437.h"
 #include "store/files.h"
 #include "store/report_split.h"
+#include "store/utf8_path.h"
 
 namespace pm {
 namespace {
@@ -86,13 +90,61 @@ void FindInLine(const TextFinder& finder, int item, int line, std::string_view t
     match(TextMatch{item, line, at, text});
 }
 
+namespace {
+
+std::string FoldedName(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// The report files of the folder from one listing of it, so that a name is
+// found (ignoring case, as ReportPath finds it) and told from a folder
+// without a call to the system per report.
+class ReportFiles {
+ public:
+  explicit ReportFiles(const std::filesystem::path& folder) : folder_(folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      const bool regular = it->is_regular_file(type_ec);  // a link is followed
+      const std::string name = Utf8Name(it->path().filename());
+      exact_.emplace(name, regular);
+      folded_.emplace(FoldedName(name), std::make_pair(name, regular));
+    }
+    listed_ = !ec;
+  }
+  // The file of report `name`, or an empty path when there is none.
+  std::filesystem::path Find(std::string_view name) const {
+    if (!listed_) {  // as the view looks a file up
+      std::filesystem::path file = ReportPath(folder_, name);
+      return FileExists(file) ? file : std::filesystem::path();
+    }
+    const std::string utf8 = Cp437ToUtf8(name);
+    if (auto it = exact_.find(utf8); it != exact_.end())
+      return it->second ? folder_ / PathFromUtf8(utf8) : std::filesystem::path();
+    if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end() && it->second.second)
+      return folder_ / PathFromUtf8(it->second.first);
+    return {};
+  }
+
+ private:
+  std::filesystem::path folder_;
+  bool listed_ = false;
+  std::unordered_map<std::string, bool> exact_;  // name: a regular file
+  std::unordered_map<std::string, std::pair<std::string, bool>> folded_;
+};
+
+}  // namespace
+
 void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
                    const TextMatchFn& match) {
   if (finder.empty()) return;
+  const ReportFiles files(folder);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].name.empty()) continue;
-    const std::filesystem::path file = ReportPath(folder, items[i].name);
-    if (!FileExists(file)) continue;
+    const std::filesystem::path file = files.Find(items[i].name);
+    if (file.empty()) continue;
     LineReader reader(file);
     std::string_view line;
     for (int n = 0; reader.Next(line); ++n) FindInLine(finder, static_cast<int>(i), n, line, match);
