@@ -3,9 +3,11 @@
 #include <array>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "store/cp437.h"
+#include "store/file_layer.h"
 #include "store/files.h"
 #include "store/report_split.h"
 #include "store/utf8_path.h"
@@ -98,41 +100,42 @@ std::string FoldedName(std::string name) {
   return name;
 }
 
-// The report files of the folder from one listing of it, so that a name is
-// found (ignoring case, as ReportPath finds it) and told from a folder
-// without a call to the system per report.
+// The names of the folder from one listing of it, so that a report's file
+// is found ignoring case (as ReportPath finds it) without a look at the
+// folder per report.
 class ReportFiles {
  public:
   explicit ReportFiles(const std::filesystem::path& folder) : folder_(folder) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code type_ec;
-      const bool regular = it->is_regular_file(type_ec);  // a link is followed
-      const std::string name = Utf8Name(it->path().filename());
-      exact_.emplace(name, regular);
-      folded_.emplace(FoldedName(name), std::make_pair(name, regular));
+    std::vector<std::filesystem::path> names;
+    listed_ = Files().List(folder, names) == 0;
+    for (const std::filesystem::path& name : names) {
+      const std::string utf8 = Utf8Name(name);
+      exact_.insert(utf8);
+      folded_.emplace(FoldedName(utf8), utf8);
     }
-    listed_ = !ec;
   }
-  // The file of report `name`, or an empty path when there is none.
+  // The file of report `name` when it is a regular file, else an empty path.
   std::filesystem::path Find(std::string_view name) const {
-    if (!listed_) {  // as the view looks a file up
-      std::filesystem::path file = ReportPath(folder_, name);
-      return FileExists(file) ? file : std::filesystem::path();
+    std::filesystem::path file;
+    if (!listed_) {
+      file = ReportPath(folder_, name);
+    } else {
+      const std::string utf8 = Cp437ToUtf8(name);
+      if (exact_.count(utf8))
+        file = folder_ / PathFromUtf8(utf8);
+      else if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end())
+        file = folder_ / PathFromUtf8(it->second);
+      else
+        return {};
     }
-    const std::string utf8 = Cp437ToUtf8(name);
-    if (auto it = exact_.find(utf8); it != exact_.end())
-      return it->second ? folder_ / PathFromUtf8(utf8) : std::filesystem::path();
-    if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end() && it->second.second)
-      return folder_ / PathFromUtf8(it->second.first);
-    return {};
+    return FileExists(file) ? file : std::filesystem::path();
   }
 
  private:
   std::filesystem::path folder_;
   bool listed_ = false;
-  std::unordered_map<std::string, bool> exact_;  // name: a regular file
-  std::unordered_map<std::string, std::pair<std::string, bool>> folded_;
+  std::unordered_set<std::string> exact_;
+  std::unordered_map<std::string, std::string> folded_;
 };
 
 }  // namespace
