@@ -655,6 +655,8 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
   Command([&] { messages = session_.StartUp(firstViewEarly_); });
+  // The printer kept from the last run is gone: say where printing goes.
+  if (!session_.printer_note().empty()) ShowPrintOutcome(FromUtf8(session_.printer_note()));
   // A first start says where the day's file goes; the view keeps its ruler.
   if (const std::string hint = session_.NoDayText(); !hint.empty()) ShowPrintOutcome(FromUtf8(hint));
   ShowMessages(messages);
@@ -747,8 +749,13 @@ void TMainForm::FontSelectClick() {
 }
 
 void TMainForm::SpinFontDblClick() {
+  // Either dialog may change the printer: the next start keeps it.
   if (pm::IsPclMode(session_.print_mode())) {
-    if (printerXForm_) Command([&] { printerXForm_->Run(); });
+    if (printerXForm_)
+      Command([&] {
+        printerXForm_->Run();
+        session_.KeepPrinterChoice();
+      });
     return;
   }
   QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
@@ -756,7 +763,11 @@ void TMainForm::SpinFontDblClick() {
     ShowMessage(this, FromUtf8(printers_.NoPrinterMessage()));
     return;
   }
-  PickDriverPrinter(printer, this);
+  QStringList raw_queues;
+  for (const std::string& name : printers_.Names())
+    if (printers_.KindOf(name) == pm::QueueKind::kRaw) raw_queues << FromUtf8(name);
+  PickDriverPrinter(printer, raw_queues, this);
+  Command([&] { session_.KeepPrinterChoice(); });
 }
 
 void TMainForm::PreviewClick() {
@@ -769,7 +780,8 @@ void TMainForm::PreviewClick() {
   Command([&] { preview = session_.PreviewCheckedReports(pm::StampNow()); });
   if (!preview) return;
   QPrinter* driver = driverPrinter_ && printers_.CurrentIndex() >= 0 ? driverPrinter_() : nullptr;
-  const bool print = RunPrintPreview(*preview, driver, this);
+  const bool print =
+      RunPrintPreview(*preview, driver, FromUtf8(printers_.CurrentName()), FromCp437(session_.race_date()), this);
   preview.reset();  // its files go before PRINT makes its own
   if (print) PrintButtonClick();
 }
@@ -794,6 +806,10 @@ void TMainForm::PrintButtonClick() {
 }
 
 void TMainForm::Quickie() {
+  if (!session_.HasViewToPrint()) {
+    ShowPrintOutcome(FromUtf8(pm::kNothingOnViewText));
+    return;
+  }
   PrintButton->setEnabled(false);
   PrintButton->repaint();
   ShowPrintOutcome(tr("Printing the current view..."));
@@ -805,7 +821,16 @@ void TMainForm::Quickie() {
 
 void TMainForm::PrintDuzaClick() {
   const bool two_up = duzaOpts_ && duzaOpts_->x2Checked();
-  Command([&] { session_.PrintSchedule(two_up); });
+  // The line tells this job's outcome, not the one before.
+  ShowPrintOutcome(tr("Printing the schedule..."));
+  pm::PrintedJob job;
+  const std::string failure = Command([&] { job = session_.PrintSchedule(two_up); });
+  if (!failure.empty())
+    ShowPrintOutcome(FromUtf8(failure));
+  else if (!job.sent)
+    ShowPrintOutcome(tr("No schedule line for the checked reports' tracks: nothing was printed."));
+  else
+    ShowPrintOutcome(tr("Printed the schedule on %1").arg(FromUtf8(job.printer)));
 }
 
 void TMainForm::optionsClick() {
