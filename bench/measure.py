@@ -156,6 +156,34 @@ def main():
     }, runs=3, warmup=1)
     row("render --pdf", t, "render --pdf", ["QPrinter loop"])
 
+    # ---- find in the day: pacemark-cli find on a working folder holding the
+    # day's report text (no data file, so nothing is decoded first) against
+    # grep over that same text
+    find_dir = work("find-day")
+    os.makedirs(find_dir)
+    shutil.copy(txt, os.path.join(find_dir, "Pacemark.TXT"))
+    t = paired({
+        "find": ([cli, "find", "--workdir", find_dir, "Golden Charm"], env, None),
+        "grep -i -F -c": ([tool("grep"), "-i", "-F", "-c", "Golden Charm", txt], env, None),
+    })
+    row("find --workdir (1000 reports)", t, "find", ["grep -i -F -c"], 1.5)
+    # The window's find, which reads the listed report files the start-up
+    # wrote, against grep over those same files.
+    listed_dir = work("find-files")
+    os.makedirs(listed_dir)
+    listing = subprocess.run([cli, "catalogue", txt, listed_dir], check=True, capture_output=True,
+                             text=True).stdout
+    with open(work("find-files.list"), "w") as f:
+        f.write(listing)
+    names = [r.split("\t")[2] for r in listing.splitlines() if r.count("\t") == 2 and r.split("\t")[2]]
+    t = paired({
+        "find in the files": ([tool("bench-find-files"), listed_dir, work("find-files.list"), "Golden Charm"], env,
+                              None),
+        "grep -i -F -c files": ([tool("grep"), "-i", "-F", "-c", "Golden Charm"] +
+                                [os.path.join(listed_dir, n) for n in names], env, None),
+    })
+    row("window's find (listed files)", t, "find in the files", ["grep -i -F -c files"], 1.5)
+
     # ---- window start
     template = work("profile-day")
     os.makedirs(os.path.join(template, "QuillrockData"))

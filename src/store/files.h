@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -111,8 +112,10 @@ class LineReader {
   bool Fill();
   void ReserveRestOfLine(std::string& line);
   InFile file_;
-  std::string buffer_;  // one chunk
-  std::string line_;    // a line the view could not take from the chunk
+  // One chunk, left uninitialised: a reader per small file would otherwise
+  // clear far more than it reads.
+  std::unique_ptr<char[]> buffer_;
+  std::string line_;  // a line the view could not take from the chunk
   std::size_t pos_ = 0, end_ = 0;
   std::uint64_t offset_ = 0;  // of the file, just past the chunk in the buffer
   bool eof_ = false;

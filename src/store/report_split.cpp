@@ -173,7 +173,8 @@ struct ReportSplit::State {
   // One read of the text. Registering, marker names not seen before become
   // reports; otherwise only the registered names count. Writing, the files
   // get their lines.
-  void Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view);
+  void Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
+            const ReportSplit::LineVisitor* visit = nullptr);
   // The report a marker line of `name` starts, registering it when allowed;
   // nullopt when the line stays an ordinary line.
   std::optional<std::size_t> ReportOf(const std::string& name, bool registering, std::vector<std::string>& registry,
@@ -232,7 +233,8 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   return registry.size() - 1;
 }
 
-void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view) {
+void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
+                              const ReportSplit::LineVisitor* visit) {
   OpenReport out;
   opened.clear();  // in this pass: later segments are appended
   std::optional<std::size_t> at;
@@ -265,6 +267,7 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
     }
     if (writing) out.WriteLine(line, keep ? &kept : nullptr, files[*at].written);
     if (viewing && keep) view->lines.emplace_back(kept);
+    if (visit && keep) (*visit)(*at, kept);
   }
   out.Close();
 }
@@ -288,6 +291,10 @@ void ReportSplit::Write(std::vector<std::string>& registry, std::vector<WrittenS
     registry.clear();
     throw;
   }
+}
+
+void ReportSplit::Visit(std::vector<std::string>& registry, const LineVisitor& visit) {
+  state_->Pass(/*registering=*/false, /*writing=*/false, registry, nullptr, &visit);
 }
 
 void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,
