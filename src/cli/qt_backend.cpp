@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli/print_backend.h"
-#include "platform/cairo/pdf_canvas.h"
+#include "platform/pdf/pdf_canvas.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_printers.h"

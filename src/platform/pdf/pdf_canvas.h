@@ -1,14 +1,14 @@
-// The driver printer's canvas for PDF files and PDF print jobs: cairo's PDF
-// surface, with every line placed by us as one run of glyphs of the
-// embedded, subset font. A page of report text is then a few kilobytes of
-// page content, where a painter that positions each character on its own
-// writes twenty times as much.
+// The driver printer's canvas for PDF files and PDF print jobs: a PDF
+// library (libharu) with every line written as one text command in the
+// embedded, subset font, every page compressed. A page of report text is then
+// a few kilobytes of page content, where a painter that positions each
+// character on its own writes twenty times as much.
 //
 // The pages are those of the Qt printer's PDF: the paper at `dpi` device
 // pixels to the inch, a 10-point margin on every side, text drawn in the font
 // fontconfig matches for the name (bold "Courier New" is Liberation Mono
-// Bold) at the pixel size and ascent the toolkit gives it, so a line lands
-// where it did.
+// Bold) at the whole pixel size and rounded ascent the toolkit gives it, so a
+// line lands where it did. The document is kept in memory until it ends.
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -22,7 +22,7 @@ namespace pm {
 
 class PdfCanvas : public Canvas {
  public:
-  // Draws into `file` (created at BeginDoc, replaced if it exists).
+  // Draws into `file` (written at EndDoc, replaced if it exists).
   explicit PdfCanvas(const std::filesystem::path& file, PdfPaper paper = PdfPaper::kLetter, int dpi = 600);
   ~PdfCanvas() override;
   PdfCanvas(const PdfCanvas&) = delete;
@@ -38,7 +38,7 @@ class PdfCanvas : public Canvas {
   int Resolution() override { return dpi_; }
   // PrinterError when the file cannot be created.
   void BeginDoc() override;
-  // A name fontconfig has no monospaced face for takes its monospace one;
+  // A name without a monospaced face takes fontconfig's monospace one;
   // PrinterError only when there is no font at all.
   void SetFont(const std::string& name, int points, bool bold) override;
   void TextOut(int x, int y, std::string_view text) override;
@@ -46,15 +46,14 @@ class PdfCanvas : public Canvas {
   // FileError when the file could not be written, PrinterError for any other
   // failure of the PDF writer.
   void EndDoc() override;
-  // Ends the document and removes the file: a cut-short job leaves none.
+  // Ends the document, leaving no file behind.
   void Abort() override;
   void SetJobName(const std::string& utf8) override { title_ = utf8; }
 
-  struct Doc;    // the document being written
-  struct Face;   // a font at one size
+  struct Doc;  // the document being written
 
  private:
-  double PaperWidth() const;   // points, in the current orientation
+  double PaperWidth() const;  // points, in the current orientation
   double PaperHeight() const;
   Doc& Begun();
 
