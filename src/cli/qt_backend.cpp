@@ -5,6 +5,7 @@
 
 #include "cli/print_backend.h"
 #include "platform/pdf/pdf_canvas.h"
+#include "platform/posix/cups_pdf_canvas.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_printers.h"
@@ -28,8 +29,8 @@ std::unique_ptr<QGuiApplication> MakeGuiApp() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// The system's printers as Qt lists them; the driver canvas draws into a PDF
-// file instead once one is named.
+// The system's printers as Qt lists them. The driver canvas draws a PDF for
+// the current queue, which CUPS prints, or into a PDF file once one is named.
 class DriverPrinters : public pm::Printers {
  public:
   std::vector<std::string> Names() override { return qt_.Names(); }
@@ -38,7 +39,8 @@ class DriverPrinters : public pm::Printers {
   std::string CurrentName() override { return qt_.CurrentName(); }
   pm::Canvas& DriverCanvas() override {
     if (pdf_) return *pdf_;
-    return qt_.DriverCanvas();
+    queue_.SelectPrinter(qt_.CurrentName());
+    return queue_;
   }
   std::string NoPrinterMessage() override { return qt_.NoPrinterMessage(); }
 
@@ -51,6 +53,7 @@ class DriverPrinters : public pm::Printers {
 
  private:
   pm::QtPrinters qt_;
+  pm::CupsPdfCanvas queue_;
   std::unique_ptr<pm::PdfCanvas> pdf_;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "store/cp437.h"
@@ -126,19 +127,23 @@ void OnError(HPDF_STATUS error, HPDF_STATUS detail, void* doc) {
 
 }  // namespace
 
-PdfCanvas::PdfCanvas(const std::filesystem::path& file, PdfPaper paper, int dpi)
-    : file_(file), paper_(paper), dpi_(dpi) {}
+PdfCanvas::PdfCanvas(const std::filesystem::path& file, PdfPaper paper, int dpi) : file_(file), dpi_(dpi) {
+  std::tie(paper_width_, paper_height_) = PaperPoints(paper);
+}
+
+void PdfCanvas::SetPaperPoints(double width, double height) {
+  paper_width_ = width;
+  paper_height_ = height;
+}
 
 PdfCanvas::~PdfCanvas() = default;
 
 double PdfCanvas::PaperWidth() const {
-  auto [w, h] = PaperPoints(paper_);
-  return orientation_ == Orientation::Landscape ? h : w;
+  return orientation_ == Orientation::Landscape ? paper_height_ : paper_width_;
 }
 
 double PdfCanvas::PaperHeight() const {
-  auto [w, h] = PaperPoints(paper_);
-  return orientation_ == Orientation::Landscape ? w : h;
+  return orientation_ == Orientation::Landscape ? paper_width_ : paper_height_;
 }
 
 void PdfCanvas::SetOrientation(Orientation o) { orientation_ = o; }

@@ -31,6 +31,8 @@ class PdfCanvas : public Canvas {
   // The next document goes into `file` instead (before BeginDoc).
   void SetFile(const std::filesystem::path& file) { file_ = file; }
   const std::filesystem::path& file() const { return file_; }
+  // A paper of any size, portrait, in points (before BeginDoc).
+  void SetPaperPoints(double width, double height);
 
   void SetOrientation(Orientation o) override;
   int PrintableWidth() override;
@@ -58,7 +60,7 @@ class PdfCanvas : public Canvas {
   Doc& Begun();
 
   std::filesystem::path file_;
-  PdfPaper paper_;
+  double paper_width_, paper_height_;  // points, portrait
   int dpi_;
   Orientation orientation_ = Orientation::Portrait;
   std::string title_;
