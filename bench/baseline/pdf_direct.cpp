@@ -34,7 +34,8 @@ class DirectPdf : public pm::Canvas {
   void TextOut(int x, int y, std::string_view text) override {
     if (text.empty()) return;
     char head[96];
-    std::snprintf(head, sizeof head, "1 0 0 1 %.2f %.2f Tm(", 9.96 + x * 0.12, height_pt() - 9.96 - y * 0.12 - size_ * 0.8325);
+    std::snprintf(head, sizeof head, "1 0 0 1 %.2f %.2f Tm(", 9.96 + x * 0.12,
+                  height_pt() - 9.96 - y * 0.12 - size_ * 0.8325);
     page_ += head;
     for (char c : text) {
       if (c == '(' || c == ')' || c == '\\') page_ += '\\';
@@ -49,14 +50,17 @@ class DirectPdf : public pm::Canvas {
     std::ifstream in(font_, std::ios::binary);
     std::string ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const int file = Stream(ttf, "/Length1 " + std::to_string(ttf.size()));
-    const int descriptor = Object("<</Type/FontDescriptor/FontName/LiberationMono-Bold/Flags 33"
-                                  "/FontBBox[-20 -300 620 830]/ItalicAngle 0/Ascent 833/Descent -300/CapHeight 600"
-                                  "/StemV 80/FontFile2 " + std::to_string(file) + " 0 R>>");
+    const int descriptor = Object(
+        "<</Type/FontDescriptor/FontName/LiberationMono-Bold/Flags 33"
+        "/FontBBox[-20 -300 620 830]/ItalicAngle 0/Ascent 833/Descent -300/CapHeight 600"
+        "/StemV 80/FontFile2 " +
+        std::to_string(file) + " 0 R>>");
     std::string widths;
     for (int c = 32; c < 127; ++c) widths += "600 ";
-    font_object_ = Object("<</Type/Font/Subtype/TrueType/BaseFont/LiberationMono-Bold/FirstChar 32/LastChar 126"
-                          "/Widths[" + widths + "]/Encoding/WinAnsiEncoding/FontDescriptor " +
-                          std::to_string(descriptor) + " 0 R>>");
+    font_object_ = Object(
+        "<</Type/Font/Subtype/TrueType/BaseFont/LiberationMono-Bold/FirstChar 32/LastChar 126"
+        "/Widths[" +
+        widths + "]/Encoding/WinAnsiEncoding/FontDescriptor " + std::to_string(descriptor) + " 0 R>>");
     // The pages object comes first, so the pages that follow know its number.
     const int pages_id = static_cast<int>(objects_.size()) + 1;
     std::vector<int> page_ids;
@@ -105,8 +109,8 @@ class DirectPdf : public pm::Canvas {
   int Stream(const std::string& data, const std::string& extra) {
     uLongf size = compressBound(data.size());
     std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-              data.size(), Z_DEFAULT_COMPRESSION);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+              Z_DEFAULT_COMPRESSION);
     packed.resize(size);
     objects_.push_back(offset_);
     const int id = static_cast<int>(objects_.size());

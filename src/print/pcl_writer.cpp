@@ -54,8 +54,7 @@ class PclPageWriter {
     int n = static_cast<int>(split.first_block.size());
     auto column = [&](int c, int x) { WriteColumn(lines, blocks, split, c, x); };
 
-    Put(
-        "\x1b"
+    Put("\x1b"
         "E");
     if (!layout_.landscape) {
       Put("\x1b&l0O");
@@ -81,8 +80,7 @@ class PclPageWriter {
         Put("\f");
       }
     }
-    Put(
-        "\x1b"
+    Put("\x1b"
         "E");
   }
 
@@ -111,15 +109,15 @@ class PclPageWriter {
     Put("\x1b(10U");  // PC-8: the printer shows the CP437 bytes as they are
   }
 
-  void WriteColumn(const std::vector<std::string_view>& lines, const std::vector<Block>& blocks, const ColumnSplit& split,
-                   int c, int x) {
+  void WriteColumn(const std::vector<std::string_view>& lines, const std::vector<Block>& blocks,
+                   const ColumnSplit& split, int c, int x) {
     int step = RoundHalfEven(layout_.span, split.line_count[c]);
     if (legal_ && !layout_.landscape) step = RoundHalfEven(static_cast<long long>(step) * 13, 10);
     step = std::min(step, kMaxStep);
     int y = kFirstLineY;
     ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
       if (used_ + kLongestPiece > buffer_.size()) Flush();
-      MoveTo(x, y);  // the separator line is only a move
+      MoveTo(x, y);                                                   // the separator line is only a move
       std::memcpy(buffer_.data() + used_, text.data(), text.size());  // at most 80 bytes
       used_ += text.size();
       y += step;

@@ -1,8 +1,8 @@
 // Reading a print file page by page, as both renderers see it.
 #pragma once
 #include <array>
-#include <deque>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -239,7 +239,8 @@ void LineReader::SkipLinesWithout(char a, char b) {
   const char* data = buffer_.data();
   std::size_t hit = end_;
   for (char c : {a, b, '\x1A'}) {
-    if (const void* at = std::memchr(data + pos_, c, hit - pos_)) hit = static_cast<std::size_t>(static_cast<const char*>(at) - data);
+    if (const void* at = std::memchr(data + pos_, c, hit - pos_))
+      hit = static_cast<std::size_t>(static_cast<const char*>(at) - data);
   }
   // Back to the start of the line that holds it, or of the line the chunk
   // cuts short.

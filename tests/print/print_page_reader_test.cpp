@@ -60,12 +60,13 @@ TEST_F(PrintPageReaderTest, ViewsReadTheSamePagesAsCopies) {
       {"", {}},
       {"A\r\n\r\nB\r\n", {{"A", "", "B", ""}}},
       {"\fA\r\nB", {{}, {"A", "B"}}},
-      {"ab\ncd\r\nef\r\n", {{"abcd", "ef", ""}}},       // a lone LF is dropped from the line
-      {"gone\fnext\r\n", {{}, {"next", ""}}},           // the text before a break is dropped
+      {"ab\ncd\r\nef\r\n", {{"abcd", "ef", ""}}},          // a lone LF is dropped from the line
+      {"gone\fnext\r\n", {{}, {"next", ""}}},              // the text before a break is dropped
       {long_line + "\r\n", {{std::string(80, 'x'), ""}}},  // the first 80 characters
       {"a\rb\r", {{"a", "b"}}},
       {"\x02\xC9\r\n", {{"\x02\xC9", ""}}},  // STX and high bytes are text here
-      {"\n" + std::string(50, 'y') + "\n" + std::string(50, 'z') + "\r", {{std::string(50, 'y') + std::string(30, 'z')}}},
+      {"\n" + std::string(50, 'y') + "\n" + std::string(50, 'z') + "\r",
+       {{std::string(50, 'y') + std::string(30, 'z')}}},
   };
   for (const auto& [bytes, want] : cases) {
     SCOPED_TRACE(bytes);
@@ -87,7 +88,7 @@ TEST_F(PrintPageReaderTest, ViewsMatchCopiesOnPagesThatCrossTheBuffer) {
       const auto c = alphabet[random() % (sizeof alphabet - 1)];
       bytes += c;
       if (random() % 2000 == 0) bytes.append(random() % 300000, 'q');  // a page longer than a buffer
-      if (round == 1 && c == '\f') bytes.pop_back();                      // no breaks at all: pages of 480 lines
+      if (round == 1 && c == '\f') bytes.pop_back();                   // no breaks at all: pages of 480 lines
     }
     const auto file = Write(bytes);
     const Pages views = ByViews(file);

@@ -124,7 +124,7 @@ TEST(SplitPaths, AScanFindsTheMarkersThatLineByLineReadingFinds) {
   // none after a 0x1A that ends the text.
   const std::string pad(65530, 'p');
   const std::vector<std::string> texts = {
-      "\f@A1xAqu01\r\na\r\n" + pad + "\r\n\f@A2xAqu01\r\nb\r\n",   // the marker crosses a chunk
+      "\f@A1xAqu01\r\na\r\n" + pad + "\r\n\f@A2xAqu01\r\nb\r\n",  // the marker crosses a chunk
       "\f@A1xAqu01\r\n" + pad + "@x\r\n@A3xAqu01 \x02\r\nc\r\n",  // '@' before the STX
       "\f@A1xAqu01\r\n\r\f@A4xAqu01\r\nd\r\n\x1A\f@A5xAqu01\r\ne\r\n",
       "x\r\n" + std::string(140000, 'q') + "\f@A6xAqu01\r\nf\r\n",  // a line longer than a chunk

@@ -138,13 +138,9 @@ void PdfCanvas::SetPaperPoints(double width, double height) {
 
 PdfCanvas::~PdfCanvas() = default;
 
-double PdfCanvas::PaperWidth() const {
-  return orientation_ == Orientation::Landscape ? paper_height_ : paper_width_;
-}
+double PdfCanvas::PaperWidth() const { return orientation_ == Orientation::Landscape ? paper_height_ : paper_width_; }
 
-double PdfCanvas::PaperHeight() const {
-  return orientation_ == Orientation::Landscape ? paper_width_ : paper_height_;
-}
+double PdfCanvas::PaperHeight() const { return orientation_ == Orientation::Landscape ? paper_width_ : paper_height_; }
 
 void PdfCanvas::SetOrientation(Orientation o) { orientation_ = o; }
 

@@ -57,8 +57,8 @@ int Spool(const std::string& printer, const std::filesystem::path& file, const s
   if (!raw) {
     const std::size_t slash = printer.find('/');
     const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
-    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
-                                             instance.empty() ? nullptr : instance.c_str())) {
+    if (cups_dest_t* dest =
+            cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str())) {
       for (int i = 0; i < dest->num_options; ++i)
         num_options = cupsAddOption(dest->options[i].name, dest->options[i].value, num_options, &options);
       cupsFreeDests(1, dest);
@@ -68,8 +68,7 @@ int Spool(const std::string& printer, const std::filesystem::path& file, const s
   cupsFreeOptions(num_options, options);
   if (job == 0) throw failure(Reason());
 
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "Pacemark", format, 1) !=
-      HTTP_STATUS_CONTINUE) {
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "Pacemark", format, 1) != HTTP_STATUS_CONTINUE) {
     const std::string reason = Reason();
     Cancel(queue, job);
     throw failure(reason);

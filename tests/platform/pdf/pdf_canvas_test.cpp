@@ -53,8 +53,8 @@ long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path
   }
   const std::string pa = ShellQuote((dir / a.stem()).string() + ".pgm");
   const std::string pb = ShellQuote((dir / b.stem()).string() + ".pgm");
-  test::CommandResult r = RunCommand("convert " + pa + " -blur 0x1 " + pa + " && convert " + pb + " -blur 0x1 " +
-                                     pb + " && compare -metric AE -fuzz 25% " + pa + " " + pb + " null: 2>&1");
+  test::CommandResult r = RunCommand("convert " + pa + " -blur 0x1 " + pa + " && convert " + pb + " -blur 0x1 " + pb +
+                                     " && compare -metric AE -fuzz 25% " + pa + " " + pb + " null: 2>&1");
   return std::stol(r.output);
 }
 
@@ -117,7 +117,8 @@ TEST_F(LibPdfCanvasTest, PapersMoveTheLandscapeColumnsAsTheQtPrinterDoes) {
   for (PdfPaper paper : {PdfPaper::kLegal, PdfPaper::kA4}) {
     const auto qt = QtPdf('G', paper), ours = OurPdf('G', paper);
     std::smatch mq, mo;
-    const std::string iq = Tool("pdfinfo " + ShellQuote(qt.string())), io = Tool("pdfinfo " + ShellQuote(ours.string()));
+    const std::string iq = Tool("pdfinfo " + ShellQuote(qt.string())),
+                      io = Tool("pdfinfo " + ShellQuote(ours.string()));
     ASSERT_TRUE(std::regex_search(iq, mq, std::regex("Page size: +([0-9.]+ x [0-9.]+)")));
     ASSERT_TRUE(std::regex_search(io, mo, std::regex("Page size: +([0-9.]+ x [0-9.]+)")));
     EXPECT_EQ(mo[1], mq[1]);
@@ -151,15 +152,15 @@ TEST_F(LibPdfCanvasTest, OneTextCommandPerLineInTheEmbeddedSubsetFont) {
   EXPECT_NEAR(std::stod(m[1]), 10 + 72, 0.1);
   EXPECT_NEAR(std::stod(m[2]), 10 + 144, 1.5);
   // Compressed page content with one show-text command per line drawn.
-  const std::string raw = Tool("python3 -c " + ShellQuote(
-                                                   "import re,sys,zlib\n"
-                                                   "d=open(sys.argv[1],'rb').read()\n"
-                                                   "n=0\n"
-                                                   "for s in re.findall(rb'stream\\r?\\n(.*?)endstream',d,re.S):\n"
-                                                   "  try: t=zlib.decompress(s)\n"
-                                                   "  except Exception: continue\n"
-                                                   "  n+=len(re.findall(rb'(Tj|TJ)\\s',t))\n"
-                                                   "print(n)\n") +
+  const std::string raw = Tool("python3 -c " +
+                               ShellQuote("import re,sys,zlib\n"
+                                          "d=open(sys.argv[1],'rb').read()\n"
+                                          "n=0\n"
+                                          "for s in re.findall(rb'stream\\r?\\n(.*?)endstream',d,re.S):\n"
+                                          "  try: t=zlib.decompress(s)\n"
+                                          "  except Exception: continue\n"
+                                          "  n+=len(re.findall(rb'(Tj|TJ)\\s',t))\n"
+                                          "print(n)\n") +
                                " " + ShellQuote(pdf.string()));
   EXPECT_EQ(std::stoi(raw), 3);
 }
