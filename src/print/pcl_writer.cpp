@@ -118,7 +118,7 @@ class PclPageWriter {
     ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
       if (used_ + kLongestPiece > buffer_.size()) Flush();
       MoveTo(x, y);                                                   // the separator line is only a move
-      std::memcpy(buffer_.data() + used_, text.data(), text.size());  // at most 80 bytes
+      if (!text.empty()) std::memcpy(buffer_.data() + used_, text.data(), text.size());  // at most 80 bytes
       used_ += text.size();
       y += step;
     });
