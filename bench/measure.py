@@ -117,6 +117,10 @@ def pcl_against_copy(cli, env, txt, pcl):
     return {
         "pcl": ([cli, "pcl", txt, work("pcl.out"), "--layout", "G"], env, gone(work("pcl.out"))),
         "cat of its output": ([tool("cat"), pcl], env, gone(work("cat.out")), work("cat.out")),
+        # cat copies inside the kernel (copy_file_range); dd moves the bytes
+        # through the process, as a writer must.
+        "dd of its output": ([tool("dd"), f"if={pcl}", f"of={work('dd.out')}", "bs=1M", "status=none"], env,
+                             gone(work("dd.out"))),
     }
 
 
@@ -183,7 +187,7 @@ def main():
     ten_dat, ten_txt = make_day("ten", 10000)
     subprocess.run([cli, "pcl", ten_txt, work("ten.pcl"), "--layout", "G"], check=True)
     t = paired(pcl_against_copy(cli, env, ten_txt, work("ten.pcl")), runs=max(RUNS // 2, 5))
-    row("pcl --layout G, 10,000 reports", t, "pcl", ["cat of its output"], 1.3)
+    row("pcl --layout G, 10,000 reports", t, "pcl", ["cat of its output", "dd of its output"], 1.3)
 
     # ---- driver rendering to PDF
     t = paired({
