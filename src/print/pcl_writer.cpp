@@ -117,7 +117,7 @@ class PclPageWriter {
     int y = kFirstLineY;
     ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
       if (used_ + kLongestPiece > buffer_.size()) Flush();
-      MoveTo(x, y);                                                   // the separator line is only a move
+      MoveTo(x, y);  // the separator line is only a move
       if (!text.empty()) std::memcpy(buffer_.data() + used_, text.data(), text.size());  // at most 80 bytes
       used_ += text.size();
       y += step;

@@ -98,6 +98,7 @@ struct PdfCanvas::Doc {
   }
 
   HPDF_Doc pdf;
+  std::unique_ptr<ReplaceFile> out;
   HPDF_STATUS error = HPDF_OK, detail = HPDF_OK;  // the first failure
   HPDF_Page page = nullptr;
   double width = 0, height = 0;  // of the pages, points
@@ -173,15 +174,15 @@ void StartPage(PdfCanvas::Doc& doc) {
 
 void PdfCanvas::BeginDoc() {
   if (doc_) throw PrinterError("A print job is already running.");
-  // The file is made now, so a name that cannot be written fails before the
-  // job draws anything.
+  auto doc = std::make_unique<Doc>();
+  // The work file beside the PDF is made now, so a name that cannot be
+  // written fails before the job draws anything; a file of that name stays
+  // as it was until the document is complete.
   try {
-    OutFile probe(file_);
-    probe.Close();
+    doc->out = std::make_unique<ReplaceFile>(file_);
   } catch (const FileError&) {
     throw PrinterError("Cannot create file \"" + file_.string() + "\" for printing.");
   }
-  auto doc = std::make_unique<Doc>();
   if (!doc->pdf) throw PrinterError("The PDF writer cannot start a document.");
   HPDF_SetCompressionMode(doc->pdf, HPDF_COMP_ALL);
   HPDF_SetInfoAttr(doc->pdf, HPDF_INFO_CREATOR, "Pacemark");
@@ -266,26 +267,17 @@ void PdfCanvas::EndDoc() {
   HPDF_Page_EndText(doc->page);
   HPDF_SaveToStream(doc->pdf);
   if (doc->error != HPDF_OK) throw PrinterError(ErrorText(*doc));
-  OutFile out(file_);
   std::array<HPDF_BYTE, 1 << 16> chunk;
   for (;;) {
     HPDF_UINT32 size = chunk.size();
     const HPDF_STATUS status = HPDF_ReadFromStream(doc->pdf, chunk.data(), &size);
-    out.Write(chunk.data(), size);
+    doc->out->Write(chunk.data(), size);
     if (status == HPDF_STREAM_EOF) break;
     if (status != HPDF_OK) throw PrinterError(ErrorText(*doc));
   }
-  out.Close();
+  doc->out->Commit();
 }
 
-void PdfCanvas::Abort() {
-  if (!doc_) return;
-  doc_.reset();
-  try {
-    DeleteIfExists(file_);
-  } catch (const FileError&) {
-    // Nothing more can be done about a file that will not go.
-  }
-}
+void PdfCanvas::Abort() { doc_.reset(); }  // the work file goes with it
 
 }  // namespace pm

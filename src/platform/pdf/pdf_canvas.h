@@ -22,7 +22,8 @@ namespace pm {
 
 class PdfCanvas : public Canvas {
  public:
-  // Draws into `file` (written at EndDoc, replaced if it exists).
+  // Draws into `file`: written beside it and renamed over it at EndDoc, so
+  // a file of that name is replaced only by a complete document.
   explicit PdfCanvas(const std::filesystem::path& file, PdfPaper paper = PdfPaper::kLetter, int dpi = 600);
   ~PdfCanvas() override;
   PdfCanvas(const PdfCanvas&) = delete;
@@ -48,7 +49,7 @@ class PdfCanvas : public Canvas {
   // FileError when the file could not be written, PrinterError for any other
   // failure of the PDF writer.
   void EndDoc() override;
-  // Ends the document, leaving no file behind.
+  // Ends the document, leaving the file as it was.
   void Abort() override;
   void SetJobName(const std::string& utf8) override { title_ = utf8; }
 

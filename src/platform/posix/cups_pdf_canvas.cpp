@@ -112,7 +112,7 @@ void CupsPdfCanvas::EndDoc() {
 
 void CupsPdfCanvas::Abort() {
   if (file_.empty()) return;
-  pdf_.Abort();  // removes the file
+  pdf_.Abort();
   RemoveQuietly(std::exchange(file_, {}));
 }
 

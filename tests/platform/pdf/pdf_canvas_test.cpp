@@ -172,12 +172,25 @@ TEST_F(LibPdfCanvasTest, FailuresAreClearAndLeaveNoFile) {
   EXPECT_THROW(not_begun.TextOut(0, 0, "x"), PrinterError);
   EXPECT_THROW(not_begun.EndDoc(), PrinterError);
 
-  // Cut short: no file, and the canvas begins again.
+  // Cut short: no file, a file of that name as it was, no work file left;
+  // and the canvas begins again.
   PdfCanvas canvas(dir_ / "cut.pdf");
   canvas.BeginDoc();
   canvas.TextOut(0, 0, "cut short");
   canvas.Abort();
   EXPECT_FALSE(FileExists(dir_ / "cut.pdf"));
+  {
+    OutFile old(dir_ / "kept.pdf");
+    old.Write("the PDF of yesterday");
+    old.Close();
+  }
+  canvas.SetFile(dir_ / "kept.pdf");
+  canvas.BeginDoc();
+  canvas.TextOut(0, 0, "cut short");
+  canvas.Abort();
+  EXPECT_EQ(Tool("cat " + ShellQuote((dir_ / "kept.pdf").string())), "the PDF of yesterday");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_FALSE(IsOwnTemporaryName(entry.path().filename().string())) << entry.path();
   canvas.SetFile(dir_ / "again.pdf");
   canvas.BeginDoc();
   canvas.TextOut(0, 0, "again");
