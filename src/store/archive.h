@@ -10,7 +10,8 @@ namespace pm {
 
 // The archive name rule: 1..12 characters above 32, none of "*+,/:;<=>?\|
 // and the quotation mark, at most one "." that is not first and has at most
-// three characters after it.
+// three characters after it; never the name of one of the program's work
+// files ("Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP", any case).
 bool ArchiveNameOk(std::string_view name);
 
 // Writes the checked items' report files, in list order, to `archive`

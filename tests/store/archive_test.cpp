@@ -34,6 +34,11 @@ TEST(ArchiveName, Rule) {
       {"", false},
       {"tab\there", false},
       {"del\x7F", true},  // above 32 and not refused
+      // the program's work files, which it deletes wherever they are
+      {"Pacemark.PRN", false},
+      {"pacemark.pcl", false},
+      {"PACEMARK.TMP", false},
+      {"Pacemark.PR", true},
   };
   for (const auto& c : cases) EXPECT_EQ(ArchiveNameOk(c.name), c.ok) << c.name;
   for (char refused : std::string("\"*+,/:;<=>?\\|")) {
