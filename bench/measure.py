@@ -222,7 +222,8 @@ def main():
     })
     row("pacemark-cli date 0", t, "date 0", ["static hello", "true"], 2.0)
 
-    print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row (render: 3)\n")
+    print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row "
+          f"(render --pdf: {max(RUNS // 3, 3)}; the 10,000-report rows: {max(RUNS // 2, 5)})\n")
     header = ("work", "Pacemark", "reference", "ratio", "target", "")
     widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
     for r in [header] + ROWS:
