@@ -227,7 +227,8 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   if (auto seen = by_name.find(folded); seen != by_name.end()) return seen->second;  // the same report again
   // Otherwise its twin would overwrite another report's twin.
   if (!registering || twins.count(Folded(TwinName(name)))) return std::nullopt;
-  ReportFiles f{index.FindName(Cp437ToUtf8(name)), index.FindName(Cp437ToUtf8(TwinName(name))), {}, {}, std::nullopt, {}};
+  ReportFiles f{
+      index.FindName(Cp437ToUtf8(name)), index.FindName(Cp437ToUtf8(TwinName(name))), {}, {}, std::nullopt, {}};
   // A text split from elsewhere may sit in the folder under a report's name;
   // it is never overwritten while it is read. Only an entry that exists can
   // be it, so names new to the folder need no look at the disk.
