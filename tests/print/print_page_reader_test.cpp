@@ -44,7 +44,9 @@ Pages ByViews(const std::filesystem::path& file) {
 class PrintPageReaderTest : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& bytes) {
-    const auto file = dir_ / ("p" + std::to_string(n_++));
+    std::string name = "p";
+    name += std::to_string(n_++);
+    const auto file = dir_ / name;
     OutFile out(file);
     out.Write(bytes);
     out.Close();
@@ -65,7 +67,7 @@ TEST_F(PrintPageReaderTest, ViewsReadTheSamePagesAsCopies) {
       {long_line + "\r\n", {{std::string(80, 'x'), ""}}},  // the first 80 characters
       {"a\rb\r", {{"a", "b"}}},
       {"\x02\xC9\r\n", {{"\x02\xC9", ""}}},  // STX and high bytes are text here
-      {"\n" + std::string(50, 'y') + "\n" + std::string(50, 'z') + "\r",
+      {std::string(1, '\n') + std::string(50, 'y') + '\n' + std::string(50, 'z') + '\r',
        {{std::string(50, 'y') + std::string(30, 'z')}}},
   };
   for (const auto& [bytes, want] : cases) {
