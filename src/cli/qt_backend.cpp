@@ -8,7 +8,9 @@
 #include "platform/posix/cups_pdf_canvas.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_pcl_painter.h"
 #include "platform/qt/qt_printers.h"
+#include "store/utf8_path.h"
 
 namespace pm::cli {
 namespace {
@@ -64,6 +66,14 @@ class QtBackend : public PrintBackend {
   void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetPdfOutput(file); }
   std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, pm::PdfPaper paper) override {
     return std::make_unique<pm::PdfCanvas>(file, paper);
+  }
+  void WritePclPdf(const std::vector<pm::PclSheet>& sheets, const std::filesystem::path& file,
+                   const std::string& title) override {
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(QString::fromStdString(pm::Utf8Name(file)));
+    pdf.setDocName(QString::fromStdString(title));
+    pm::PaintPclSheets(sheets, pdf);
   }
 
  private:

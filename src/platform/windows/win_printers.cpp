@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "platform/print_service.h"
+
 namespace pm {
 
 namespace {
@@ -56,6 +58,10 @@ bool WinPrinters::SelectByName(const std::string& name) {
   if (it == names_.end()) return false;
   SetCurrent(static_cast<int>(it - names_.begin()));
   return true;
+}
+
+QueueKind WinPrinters::KindOf(const std::string& printer) {
+  return QueueIsRaw(printer) ? QueueKind::kRaw : QueueKind::kDriver;
 }
 
 }  // namespace pm
