@@ -12,7 +12,7 @@ namespace pm {
 
 struct RecordedText {
   int x = 0, y = 0;
-  int font = 0;  // index into RecordedPages::fonts
+  int font = 0;      // index into RecordedPages::fonts
   std::string text;  // CP437
 };
 

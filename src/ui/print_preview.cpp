@@ -87,8 +87,7 @@ QString PreviewPages::pageText(int page) const {
   QString text;
   if (page < 1 || page > pageCount()) return text;
   if (preview_.pcl()) {
-    for (const pm::PclText& t : preview_.sheets()[page - 1].texts)
-      text += pm::FromCp437(t.text) + QLatin1Char('\n');
+    for (const pm::PclText& t : preview_.sheets()[page - 1].texts) text += pm::FromCp437(t.text) + QLatin1Char('\n');
   } else {
     for (const pm::RecordedText& t : pages_.pages[page - 1]) text += pm::FromCp437(t.text) + QLatin1Char('\n');
   }
@@ -146,8 +145,7 @@ void PreviewPages::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().color(QPalette::Dark));
   const QSizeF paper = PaperSize();
   if (paper.isEmpty()) return;
-  const double scale =
-      std::min((width() - 2 * kMargin) / paper.width(), (height() - 2 * kMargin) / paper.height());
+  const double scale = std::min((width() - 2 * kMargin) / paper.width(), (height() - 2 * kMargin) / paper.height());
   if (scale <= 0) return;
   const QImage page = Render(current_, scale);
   painter.drawImage(QPoint((width() - page.width()) / 2, (height() - page.height()) / 2), page);
@@ -157,7 +155,6 @@ void PreviewPages::paintEvent(QPaintEvent*) {
       if (next <= pageCount()) Render(next, scale);
     });
 }
-
 
 QString PreviewTitle(const pm::JobPreview& preview, const QPrinter& shown_on, const QString& printer) {
   QString paper;
