@@ -117,6 +117,12 @@ QImage PreviewPages::Render(int page, double scale) const {
   QImage image((paper * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   image.fill(Qt::white);
   if (page >= 1 && page <= pageCount()) {
+    if (!preview_.pcl()) {
+      // The fonts' points come out as many pixels as on the printer.
+      const int per_meter = qRound(printer_.resolution() / 0.0254);
+      image.setDotsPerMeterX(per_meter);
+      image.setDotsPerMeterY(per_meter);
+    }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -124,13 +130,6 @@ QImage PreviewPages::Render(int page, double scale) const {
     if (preview_.pcl()) {
       pm::PaintPclSheet(preview_.sheets()[page - 1], painter);
     } else {
-      // The fonts' points come out as many pixels as on the printer.
-      const int per_meter = qRound(printer_.resolution() / 0.0254);
-      image.setDotsPerMeterX(per_meter);
-      image.setDotsPerMeterY(per_meter);
-      painter.end();
-      painter.begin(&image);
-      painter.scale(scale, scale);
       painter.translate(printer_.pageRect(QPrinter::DevicePixel).topLeft());
       pm::PaintRecordedPage(pages_, page - 1, painter);
     }
