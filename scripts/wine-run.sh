@@ -3,4 +3,10 @@
 # scripts/windows.sh prepared (PACEMARK_WINEPREFIX), quietly.
 export WINEPREFIX=${PACEMARK_WINEPREFIX:-${WINEPREFIX:-$HOME/.wine-pacemark}}
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine names files through the locale: under the POSIX one a name with a
+# letter beyond ASCII cannot be made.
+case "$(locale charmap 2>/dev/null)" in
+  UTF-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 exec wine "$@"

@@ -12,6 +12,7 @@
 #include "platform/qt/qt_printers.h"
 #include "platform/working_folder_lock.h"
 #ifdef _WIN32
+#include "platform/windows/console.h"
 #include "platform/windows/shell_link_shortcut.h"
 #include "platform/windows/winspool_spooler.h"
 #else
@@ -47,6 +48,9 @@ int AnswerCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  if (argc > 1) pm::UseParentConsole();  // a window program: --help and --version need one
+#endif
   if (int status = AnswerCommandLine(argc, argv); status >= 0) return status;
 
   // The environment is read before anything else.
