@@ -108,8 +108,12 @@ OFF=(opengl dbus sql network xml concurrent vulkan icu direct2d directwrite zstd
   system_zlib system_pcre2 system_harfbuzz system_png system_doubleconversion)
 FEATURES=()
 for f in "${OFF[@]}"; do FEATURES+=("-DFEATURE_$f=OFF"); done
-STAGE=$CACHE/qt6-windows-$KEY.tmp-$$
-rm -rf "$STAGE"
+# Installed into a stage with DESTDIR, so the files name the final prefix;
+# the stage's copy of the prefix is then moved beside the prefix under a
+# name of its own, and renamed.
+STAGE=$WORK/stage
+PART=$PREFIX.part-$$
+trap 'rm -rf "$WORK" "$PART"' EXIT
 t0=$SECONDS
 cmake -S "$SRC" -B "$WORK/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-qt.cmake" \
@@ -123,11 +127,8 @@ echo "windows-qt.sh: configured in $((SECONDS - t0)) s" >&2
 t0=$SECONDS
 ninja -C "$WORK/build" -j"${PACEMARK_JOBS:-$(nproc)}" >&2
 echo "windows-qt.sh: built in $((SECONDS - t0)) s" >&2
-# Installed into the stage with DESTDIR, so the files name the final
-# prefix; then the stage's copy of the prefix is moved into place.
-DESTDIR=$STAGE cmake --install "$WORK/build" >&2
-mv "$STAGE$PREFIX" "$PREFIX.tmp-$$"
-rm -rf "$STAGE"
-mv -T "$PREFIX.tmp-$$" "$PREFIX"
+DESTDIR=$STAGE cmake --install "$WORK/build" >/dev/null
+mv -T "$STAGE$PREFIX" "$PART"
+mv -T "$PART" "$PREFIX"
 echo "windows-qt.sh: Qt for Windows installed in $PREFIX ($(du -sh "$PREFIX" | cut -f1))" >&2
 echo "$PREFIX"

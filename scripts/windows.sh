@@ -72,13 +72,6 @@ cmake -S "$ROOT" -B "$WBUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DPACEMARK_GTEST_SOURCE=/usr/src/googletest -DPACEMARK_WITH_QT=ON
 ninja -C "$WBUILD" -j"$JOBS"
 
-# The programs in the build tree find the Qt and compiler DLLs through
-# WINEPATH; installed, they sit beside them.
-WINEPATH=""
-read -r -a dirs < <(tr ';' ' ' <"$WBUILD/runtime_dirs.txt")
-for d in "${dirs[@]}"; do WINEPATH+="${WINEPATH:+;}Z:${d//\//\\}"; done
-export WINEPATH
-
 # The window tests need a display: wine's own driver on a virtual one.
 T=$(mktemp -d /tmp/pm-windows.XXXXXX)
 XVFB=""
@@ -109,7 +102,7 @@ VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WBUILD/CMakeCache.txt")
 STAGE=$WBUILD/stage
 rm -rf "$STAGE"
 cmake --install "$WBUILD" --prefix "$STAGE" >/dev/null
-find "$STAGE" -name '*.dll' -o -name '*.EXE' -o -name '*.exe' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+find "$STAGE" \( -name '*.dll' -o -name '*.EXE' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 SETUP=$ROOT/dist/pacemark-$VERSION-windows-x64-setup.exe
 bash "$ROOT/packaging/windows/make-installer.sh" "$STAGE" "$VERSION" "$WBUILD/pacemark.ico" "$SETUP"
 echo "windows.sh: $(du -sh "$STAGE" | cut -f1) installed, $(du -h "$SETUP" | cut -f1) as $SETUP"

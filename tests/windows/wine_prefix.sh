@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Makes a private wine prefix for the Windows tests. Source it:
 #
 #   . tests/windows/wine_prefix.sh
@@ -20,8 +21,8 @@ pm_wine_prefix() {
   WINEPREFIX=$prefix WINEDEBUG=-all wine regedit /S "$(WINEPREFIX=$prefix WINEDEBUG=-all winepath -w "$reg")" \
     >/dev/null 2>&1
   WINEPREFIX=$prefix wineserver -w
-  [ -f "$prefix/system.reg" ] && grep -q '"Courier New"="Liberation Mono"' "$prefix/user.reg" || {
+  if [ ! -f "$prefix/system.reg" ] || ! grep -q '"Courier New"="Liberation Mono"' "$prefix/user.reg"; then
     echo "wine_prefix.sh: the wine prefix in $prefix was not made" >&2
     return 1
-  }
+  fi
 }
