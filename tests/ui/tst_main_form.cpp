@@ -804,13 +804,15 @@ void TstMainForm::archiveNamesAreAskedAgainUntilValid() {
 
   {
     ModalAnswers answers;
-    answers.type("two words").type(".hidden").type("a.b.c").type("thirteenchars").type("day1.txt");
+    answers.type("two words").type(".hidden").type("a.b.c").type("thirteenchars");
+    answers.type("CON").type("lpt1.txt").type("day1.").type("day1.txt");
     save->trigger();
     QCOMPARE(answers.pending(), 0);
     QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join("; ")));
     for (const QString& s : answers.seen()) QVERIFY2(s.startsWith("Save File|Save Pacemark.TXT as: "), qPrintable(s));
   }
   QVERIFY(fs::exists(day.folder() / "Archive" / "day1.txt"));
+  QVERIFY(!fs::exists(day.folder() / "Archive" / "CON") && !fs::exists(day.folder() / "Archive" / "day1."));
   QVERIFY(ReadBytes(day.folder() / "Archive" / "day1.txt").rfind("\x0c@E1xTam01", 0) == 0);
 
   // Cancel (or an empty answer) ends the command with nothing done.
