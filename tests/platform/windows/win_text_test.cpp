@@ -18,8 +18,8 @@ TEST(WinText, RoundTripsEveryPlane) {
   } cases[] = {
       {"", L""},
       {"winq", L"winq"},
-      {"B\xC3\xBCro", L"B\u00FCro"},                        // two bytes
-      {"\xE2\x95\x94\xE6\x9D\xB1", L"\u2554\u6771"},        // three bytes
+      {"B\xC3\xBCro", L"B\u00FCro"},                            // two bytes
+      {"\xE2\x95\x94\xE6\x9D\xB1", L"\u2554\u6771"},            // three bytes
       {"x\xF0\x9F\x96\xA8y", std::wstring(L"x\xD83D\xDDA8y")},  // four bytes: a surrogate pair
   };
   for (const auto& c : cases) {
