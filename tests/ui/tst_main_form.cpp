@@ -1081,12 +1081,14 @@ void TstMainForm::ctrlPPrintsAndTheStatusBarTellsTheOutcome() {
   QCOMPARE(line->text(), QString::fromStdString("Printer \"laser-two\": the queue refused the job"));
   QVERIFY(Child<QPushButton>(w.form.get(), "PrintButton")->isEnabled());
 
-  // Nothing checked: no job, and the line keeps what it said.
+  // Nothing checked: no job, and the line says why. The message before
+  // has given the keys back to the window, as on every system.
+  QTRY_VERIFY(w.form->isActiveWindow());
   day.spooler.fail = false;
   Child<QPushButton>(w.form.get(), "clearALL")->click();
   w.key(Qt::Key_P, Qt::ControlModifier);
   QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
-  QVERIFY(line->text().startsWith("Printer"));
+  QCOMPARE(line->text(), QString::fromStdString(pm::kNothingCheckedText));
 }
 
 void TstMainForm::f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence() {
