@@ -804,13 +804,15 @@ void TstMainForm::archiveNamesAreAskedAgainUntilValid() {
 
   {
     ModalAnswers answers;
-    answers.type("two words").type(".hidden").type("a.b.c").type("thirteenchars").type("day1.txt");
+    answers.type("two words").type(".hidden").type("a.b.c").type("thirteenchars");
+    answers.type("CON").type("lpt1.txt").type("day1.").type("day1.txt");
     save->trigger();
     QCOMPARE(answers.pending(), 0);
     QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join("; ")));
     for (const QString& s : answers.seen()) QVERIFY2(s.startsWith("Save File|Save Pacemark.TXT as: "), qPrintable(s));
   }
   QVERIFY(fs::exists(day.folder() / "Archive" / "day1.txt"));
+  QVERIFY(!fs::exists(day.folder() / "Archive" / "CON") && !fs::exists(day.folder() / "Archive" / "day1."));
   QVERIFY(ReadBytes(day.folder() / "Archive" / "day1.txt").rfind("\x0c@E1xTam01", 0) == 0);
 
   // Cancel (or an empty answer) ends the command with nothing done.
@@ -1079,12 +1081,14 @@ void TstMainForm::ctrlPPrintsAndTheStatusBarTellsTheOutcome() {
   QCOMPARE(line->text(), QString::fromStdString("Printer \"laser-two\": the queue refused the job"));
   QVERIFY(Child<QPushButton>(w.form.get(), "PrintButton")->isEnabled());
 
-  // Nothing checked: no job, and the line keeps what it said.
+  // Nothing checked: no job, and the line says why. The message before
+  // has given the keys back to the window, as on every system.
+  QTRY_VERIFY(w.form->isActiveWindow());
   day.spooler.fail = false;
   Child<QPushButton>(w.form.get(), "clearALL")->click();
   w.key(Qt::Key_P, Qt::ControlModifier);
   QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
-  QVERIFY(line->text().startsWith("Printer"));
+  QCOMPARE(line->text(), QString::fromStdString(pm::kNothingCheckedText));
 }
 
 void TstMainForm::f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence() {
