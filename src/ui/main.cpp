@@ -29,10 +29,15 @@ namespace {
 // Answers --help and --version before any display is needed; -1 when the
 // program is to start.
 int AnswerCommandLine(int argc, char** argv) {
-  CLI::App cli{
-      "Pacemark: read, check and print the day's handicapping reports.\n"
-      "It takes no arguments; its files are in ~/QuillrockData/Pacemark/.",
-      "pacemark"};
+#ifdef _WIN32
+  constexpr const char* kFiles = "%USERPROFILE%\\QuillrockData\\Pacemark\\";
+#else
+  constexpr const char* kFiles = "~/QuillrockData/Pacemark/";
+#endif
+  CLI::App cli{std::string("Pacemark: read, check and print the day's handicapping reports.\n"
+                           "It takes no arguments; its files are in ") +
+                   kFiles + ".",
+               "pacemark"};
   cli.set_version_flag("--version", std::string("pacemark ") + PACEMARK_VERSION);
   cli.allow_extras();
   try {

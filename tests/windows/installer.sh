@@ -87,21 +87,21 @@ for f in Pacemark.EXE pacemark-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6
   libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll "Uninstall Pacemark.exe"; do
   [ -f "$EXEC/$f" ] || fail "the install has no Exec/$f"
 done
-mapfile -t LINKS < <(find -L "$PROFILE" -name 'Quillrock PACEMARK.lnk' | LC_ALL=C sort)
-if [ "${#LINKS[@]}" -eq 2 ] && printf '%s\n' "${LINKS[@]}" | grep -q '/Desktop/' &&
-  printf '%s\n' "${LINKS[@]}" | grep -q '/Start Menu/Programs/'; then
-  pass "a desktop link and a Start-menu entry named \"Quillrock PACEMARK\""
-else
-  fail "the links are not the desktop's and the Start menu's: ${LINKS[*]:-none}"
-fi
-DESKTOP_LINK=$(printf '%s\n' "${LINKS[@]}" | grep '/Desktop/' | head -n 1)
-TARGET=$($WINFILE lnk "$DESKTOP_LINK" 2>&1)
+# The profile's folders are links into the home: each link is looked for
+# where the shell keeps it.
+DESKTOP_LINK="$PROFILE/Desktop/Quillrock PACEMARK.lnk"
+MENU_LINK="$PROFILE/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quillrock PACEMARK.lnk"
 EXPECTED_TARGET=$(win_path "$EXEC/Pacemark.EXE")
-if [ "${TARGET,,}" = "${EXPECTED_TARGET,,}" ]; then
-  pass "the link starts $TARGET"
-else
-  fail "the link's target is \"$TARGET\", not \"$EXPECTED_TARGET\""
-fi
+for link in "$DESKTOP_LINK" "$MENU_LINK"; do
+  TARGET=$($WINFILE lnk "$link" 2>&1)
+  if [ "${TARGET,,}" = "${EXPECTED_TARGET,,}" ]; then
+    pass "${link#"$PROFILE"/} starts $TARGET"
+  else
+    fail "${link#"$PROFILE"/}: the target is \"$TARGET\", not \"$EXPECTED_TARGET\""
+  fi
+done
+TARGET=$($WINFILE lnk "$DESKTOP_LINK" 2>/dev/null)  # the program is started as the link starts it
+before_key=$failures
 for pair in "DisplayName=Pacemark" "DisplayVersion=$VERSION" "Publisher=Quillrock" \
   "DisplayIcon=$EXPECTED_TARGET,0" "UninstallString=\"$(win_path "$EXEC/Uninstall Pacemark.exe")\""; do
   got=$(reg_value "${pair%%=*}")
@@ -109,7 +109,7 @@ for pair in "DisplayName=Pacemark" "DisplayVersion=$VERSION" "Publisher=Quillroc
 done
 size=$(reg_value EstimatedSize)
 [ $((size)) -gt 1000 ] 2>/dev/null || fail "uninstall entry: EstimatedSize is \"$size\""
-[ "$failures" -eq 0 ] && pass "the user's Uninstall key names Pacemark $VERSION by Quillrock, its icon and size ($((size)) KB)"
+[ "$failures" -eq "$before_key" ] && pass "the user's Uninstall key names Pacemark $VERSION by Quillrock, its icon and size ($((size)) KB)"
 
 # ---- window programs with the project's icon and version
 for f in "$EXEC/Pacemark.EXE:gui" "$EXEC/pacemark-cli.exe:console" "$SETUP:gui" "$EXEC/Uninstall Pacemark.exe:gui"; do
@@ -255,7 +255,7 @@ for _ in $(seq 300); do
 done
 left=$(cd "$EXEC" && find . \( -name '*.dll' -o -name '*.EXE' -o -name '*.exe' -o -type d ! -name . \) | head -n 5)
 [ -z "$left" ] || fail "the uninstall left program files: $left"
-[ -z "$(find -L "$PROFILE" -name 'Quillrock PACEMARK.lnk')" ] || fail "the uninstall left a link"
+if [ -e "$DESKTOP_LINK" ] || [ -e "$MENU_LINK" ]; then fail "the uninstall left a link"; fi
 [ -z "$(reg_value DisplayName)" ] || fail "the uninstall left its key"
 if [ "$(data_sums)" = "$before" ] && [ -f "$WORK/Pacemark.TXT" ] && [ -f "$EXEC/Pacemark.OPT" ] &&
   [ -f "$WORK/Data/Pacemark.DAT" ]; then
