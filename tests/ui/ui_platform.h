@@ -69,8 +69,10 @@ inline std::optional<QString> PdfTool(const QString& tool, const std::filesystem
 
 // The system's requests to end the program, each as the system sends it to
 // the window: SIGTERM (a logout, a shutdown, kill) and SIGHUP (the terminal
-// gone) on Linux; on Windows the log-off and shutdown question to the
-// window (WM_QUERYENDSESSION), which Qt turns into a commit-data request.
+// gone) on Linux; on Windows the log-off question (WM_QUERYENDSESSION),
+// which Qt turns into a commit-data request, followed here by word that the
+// session goes on after all (WM_ENDSESSION, FALSE), so the test program
+// itself is not ended and the next question is asked afresh.
 struct EndRequest {
   const char* name;
   std::function<void(QWidget* window)> send;
@@ -78,7 +80,9 @@ struct EndRequest {
 inline std::vector<EndRequest> EndRequests() {
 #ifdef _WIN32
   return {{"log-off", [](QWidget* window) {
-             PostMessageW(reinterpret_cast<HWND>(window->winId()), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+             const HWND hwnd = reinterpret_cast<HWND>(window->winId());
+             PostMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+             PostMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
            }}};
 #else
   return {{"SIGTERM", [](QWidget*) { ::raise(SIGTERM); }}, {"SIGHUP", [](QWidget*) { ::raise(SIGHUP); }}};
