@@ -99,6 +99,18 @@ if cupsreject "$QUEUE" 2>/dev/null; then
   cupsaccept "$QUEUE"
 fi
 
+# Driver printing (the GDI canvas, its device context opened by the wide
+# name): wine's printer driver turns the pages into PostScript for the queue.
+if $RUN "$WCLI" print --workdir "$WWORK" --mode 0 --printer "$WIDE_QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
+  if received=$(pm_wait_job "$WIDE_CAPTURE" 2 60) && head -c 4 "$received" | grep -q '%!PS' &&
+     [ "$(grep -c '^%%Page:' "$received")" -ge 1 ]; then
+    pass "driver printing on $WIDE_QUEUE: $(grep -c '^%%Page:' "$received") page(s) of PostScript reached the queue"
+  else
+    fail "driver printing on $WIDE_QUEUE: no document reached the queue"
+  fi
+else
+  fail "driver printing on $WIDE_QUEUE failed: $(cat "$OUT/err")"
+fi
 # Driver printing (the GDI canvas): wine's printer driver turns the pages
 # into PostScript for the queue.
 if $RUN "$WCLI" print --workdir "$WWORK" --mode 0 --printer "$QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
