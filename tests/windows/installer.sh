@@ -31,7 +31,7 @@ case "$(locale charmap 2>/dev/null)" in
   *) export LC_ALL=C.UTF-8 ;;
 esac
 T=$(mktemp -d /tmp/pm-setup.XXXXXX)
-# A home of its own: wine links the prefix's desktop to the home's.
+# A home of its own, so nothing of the user's is seen or touched.
 export HOME=$T/home
 mkdir -p "$HOME/Desktop"
 export WINEPREFIX=$T/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -15,6 +15,14 @@ pm_wine_prefix() {
   mkdir -p "$prefix"
   WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1 ||
     WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >/dev/null 2>&1 || true
+  # Wine points the profile's Desktop, Documents and the like at the home
+  # folder: the tests' links and files stay inside the prefix instead.
+  local link
+  for link in "$prefix"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link" && mkdir -p "$link"
+    fi
+  done
   reg=$prefix/pacemark-fonts.reg
   printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
     '"Courier New"="Liberation Mono"' '' >"$reg"
