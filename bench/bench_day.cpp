@@ -13,6 +13,7 @@
 #include "sample_day.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
+#include "store/file_layer.h"
 #include "store/report_split.h"
 #include "store/settings.h"
 #include "support/temp_dir.h"
@@ -123,6 +124,54 @@ void BM_DecodeSplitBuild(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
+
+// The real file calls without their waits for the disk: what durability
+// costs is the difference.
+class NoSyncLayer final : public pm::FileLayer {
+ public:
+  int OpenRead(const fs::path& p, pm::os::FileHandle& f) override { return real_.OpenRead(p, f); }
+  int OpenWrite(const fs::path& p, pm::os::WriteOpen how, pm::os::FileHandle& f) override {
+    return real_.OpenWrite(p, how, f);
+  }
+  int Read(pm::os::FileHandle f, void* b, std::size_t n, std::size_t& got) override { return real_.Read(f, b, n, got); }
+  int ReadAt(pm::os::FileHandle f, void* b, std::size_t n, std::uint64_t at, std::size_t& got) override {
+    return real_.ReadAt(f, b, n, at, got);
+  }
+  int Write(pm::os::FileHandle f, const void* d, std::size_t n) override { return real_.Write(f, d, n); }
+  int Sync(pm::os::FileHandle) override { return 0; }
+  int Close(pm::os::FileHandle f) override { return real_.Close(f); }
+  int Rename(const fs::path& a, const fs::path& b) override { return real_.Rename(a, b); }
+  int Remove(const fs::path& p) override { return real_.Remove(p); }
+  int SyncFolder(const fs::path&) override { return 0; }
+  int List(const fs::path& d, std::vector<fs::path>& names) override { return real_.List(d, names); }
+  int KeepMode(const fs::path& like, pm::os::FileHandle f) override { return real_.KeepMode(like, f); }
+
+ private:
+  pm::FileLayer& real_ = pm::RealFileLayer();
+};
+
+// The close's join of a day, durable (range 1: the new text synced, renamed,
+// the folder synced before the report files go) and, for comparison, with
+// no wait for the disk (range 0).
+void BM_JoinReportText(benchmark::State& state) {
+  DayFolder day(static_cast<int>(state.range(0)));
+  pm::DecodeDataFile(day.dat(), day.txt(), "0000");
+  NoSyncLayer no_sync;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pm::ReportStore store;
+    pm::SplitReportText(day.path(), store);
+    state.ResumeTiming();
+    if (state.range(1) != 0) {
+      pm::JoinReportText(day.path(), store);
+    } else {
+      pm::ScopedFileLayer fast(no_sync);
+      pm::JoinReportText(day.path(), store);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.txt())));
+}
+BENCHMARK(BM_JoinReportText)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 
 #define PM_DAY_SIZES ->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
 BENCHMARK(BM_DecodeDataFile) PM_DAY_SIZES;

@@ -79,6 +79,7 @@ int main(int, char** argv) {
     folder_lock = pm::LockWorkingFolder(pm::WorkingFolderOf(env.profile), std::chrono::milliseconds(2000));
     if (!folder_lock) return 1;
   } catch (const std::exception&) {
+    return 1;
   }
 
   TSplash splash;

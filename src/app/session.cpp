@@ -15,6 +15,7 @@
 #include "store/reprice.h"
 #include "store/track_groups.h"
 #include "store/user_id.h"
+#include "store/utf8_path.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -51,8 +52,9 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     // Where no installer runs, the program makes its own folders.
     EnsureWorkingFolder(folder_);
     // A kill in the middle of a write leaves our temporary copies behind;
-    // whoever starts here holds the folder, so none of them is in use.
-    for (const char* dir : {"", "Exec", "Help", "Archive"}) RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
+    // whoever starts here holds the folder, so none of them is in use. The
+    // archives are the user's alone: nothing there is looked at.
+    for (const char* dir : {"", "Exec", "Help"}) RemoveOwnTemporaryFiles(*dir ? Path(dir) : folder_);
     // Without a profile (a working folder given outright) there is nothing to clean.
     if (!env_.profile.empty()) DeleteLeftovers(env_.profile);
 
@@ -78,11 +80,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     ApplyPrintWord();
     archive_buttons_enabled_ = FileExists(Path("Pacemark.TXT"));
 
-    ExtractResource('A', Path("Help/A-Report.HLP"));
-    ExtractResource('X', Path("Help/X-Report.HLP"));
-    ExtractResource('E', Path("Help/E-Report.HLP"));
-    ExtractResource('B', Path("Help/B-Report.HLP"));
-    ExtractResource('Z', Path("DuzaDump.LST"));
+    WriteResourceFiles(messages);
 
     fs::path dat = Path("Data/Pacemark.DAT");
     if (FileExists(dat)) {
@@ -139,6 +137,40 @@ std::vector<std::string> Session::Close() {
   return messages;
 }
 
+void Session::WriteResourceFiles(std::vector<std::string>& messages) {
+  // A help text or the schedule list that cannot be written costs only
+  // itself: it is reported and the day goes on without it.
+  schedule_written_ = false;
+  bool help_reported = false;
+  for (const auto& [letter, name] : {std::pair{'A', "Help/A-Report.HLP"},
+                                     {'X', "Help/X-Report.HLP"},
+                                     {'E', "Help/E-Report.HLP"},
+                                     {'B', "Help/B-Report.HLP"},
+                                     {'Z', "DuzaDump.LST"}}) {
+    try {
+      ExtractResource(letter, Path(name));
+      if (letter == 'Z') schedule_written_ = true;
+    } catch (const FileError& e) {
+      const bool help = letter != 'Z';
+      // A Help that is no folder fails every help text alike: once is enough.
+      if (help && help_reported) continue;
+      std::error_code ec;
+      if (help && !fs::is_directory(Path("Help"), ec)) help_reported = true;
+      messages.push_back(e.what());
+    }
+  }
+}
+
+void Session::ReadSchedule() {
+  // A schedule list the start-up could not write was reported then; the
+  // day is listed without a schedule.
+  if (!schedule_written_) {
+    store_.schedule.clear();
+    return;
+  }
+  ReadScheduleTable(folder_, store_);
+}
+
 bool Session::SetUserId(const std::string& id) {
   if (!UserIdOk(id)) return false;
   WriteUserId(Path(kUserIdFile), id);
@@ -149,7 +181,7 @@ bool Session::SetUserId(const std::string& id) {
 void Session::ScanAndList() {
   split_done_ = false;
   store_.registry.clear();
-  ReadScheduleTable(folder_, store_);
+  ReadSchedule();
   pending_trim_ = TrimForBuild(settings_);
   pending_view_ = FirstItemView(settings_);
   auto split = std::make_unique<ReportSplit>(ResolveName(folder_, "Pacemark.TXT"), folder_, &pending_trim_);
@@ -169,7 +201,7 @@ std::vector<std::string> Session::FinishStartUp() {
   if (!pending_split_) return messages;
   auto split = std::move(pending_split_);
   try {
-    split->Write(store_.registry);
+    split->Write(store_.registry, &store_.written);
     split_done_ = true;
     if (!items_.empty() && view_file_.empty()) ShowReport(0);
     startup_complete_ = true;
@@ -190,7 +222,9 @@ void Session::SplitAndList() {
   // The split shortens the E reports the build would trim, as it writes
   // them; the build then has no twin to read again.
   const SplitTrim trim = TrimForBuild(settings_);
-  SplitReportText(folder_, store_, &trim);
+  store_.registry.clear();
+  ReadSchedule();
+  SplitReportFile(ResolveName(folder_, "Pacemark.TXT"), folder_, store_.registry, &trim, &store_.written);
   split_done_ = true;
   refresh_e_ = true;
   RebuildList(/*e_trimmed=*/true);
@@ -356,6 +390,15 @@ void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
     out.Commit();
   }
   RepriceReportFile(file, Path("Pacemark.TMP"));
+  // The join measures the file against its new size from now on.
+  const std::string file_name = Utf8Name(file.filename());
+  for (std::size_t i = 0; i < store_.registry.size() && i < store_.written.size(); ++i) {
+    std::error_code ec;
+    if (SameNameIgnoringCase(Cp437ToUtf8(store_.registry[i]), file_name)) {
+      const std::uintmax_t size = fs::file_size(file, ec);
+      if (!ec) store_.written[i].report = size;
+    }
+  }
   SetView(ReadLines(file));
 }
 

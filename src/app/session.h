@@ -198,6 +198,11 @@ class Session {
 
  private:
   void ApplyPrintWord();
+  // The help texts and the schedule list from the built-in resources; each
+  // failure is added to `messages` and skipped.
+  void WriteResourceFiles(std::vector<std::string>& messages);
+  // The schedule table from "DuzaDump.LST" (empty when it was not written).
+  void ReadSchedule();
   // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.
   void SplitAndList();
   // The same up to the files: registry, list and the first report's lines.
@@ -226,6 +231,7 @@ class Session {
   SplitView pending_view_;
   bool settings_loaded_ = false;  // read from the file, or the defaults written to it
   bool split_done_ = false;       // report files of the last split are in the folder
+  bool schedule_written_ = true;  // the start-up wrote "DuzaDump.LST"
   std::vector<ListItem> items_;
   int selected_ = -1;
   std::vector<std::string> view_lines_{kRulerLine};

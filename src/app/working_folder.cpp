@@ -9,7 +9,12 @@
 namespace pm {
 namespace fs = std::filesystem;
 
-fs::path WorkingFolderOf(const fs::path& profile) { return profile / "QuillrockData" / "Pacemark"; }
+fs::path WorkingFolderOf(const fs::path& profile) {
+  // Without a profile the folder would land wherever the program was
+  // started; nothing there is the user's.
+  if (profile.empty()) throw FileError(kNoProfileText);
+  return profile / "QuillrockData" / "Pacemark";
+}
 
 namespace {
 // Creates `dir` unless it (or a case variant of it) is there already.

@@ -6,7 +6,11 @@
 
 namespace pm {
 
-// profile/"QuillrockData"/"Pacemark"
+inline constexpr const char* kNoProfileText =
+    "Neither HOME nor USERPROFILE is set: there is no profile folder to keep the working folder in.";
+
+// profile/"QuillrockData"/"Pacemark"; FileError(kNoProfileText) when the
+// profile is empty.
 std::filesystem::path WorkingFolderOf(const std::filesystem::path& profile);
 
 // Creates the working folder and its sub-folders Exec, Data, Help, Archive

@@ -9,8 +9,10 @@ namespace pm {
 
 class FolderLock {
  public:
-  // Takes the lock on `lock_file` (created when missing); nullptr when
-  // another process holds it. FileError when the file cannot be created.
+  // Takes the lock on `lock_file` (created when missing) and checks that
+  // the file locked is still the one of that name; nullptr when another
+  // process holds it. FileError, naming the file and the reason, when it
+  // cannot be opened or locked for any other reason.
   static std::unique_ptr<FolderLock> TryAcquire(const std::filesystem::path& lock_file);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
@@ -18,7 +20,8 @@ class FolderLock {
 
  private:
   FolderLock() = default;
-  std::intptr_t handle_ = -1;  // fd on POSIX, HANDLE on Windows
+  std::intptr_t handle_ = -1;         // fd on POSIX, HANDLE on Windows
+  std::intptr_t folder_handle_ = -1;  // POSIX: the folder's own lock
 };
 
 }  // namespace pm

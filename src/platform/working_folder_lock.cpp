@@ -9,6 +9,10 @@ namespace pm {
 FolderInUse::FolderInUse(const std::filesystem::path& folder)
     : std::runtime_error("the working folder " + folder.string() + " is in use by another Pacemark") {}
 
+std::string FolderInUseText(const std::filesystem::path& folder) {
+  return "The working folder " + folder.string() + " is in use by another Pacemark.";
+}
+
 std::unique_ptr<FolderLock> LockWorkingFolder(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
   EnsureWorkingFolder(folder);
   const std::filesystem::path file = InFolder(folder, kFolderLockName);

@@ -23,6 +23,10 @@ class FolderInUse : public std::runtime_error {
   explicit FolderInUse(const std::filesystem::path& folder);
 };
 
+// What a window says when the folder is held: the same words as the CLI's,
+// as a sentence of its own.
+std::string FolderInUseText(const std::filesystem::path& folder);
+
 // Makes the folder when it is missing (the lock file lives in it), then tries
 // the lock for up to `patience`. nullptr when another process held it all
 // that time; FileError when the folder or the lock file cannot be made.

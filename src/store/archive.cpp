@@ -7,8 +7,15 @@
 
 namespace pm {
 
+namespace {
+// Names an archive may not take: the program overwrites and deletes its
+// work files under these names wherever it finds them.
+bool NameTakenByProgram(std::string_view name) { return IsWorkFileName(name); }
+}  // namespace
+
 bool ArchiveNameOk(std::string_view name) {
   if (name.empty() || name.size() > 12) return false;
+  if (NameTakenByProgram(name)) return false;
   constexpr std::string_view kRefused = "\"*+,/:;<=>?\\|";
   for (char c : name) {
     if (static_cast<unsigned char>(c) <= 32) return false;

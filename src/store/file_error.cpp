@@ -8,8 +8,12 @@ namespace pm {
 
 std::string FileErrorText(int errnum) {
   switch (errnum) {
-    case ENOENT:
-    case ENOTDIR: return "File not found";
+    case ENOENT: return "File not found";
+    // A file in the place of a folder on the way: "not found" would send
+    // the user looking for the wrong thing.
+    case ENOTDIR: return "Not a directory";
+    // A pipe, a socket or a device where a file belongs (never written to).
+    case ENXIO: return "Not a regular file";
     case EACCES:
     case EPERM:
     case EROFS:

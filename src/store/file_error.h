@@ -13,7 +13,8 @@ class FileError : public std::runtime_error {
 };
 
 // The user's text for a system error number: "File not found",
-// "File access denied", "Disk full", or "I/O error %d".
+// "File access denied", "Disk full", "Not a directory", "Not a regular
+// file", or "I/O error %d".
 std::string FileErrorText(int errnum);
 
 // Every message names the file it is about, so the user knows which one to

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/file_error.h"
+#include "store/file_layer.h"
 #include "store/os_file.h"
 #include "store/utf8_path.h"
 
@@ -21,22 +22,22 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // ------------------------------------------------------------------ InFile
 InFile::InFile(const fs::path& path) : path_(path) {
-  if (int e = os::OpenRead(path, fd_)) ThrowFileError(e, path);
+  if (int e = Files().OpenRead(path, fd_)) ThrowFileError(e, path);
 }
 
 InFile::~InFile() {
-  if (fd_ != os::kNoFile) os::CloseFile(fd_);
+  if (fd_ != os::kNoFile) Files().Close(fd_);
 }
 
 std::size_t InFile::Read(void* buffer, std::size_t n) {
   std::size_t got = 0;
-  if (int e = os::ReadSome(fd_, buffer, n, got)) ThrowFileError(e, path_);
+  if (int e = Files().Read(fd_, buffer, n, got)) ThrowFileError(e, path_);
   return got;
 }
 
 std::size_t InFile::ReadAt(void* buffer, std::size_t n, std::uint64_t offset) {
   std::size_t got = 0;
-  if (int e = os::ReadAt(fd_, buffer, n, offset, got)) ThrowFileError(e, path_);
+  if (int e = Files().ReadAt(fd_, buffer, n, offset, got)) ThrowFileError(e, path_);
   return got;
 }
 
@@ -54,20 +55,23 @@ void InFile::ReadExactly(void* buffer, std::size_t n) {
 OutFile::OutFile(const fs::path& path, Mode mode) : OutFile(path, path, mode) {}
 
 OutFile::OutFile(const fs::path& open_path, const fs::path& shown_path, Mode mode) : path_(shown_path) {
-  if (int e = os::OpenWrite(open_path, mode == Mode::kAppend, fd_)) ThrowCreateError(shown_path, e);
+  const os::WriteOpen how = mode == Mode::kAppend ? os::WriteOpen::kAppend : os::WriteOpen::kReplace;
+  if (int e = Files().OpenWrite(open_path, how, fd_)) ThrowCreateError(shown_path, e);
   buffer_.reserve(kChunk);
 }
 
+OutFile::OutFile(NotOpened, const fs::path& shown_path) : path_(shown_path) { buffer_.reserve(kChunk); }
+
 OutFile::~OutFile() {
-  if (fd_ != os::kNoFile) os::CloseFile(fd_);
+  if (fd_ != os::kNoFile) Files().Close(fd_);
 }
 
 void OutFile::WriteOut(const char* data, std::size_t n) {
-  if (int e = os::WriteAll(fd_, data, n)) ThrowFileError(e, path_);
+  if (int e = Files().Write(fd_, data, n)) ThrowFileError(e, path_);
 }
 
 void OutFile::Flush() {
-  int e = os::WriteAll(fd_, buffer_.data(), buffer_.size());
+  int e = buffer_.empty() ? 0 : Files().Write(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
   if (e) ThrowFileError(e, path_);
 }
@@ -92,7 +96,7 @@ void OutFile::WriteLine(std::string_view line) {
 
 void OutFile::Sync() {
   Flush();
-  if (int e = os::SyncToDisk(fd_)) ThrowFileError(e, path_);
+  if (int e = Files().Sync(fd_)) ThrowFileError(e, path_);
 }
 
 void OutFile::Close() {
@@ -100,17 +104,18 @@ void OutFile::Close() {
   try {
     Flush();
   } catch (...) {
-    os::CloseFile(fd_);
+    Files().Close(fd_);
     fd_ = os::kNoFile;
     throw;
   }
-  int e = os::CloseFile(fd_);
+  int e = Files().Close(fd_);
   fd_ = os::kNoFile;
   if (e) ThrowFileError(e, path_);
 }
 
 // ------------------------------------------------------------------ ReplaceFile
 namespace {
+// A temporary name beside the target: "NAME.xxxxxx~", six hexadecimal digits.
 fs::path TempBeside(const fs::path& target) {
   static std::mt19937 rng(std::random_device{}());
   char tag[16];
@@ -121,26 +126,51 @@ fs::path TempBeside(const fs::path& target) {
 }
 
 // A rename replaces even a read-only file; the user marked it so to keep it.
-const fs::path& RefuseReadOnly(const fs::path& target, const fs::path& temp) {
+void RefuseReadOnly(const fs::path& target) {
   if (os::IsReadOnlyFile(target)) ThrowFileError(EACCES, target);
-  return temp;
 }
 }  // namespace
 
-ReplaceFile::ReplaceFile(const fs::path& target) : ReplaceFile(target, TempBeside(target), target) {}
+ReplaceFile::ReplaceFile(const fs::path& target) : OutFile(NotOpened{}, target), target_(target) {
+  RefuseReadOnly(target);
+  // Made only by this call, as mkstemp makes its files: a name that is taken
+  // (by anything, a link included) is passed over, never opened.
+  int e = EEXIST;
+  for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+    temp_ = TempBeside(target);
+    e = Files().OpenWrite(temp_, os::WriteOpen::kCreateNew, fd_);
+  }
+  if (e) ThrowCreateError(target, e);
+  KeepTargetMode();
+}
 
-ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp) : ReplaceFile(target, temp, temp) {}
+ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp)
+    : OutFile(NotOpened{}, temp), target_(target), temp_(temp) {
+  RefuseReadOnly(target);
+  // A named work file is ours alone: whatever holds its name goes first, so
+  // the new file is made by this call and nothing is written through.
+  if (int e = Files().Remove(temp); e != 0 && e != ENOENT) ThrowCreateError(temp, e);
+  if (int e = Files().OpenWrite(temp, os::WriteOpen::kCreateNew, fd_)) ThrowCreateError(temp, e);
+  KeepTargetMode();
+}
 
-ReplaceFile::ReplaceFile(const fs::path& target, const fs::path& temp, const fs::path& shown)
-    : OutFile(RefuseReadOnly(target, temp), shown), target_(target), temp_(temp) {}
+void ReplaceFile::KeepTargetMode() {
+  // The permissions the user gave the file outlast its rewrite.
+  if (int e = Files().KeepMode(target_, fd_)) {
+    Files().Close(fd_);
+    fd_ = os::kNoFile;
+    Files().Remove(temp_);
+    ThrowFileError(e, target_);
+  }
+}
 
 ReplaceFile::~ReplaceFile() {
   if (!committed_) {
     if (fd_ != os::kNoFile) {
-      os::CloseFile(fd_);
+      Files().Close(fd_);
       fd_ = os::kNoFile;
     }
-    os::RemoveFile(temp_);
+    if (!temp_.empty()) Files().Remove(temp_);
   }
 }
 
@@ -149,16 +179,19 @@ void ReplaceFile::Commit() {
     Sync();
     Close();
   } catch (...) {
-    os::RemoveFile(temp_);
+    Files().Remove(temp_);
     committed_ = true;
     throw;
   }
-  if (int e = os::RenameReplacing(temp_, target_)) {
-    os::RemoveFile(temp_);
+  if (int e = Files().Rename(temp_, target_)) {
+    Files().Remove(temp_);
     committed_ = true;
     ThrowFileError(e, target_);
   }
   committed_ = true;
+  // The new name reaches the disk before the caller deletes anything that
+  // the new file replaces (a join's report files).
+  if (int e = Files().SyncFolder(target_.parent_path())) ThrowFileError(e, target_.parent_path());
 }
 
 // ------------------------------------------------------------------ LineReader
@@ -259,17 +292,22 @@ bool LineReader::Next(std::string_view& line) {
 bool FileExists(const fs::path& path) { return os::IsRegularFile(path); }
 
 void DeleteIfExists(const fs::path& path) {
-  int e = os::RemoveFile(path);
+  int e = Files().Remove(path);
   if (e != 0 && e != ENOENT) ThrowFileError(e, path);
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
-  if (int e = os::RenameReplacing(from, to)) ThrowFileError(e, to);
+  if (int e = Files().Rename(from, to)) ThrowFileError(e, to);
+}
+
+bool IsWorkFileName(std::string_view name) {
+  for (const char* work : {"Pacemark.TMP", "Pacemark.PRN", "Pacemark.PCL"})
+    if (SameNameIgnoringCase(name, work)) return true;
+  return false;
 }
 
 bool IsOwnTemporaryName(std::string_view name) {
-  for (const char* work : {"Pacemark.TMP", "Pacemark.PRN", "Pacemark.PCL"})
-    if (SameNameIgnoringCase(name, work)) return true;
+  if (IsWorkFileName(name)) return true;
   constexpr std::string_view kReprice = ".reprice~";
   if (name.size() > kReprice.size() + 1 && name[0] == '.' && name.substr(name.size() - kReprice.size()) == kReprice)
     return true;
@@ -284,11 +322,10 @@ bool IsOwnTemporaryName(std::string_view name) {
 void RemoveOwnTemporaryFiles(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return;  // nothing of ours can be in it
-  std::vector<fs::path> found;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (IsOwnTemporaryName(Utf8Name(it->path().filename()))) found.push_back(it->path());
-  if (ec) ThrowFileError(ec.value(), folder);
-  for (const fs::path& p : found) DeleteIfExists(p);
+  std::vector<fs::path> names;
+  if (int e = Files().List(folder, names)) ThrowFileError(e, folder);
+  for (const fs::path& name : names)
+    if (IsOwnTemporaryName(Utf8Name(name))) DeleteIfExists(folder / name);
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

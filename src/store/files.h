@@ -54,6 +54,8 @@ class OutFile {
 
  protected:
   OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path, Mode mode = Mode::kReplace);
+  struct NotOpened {};
+  OutFile(NotOpened, const std::filesystem::path& shown_path);  // the subclass opens fd_
   void Flush();
   void WriteOut(const char* data, std::size_t n);  // straight to the file
   std::filesystem::path path_;
@@ -62,8 +64,11 @@ class OutFile {
 };
 
 // Replaces a file that holds user data without ever leaving it half written:
-// the bytes go to a temporary file beside the target, which Commit() syncs and
-// renames over the target. Destroyed without Commit(), it removes the
+// the bytes go to a temporary file beside the target, made new by this call
+// (never an existing name, never through a link), which Commit() syncs and
+// renames over the target, then syncs the folder so the new name is on the
+// disk before anything it replaces is deleted. The new file keeps the
+// target's permission bits. Destroyed without Commit(), it removes the
 // temporary file and leaves the target as it was. A target that is read-only
 // (no write permission for anybody, or none for us) is refused with the
 // file error before anything is written: a rename would replace it anyway.
@@ -78,8 +83,7 @@ class ReplaceFile : public OutFile {
   const std::filesystem::path& target() const { return target_; }
 
  private:
-  ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp,
-              const std::filesystem::path& shown);
+  void KeepTargetMode();
   std::filesystem::path target_;
   std::filesystem::path temp_;
   bool committed_ = false;
@@ -115,6 +119,9 @@ class LineReader {
   bool ended_ = false;
 };
 
+// The program's work files "Pacemark.TMP", "Pacemark.PRN" and "Pacemark.PCL",
+// any case: it overwrites and deletes them as it likes.
+bool IsWorkFileName(std::string_view file_name);
 // The temporary files that our own writers leave only when killed in the
 // middle: "NAME.xxxxxx~" beside a replaced file (six hexadecimal digits),
 // ".NAME.reprice~" of a re-pricing, and the work files "Pacemark.TMP",

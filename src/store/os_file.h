@@ -5,6 +5,7 @@
 // in the errno convention (Windows codes are mapped to it), which the core
 // turns into the user's text.
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,11 +15,24 @@ namespace pm::os {
 using FileHandle = std::intptr_t;  // a descriptor on POSIX, a HANDLE on Windows
 inline constexpr FileHandle kNoFile = -1;
 
-// Opens an existing file for reading; EACCES when `path` is a folder.
+// What a file opened for writing is, where nothing may be written through a
+// link or wait on a special file.
+enum class WriteOpen {
+  kReplace,    // created, or emptied when it exists
+  kAppend,     // created, or kept with writing at its end
+  kCreateNew,  // created; EEXIST when anything of that name is there
+};
+// The error of a name that is there but no regular file (a pipe, a socket,
+// a device): it is never written to or waited on.
+inline constexpr int kNotRegularFile = ENXIO;
+
+// Opens an existing file for reading; EACCES when `path` is a folder. A pipe
+// without a writer is not waited for: it reads as empty.
 int OpenRead(const std::filesystem::path& path, FileHandle& file);
-// Creates or truncates `path` for writing; with `append` an existing file keeps
-// its bytes and writing goes on at its end.
-int OpenWrite(const std::filesystem::path& path, bool append, FileHandle& file);
+// Opens `path` for writing as `how` says. A symbolic link in its place is
+// removed, not followed, and a regular file made there; anything else that is
+// no regular file gives kNotRegularFile.
+int OpenWrite(const std::filesystem::path& path, WriteOpen how, FileHandle& file);
 // Reads up to n bytes into `got`, 0 only at the end of the file.
 int ReadSome(FileHandle file, void* buffer, std::size_t n, std::size_t& got);
 // Reads up to n bytes at `offset` into `got` without moving the file's
@@ -33,8 +47,15 @@ int SyncToDisk(FileHandle file);
 // Closes the file; an interrupted close still closed it and gives 0.
 int CloseFile(FileHandle file);
 
-// Renames `from` to `to`, replacing `to` when it exists, in one step.
+// Renames `from` to `to`, replacing `to` when it exists, in one step (on
+// Windows written through to the disk before it returns).
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Forces the renames and removals done in `folder` to the disk (POSIX: the
+// folder's own sync; Windows' renames are written through already).
+int SyncFolder(const std::filesystem::path& folder);
+// Gives the open file the permission bits of the regular file `like`;
+// nothing to do (0) when `like` is missing or no regular file.
+int KeepMode(const std::filesystem::path& like, FileHandle file);
 // Removes the file `path` (a link itself, not its target); ENOENT when there
 // is no file of that name (nothing, or a folder).
 int RemoveFile(const std::filesystem::path& path);

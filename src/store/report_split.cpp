@@ -11,6 +11,7 @@
 
 #include "store/cp437.h"
 #include "store/file_error.h"
+#include "store/file_layer.h"
 #include "store/files.h"
 #include "store/performance_limit.h"
 #include "store/portable_name.h"
@@ -53,11 +54,9 @@ bool SafeReportName(std::string_view name) {
 class FolderIndex {
  public:
   explicit FolderIndex(const fs::path& folder) : folder_(folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) ThrowFileError(ec.value(), folder);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) Add(Utf8Name(it->path().filename()));
-    if (ec) ThrowFileError(ec.value(), folder);
+    std::vector<fs::path> names;
+    if (int e = Files().List(folder, names)) ThrowFileError(e, folder);
+    for (const fs::path& name : names) Add(Utf8Name(name));
   }
 
   // The entry of `file_name`: the exact name when it exists, else an entry
@@ -86,6 +85,7 @@ struct ReportFiles {
   fs::path report;
   fs::path twin;
   std::optional<PerformanceLimit> trim;  // the shortening of the report file, carried across appends
+  WrittenSizes written;                  // in the last pass
 };
 
 // The report and twin file being written.
@@ -98,9 +98,13 @@ class OpenReport {
   }
 
   // The whole line to the twin; `kept` (when not null) to the report file.
-  void WriteLine(std::string_view line, const std::string_view* kept) {
+  void WriteLine(std::string_view line, const std::string_view* kept, WrittenSizes& sizes) {
     twin_->WriteLine(line);
-    if (kept) report_->WriteLine(*kept);
+    sizes.twin += line.size() + 2;
+    if (kept) {
+      report_->WriteLine(*kept);
+      sizes.report += kept->size() + 2;
+    }
   }
 
   void Close() {
@@ -161,7 +165,7 @@ void ReadScheduleTable(const fs::path& folder, ReportStore& store) {
 void SplitReportText(const fs::path& folder, ReportStore& store, const SplitTrim* trim) {
   store.registry.clear();
   ReadScheduleTable(folder, store);
-  SplitReportFile(ResolveName(folder, kReportText), folder, store.registry, trim);
+  SplitReportFile(ResolveName(folder, kReportText), folder, store.registry, trim, &store.written);
 }
 
 struct ReportSplit::State {
@@ -179,6 +183,11 @@ struct ReportSplit::State {
   bool IsText(const fs::path& entry) const {
     std::error_code ec;
     return index.Holds(entry) && fs::equivalent(entry, text, ec);
+  }
+  void Sizes(std::vector<WrittenSizes>* written) const {
+    if (!written) return;
+    written->clear();
+    for (const ReportFiles& f : files) written->push_back(f.written);
   }
   // The files the last pass wrote (only those: a name it did not reach
   // keeps what the folder held).
@@ -206,7 +215,7 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   if (auto seen = by_name.find(folded); seen != by_name.end()) return seen->second;  // the same report again
   // Otherwise its twin would overwrite another report's twin.
   if (!registering || twins.count(Folded(TwinName(name)))) return std::nullopt;
-  ReportFiles f{index.Find(Cp437ToUtf8(name)), index.Find(Cp437ToUtf8(TwinName(name))), std::nullopt};
+  ReportFiles f{index.Find(Cp437ToUtf8(name)), index.Find(Cp437ToUtf8(TwinName(name))), std::nullopt, {}};
   // A text split from elsewhere may sit in the folder under a report's name;
   // it is never overwritten while it is read. Only an entry that exists can
   // be it, so names new to the folder need no look at the disk.
@@ -242,6 +251,7 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
         if (opened.size() <= *at) opened.resize(*at + 1, false);
         if (!opened[*at] && trim && trim->wanted && trim->wanted(registry[*at])) f.trim.emplace(trim->limit);
         const bool again = opened[*at];
+        if (!again) f.written = {};
         opened[*at] = true;  // before the files exist, so that a failure removes them
         if (writing) out.Open(f, again ? OutFile::Mode::kAppend : OutFile::Mode::kReplace);
         rule = f.trim ? &*f.trim : nullptr;
@@ -255,7 +265,7 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
       kept = PerformanceLimit::Cut(line);
       keep = rule->Keep(kept);
     }
-    if (writing) out.WriteLine(line, keep ? &kept : nullptr);
+    if (writing) out.WriteLine(line, keep ? &kept : nullptr, files[*at].written);
     if (viewing && keep) view->lines.emplace_back(kept);
   }
   out.Close();
@@ -271,9 +281,10 @@ void ReportSplit::Scan(std::vector<std::string>& registry, SplitView* view) {
   state_->Pass(/*registering=*/true, /*writing=*/false, registry, view);
 }
 
-void ReportSplit::Write(std::vector<std::string>& registry) {
+void ReportSplit::Write(std::vector<std::string>& registry, std::vector<WrittenSizes>* written) {
   try {
     state_->Pass(/*registering=*/false, /*writing=*/true, registry, nullptr);
+    state_->Sizes(written);
   } catch (...) {
     state_->RemoveFiles();
     registry.clear();
@@ -282,11 +293,13 @@ void ReportSplit::Write(std::vector<std::string>& registry) {
 }
 
 void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,
-                     const SplitTrim* trim) {
+                     const SplitTrim* trim, std::vector<WrittenSizes>* written) {
   registry.clear();
+  if (written) written->clear();
   ReportSplit::State split(text, folder, trim);
   try {
     split.Pass(/*registering=*/true, /*writing=*/true, registry, nullptr);
+    split.Sizes(written);
   } catch (...) {
     // Leave no half split behind: the report text is still whole, and a
     // re-join of part of it would lose the rest.
@@ -308,31 +321,67 @@ std::string MissingReportsMessage(const std::vector<std::string>& names) {
          ". Pacemark.TXT was kept as it was, and so were the report files that remain.";
 }
 
+std::string AlteredReportsMessage(const std::vector<std::string>& names_and_faults) {
+  std::string list;
+  for (std::size_t i = 0; i < names_and_faults.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += names_and_faults[i];
+  }
+  return "These report files were changed since the split: " + list +
+         ". Pacemark.TXT was kept as it was, and so were the report files.";
+}
+
+namespace {
+// What is wrong with a report file the join is about to read: "" when it is
+// as the split left it, as far as a look at its size and first line tells.
+std::string FaultOf(const fs::path& source, std::string_view name, const std::uint64_t* written) {
+  std::error_code ec;
+  const std::uint64_t size = fs::file_size(source, ec);
+  if (ec) return "cannot be measured";
+  if (written && size < *written) return "shorter than written";
+  LineReader reader(source);
+  std::string_view first;
+  if (!reader.Next(first) || MarkerName(first) != name) return "does not begin with its marker line";
+  return "";
+}
+}  // namespace
+
 void JoinReportText(const fs::path& folder, const ReportStore& store) {
   FolderIndex index(folder);
   const fs::path text = index.Find(kReportText);
-  if (!FileExists(text)) return;
+  // The reports live only in their files when the text was deleted while
+  // they were out: the join makes it again.
+  if (!FileExists(text) && store.registry.empty()) return;
 
   std::vector<std::pair<fs::path, fs::path>> joined;  // source, other
-  std::vector<std::string> missing;
-  for (const std::string& name : store.registry) {
+  std::vector<std::string> missing, altered;
+  for (std::size_t i = 0; i < store.registry.size(); ++i) {
+    const std::string& name = store.registry[i];
     fs::path source = index.Find(Cp437ToUtf8(name));
     fs::path other = index.Find(Cp437ToUtf8(TwinName(name)));
-    if (!name.empty() && name[0] == 'E') std::swap(source, other);  // the twin holds the whole E report
-    if (!FileExists(source))
+    const bool e_report = !name.empty() && name[0] == 'E';
+    if (e_report) std::swap(source, other);  // the twin holds the whole E report
+    if (!FileExists(source)) {
       missing.push_back(name);
+      continue;
+    }
+    const std::uint64_t* written = nullptr;
+    if (i < store.written.size()) written = e_report ? &store.written[i].twin : &store.written[i].report;
+    if (std::string fault = FaultOf(source, name, written); !fault.empty())
+      altered.push_back(Cp437ToUtf8(name) + " (" + fault + ")");
     else
       joined.emplace_back(std::move(source), std::move(other));
   }
   // A text without some of its reports would lose them for good; the old
   // text still holds them all.
   if (!missing.empty()) throw FileError(MissingReportsMessage(missing));
+  if (!altered.empty()) throw FileError(AlteredReportsMessage(altered));
   {
     ReplaceFile out(text);
     for (const auto& [source, other] : joined) AppendLines(out, source);
-    out.Commit();
+    out.Commit();  // synced, renamed, and the folder synced
   }
-  // Only now that the new report text is in place may its sources go.
+  // Only now that the new report text is on the disk may its sources go.
   for (const auto& [source, other] : joined) {
     DeleteIfExists(source);
     DeleteIfExists(other);

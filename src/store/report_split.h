@@ -1,5 +1,6 @@
 // Cutting the report text into report files and joining them back.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,9 +13,18 @@ namespace pm {
 // What the main window keeps of the split: the report names in text order
 // and the lines of the schedule list (positions 1.. of the table are
 // schedule[0..]).
+// The bytes a split wrote to a report's two files.
+struct WrittenSizes {
+  std::uint64_t report = 0;
+  std::uint64_t twin = 0;
+};
+
 struct ReportStore {
   std::vector<std::string> registry;  // CP437 names, at most 15 characters each, no two alike
   std::vector<std::string> schedule;  // CP437 lines, at most 63 characters each
+  // By registry index, what the split wrote (empty when not known); the
+  // join refuses a file cut shorter than this.
+  std::vector<WrittenSizes> written;
 };
 
 // The report name with "~" as its third character.
@@ -61,7 +71,7 @@ class ReportSplit {
   ReportSplit& operator=(const ReportSplit&) = delete;
 
   void Scan(std::vector<std::string>& registry, SplitView* view);
-  void Write(std::vector<std::string>& registry);
+  void Write(std::vector<std::string>& registry, std::vector<WrittenSizes>* written = nullptr);
 
   struct State;
 
@@ -72,21 +82,29 @@ class ReportSplit {
 // Cuts the report text `text` into report and twin files in `folder`,
 // filling `registry`. A later report of a name already seen is appended to
 // its files; a name whose twin would be another report's twin stays an
-// ordinary line. With `trim`, the picked report files are shortened. Throws
-// FileError, having removed the files it wrote and emptied the registry.
+// ordinary line. With `trim`, the picked report files are shortened. With
+// `written`, the sizes of the files by registry index. Throws FileError,
+// having removed the files it wrote and emptied the registry.
 void SplitReportFile(const std::filesystem::path& text, const std::filesystem::path& folder,
-                     std::vector<std::string>& registry, const SplitTrim* trim = nullptr);
+                     std::vector<std::string>& registry, const SplitTrim* trim = nullptr,
+                     std::vector<WrittenSizes>* written = nullptr);
 // Reads the schedule list, then splits folder/"Pacemark.TXT" as above.
 void SplitReportText(const std::filesystem::path& folder, ReportStore& store, const SplitTrim* trim = nullptr);
 // Rebuilds folder/"Pacemark.TXT" from the report files in registry order
 // (E reports from their twins) through a temporary file, then deletes the
 // report and twin files. Does nothing when "Pacemark.TXT" is missing. A
 // failure before the rename changes no file. When a report's file is gone
-// it changes no file either: FileError with MissingReportsMessage(). Run it
-// only after a split that ran to its end: it writes what the registry
-// names, nothing else.
+// it changes no file either: FileError with MissingReportsMessage(); the
+// same, with AlteredReportsMessage(), when a file the join would read does
+// not begin with its own marker line or is shorter than store.written says.
+// When "Pacemark.TXT" is gone but the registry names reports, it is made
+// again from them. Run it only after a split that ran to its end: it writes
+// what the registry names, nothing else.
 void JoinReportText(const std::filesystem::path& folder, const ReportStore& store);
 // The message that names the reports whose files are gone (CP437 names).
 std::string MissingReportsMessage(const std::vector<std::string>& names);
+// The message that names the report files changed from outside since the
+// split, each with what is wrong with it.
+std::string AlteredReportsMessage(const std::vector<std::string>& names_and_faults);
 
 }  // namespace pm

@@ -67,18 +67,20 @@ int main(int argc, char** argv) {
   }
   // The per-user guard depends on the environment; the lock inside the
   // working folder does not. A folder held by another Pacemark (the CLI, or
-  // a window started with another XDG_RUNTIME_DIR) counts as a second
-  // instance too.
+  // a window started with another XDG_RUNTIME_DIR) is refused as in use; a
+  // lock that cannot be taken at all stops the program before it writes
+  // anything, since the folder may be another run's.
   std::unique_ptr<pm::FolderLock> folder_lock;
   try {
-    folder_lock = pm::LockWorkingFolder(pm::WorkingFolderOf(env.profile), std::chrono::milliseconds(2000));
+    const std::filesystem::path folder = pm::WorkingFolderOf(env.profile);
+    folder_lock = pm::LockWorkingFolder(folder, std::chrono::milliseconds(2000));
     if (!folder_lock) {
-      ShowMessage(nullptr, whoa);
+      ShowMessage(nullptr, QString::fromUtf8(pm::FolderInUseText(folder)));
       return 0;
     }
-  } catch (const std::exception&) {
-    // No lock file can be made there: nothing else can be written either,
-    // and the start-up shows the folder's error.
+  } catch (const std::exception& e) {
+    ShowMessage(nullptr, QString::fromUtf8(e.what()));
+    return 1;
   }
 
   TSplash splash;

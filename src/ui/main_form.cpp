@@ -1,5 +1,7 @@
 #include "ui/main_form.h"
 
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -521,7 +523,21 @@ void TMainForm::CleanUp() {
 }
 
 void TMainForm::CloseNow() {
-  CleanUp();
+  // Asked by the system (a signal, the session's end): nobody may be there
+  // to answer a message box, so none is shown. What the close could not
+  // fold back stays as it is; the settings are written; the reasons go to
+  // standard error.
+  if (!closed_) {
+    closed_ = true;
+    std::fprintf(stderr, "pacemark: closing at the system's request\n");
+    std::vector<std::string> messages;
+    try {
+      messages = session_.Close();
+    } catch (const std::exception& e) {
+      messages.push_back(e.what());
+    }
+    for (const std::string& m : messages) std::fprintf(stderr, "pacemark: %s\n", m.c_str());
+  }
   hide();
   QCoreApplication::quit();
 }

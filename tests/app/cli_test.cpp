@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -181,6 +182,16 @@ TEST(Cli, RepriceAndPclWorkOnTheirFiles) {
   EXPECT_EQ(ReadAll(dir / "A1"), header + "\r\n" + row("  .4", "  .4") + "\r\n" + row(" 2.5", " 2.5") + "\r\nend\r\n");
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename(), "A1") << e.path();  // no work file left behind
+  // A link planted where the work file goes is not written through, and the
+  // report stays a file of its own.
+  WriteAll(dir / "victim", "the victim's");
+  fs::create_symlink(dir / "victim", dir / ".A1.reprice~");
+  r = Cli({"reprice", (dir / "A1").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(dir / "victim"), "the victim's");
+  EXPECT_FALSE(fs::is_symlink(dir / "A1"));
+  EXPECT_FALSE(fs::exists(dir / ".A1.reprice~"));
+  fs::remove(dir / "victim");
 
   WriteAll(dir / "p.prn", "A\r\n\r\nB");
   r = Cli({"pcl", (dir / "p.prn").string(), (dir / "p.pcl").string(), "--layout", "J"});
@@ -266,6 +277,112 @@ TEST(Cli, AFolderInUseIsRefusedAndLeftAlone) {
   }
   ::close(fd);  // released: the next run goes ahead
   EXPECT_EQ(Cli({"list", "--workdir", work.string()}).status, 0);
+}
+
+// A small day of three reports laid out as text in a working folder.
+void LayDay(const fs::path& work) {
+  fs::create_directories(work);
+  WriteAll(work / "Pacemark.TXT", "\f@A1xTam01\r\nTampa A\r\n\f@E1xTam01\r\nTampa E\r\n\f@A1xDel01\r\nDelaware A\r\n");
+}
+
+// Links to a file outside and pipes where list writes: the outside file is
+// untouched, nothing waits, and every report is still there afterwards.
+TEST(Cli, ListNeverWritesThroughALinkNorWaitsOnAPipe) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  const fs::path outside = dir / "outside";
+  struct Plant {
+    const char* name;
+    bool pipe;
+    int status;  // list's exit status
+  } plants[] = {
+      {"A1xTam01", false, 0},     {"E1~Tam01", false, 0},     {"Help/A-Report.HLP", false, 0},
+      {"DuzaDump.LST", false, 0}, {"Pacemark.LCK", false, 0}, {"Help/E-Report.HLP", true, 0},
+      {"DuzaDump.LST", true, 0},  {"A1xDel01", true, 1},      {"Pacemark.LCK", true, 1},
+  };
+  for (const Plant& p : plants) {
+    SCOPED_TRACE(std::string(p.pipe ? "pipe " : "link ") + p.name);
+    fs::remove_all(work);
+    fs::remove(outside);
+    LayDay(work);
+    fs::create_directories(work / "Help");
+    if (p.pipe) {
+      ASSERT_EQ(::mkfifo((work / p.name).c_str(), 0644), 0);
+    } else {
+      // The lock file's link dangles: its target must not be made.
+      if (std::string(p.name) != "Pacemark.LCK") WriteAll(outside, "the victim's");
+      fs::create_symlink(outside, work / p.name);
+    }
+    test::CommandResult r =
+        test::RunCommand("timeout 20 " + ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") +
+                         " list --workdir " + ShellQuote(work.string()));
+    EXPECT_EQ(r.status, p.status) << r.errors;
+    if (p.status != 0) {
+      EXPECT_NE(r.errors.find("Not a regular file"), std::string::npos) << r.errors;
+    }
+    if (p.pipe || std::string(p.name) == "Pacemark.LCK") {
+      EXPECT_FALSE(fs::exists(outside));
+    } else {
+      EXPECT_EQ(ReadAll(outside), "the victim's");
+    }
+    const std::string text = ReadAll(work / "Pacemark.TXT");
+    for (const char* report : {"Tampa A", "Tampa E", "Delaware A"}) EXPECT_NE(text.find(report), std::string::npos);
+  }
+}
+
+// A lock that cannot be taken for another reason than another run's: the
+// command stops, names the lock file and the reason, and writes nothing.
+TEST(Cli, ALockFileThatCannotBeOpenedStopsTheCommand) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  LayDay(work);
+  for (const char* sub : {"Exec", "Data", "Help", "Archive"}) fs::create_directories(work / sub);
+  fs::create_directory(work / "Pacemark.LCK");  // a folder: no user, root included, can open it for writing
+  CliRun r = Cli({"list", "--workdir", work.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pacemark-cli: Cannot create file \"" + (work / "Pacemark.LCK").string() + "\". File access denied\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Pacemark.TXT"}));
+  EXPECT_TRUE(fs::is_empty(work / "Exec"));
+  EXPECT_TRUE(fs::is_empty(work / "Help"));
+
+  // Another user's lock file, which we may not open: the same refusal, run
+  // as an unprivileged user when the test runs as root.
+  fs::remove(work / "Pacemark.LCK");
+  WriteAll(work / "Pacemark.LCK", "");
+  fs::permissions(work / "Pacemark.LCK", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string as_user;
+  std::string program = std::string(PACEMARK_BIN_DIR) + "/pacemark-cli";
+  if (::geteuid() == 0) {
+    // A copy the user may run, wherever the build folder is.
+    fs::copy_file(program, dir / "pacemark-cli");
+    program = (dir / "pacemark-cli").string();
+    // The folders open to the user; the lock file stays root's.
+    for (const fs::path& p : {dir.path(), work, work / "Exec", work / "Data", work / "Help", work / "Archive"})
+      fs::permissions(p, fs::perms::all);
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  test::CommandResult u =
+      test::RunCommand(as_user + ShellQuote(program) + " list --workdir " + ShellQuote(work.string()));
+  EXPECT_EQ(u.status, 1);
+  EXPECT_EQ(u.errors,
+            "pacemark-cli: Cannot create file \"" + (work / "Pacemark.LCK").string() + "\". File access denied\n");
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Pacemark.LCK", "Pacemark.TXT"}));
+  EXPECT_TRUE(fs::is_empty(work / "Exec"));
+}
+
+// Neither HOME nor USERPROFILE: refused, naming both, and nothing is made
+// in the folder the command was started in.
+TEST(Cli, NoProfileIsRefusedNamingBothVariables) {
+  TempDir dir;
+  test::CommandResult r = test::RunCommand("cd " + ShellQuote(dir.path().string()) + " && env -u HOME -u USERPROFILE " +
+                                           ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") + " list");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors,
+            "pacemark-cli: Neither HOME nor USERPROFILE is set: there is no profile folder to keep the working folder "
+            "in.\n");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

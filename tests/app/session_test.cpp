@@ -2,8 +2,13 @@
 // does; these tests run it on a real working folder in a temporary directory.
 #include "app/session.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -198,32 +203,82 @@ TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
   LayDataFile(DayText());
   fs::create_directories(Folder() / "Exec");
   fs::create_directories(Folder() / "Archive");
-  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~",
-                                      Folder() / ".A1xTam01.reprice~",
-                                      Folder() / "Pacemark.TMP",
-                                      Folder() / "Pacemark.PRN",
-                                      Folder() / "Exec" / "Pacemark.OPT.abcdef~",
-                                      Folder() / "Archive" / "monday.000000~"};
+  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~", Folder() / ".A1xTam01.reprice~",
+                                      Folder() / "Pacemark.TMP", Folder() / "Pacemark.PRN",
+                                      Folder() / "Exec" / "Pacemark.OPT.abcdef~"};
+  // The archives are never looked at, whatever their names.
   const std::vector<fs::path> theirs = {Folder() / "notes.txt~", Folder() / "Archive" / "monday",
+                                        Folder() / "Archive" / "Pacemark.PRN", Folder() / "Archive" / "monday.000000~",
                                         Folder() / "Data" / "Pacemark.DAT.123456~"};
   for (const auto& p : ours) WriteAll(p, "left by a kill");
   for (const auto& p : theirs) WriteAll(p, "the user's");
+  for (int start = 0; start < 2; ++start) {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    for (const auto& p : ours) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(s.Close().empty());
+    for (const auto& p : theirs) EXPECT_EQ(ReadAll(p), "the user's") << p;
+  }
+  // Nor can an archive take such a name.
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());
-  for (const auto& p : ours) EXPECT_FALSE(fs::exists(p)) << p;
-  for (const auto& p : theirs) EXPECT_EQ(ReadAll(p), "the user's") << p;
+  EXPECT_THROW(s.ArchiveSave("pacemark.prn"), FileError);
 }
 
 TEST_F(SessionTest, FailingStepEndsStartUpAndIsReported) {
-  // A plain file where the Help folder should be: the help texts cannot be written.
-  fs::create_directories(Folder());
-  WriteAll(Folder() / "Help", "not a folder");
+  // A folder where the settings file belongs: the defaults cannot be written.
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec" / "Pacemark.OPT");
   Session s(Env());
   auto messages = s.StartUp();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("Cannot create file"), std::string::npos) << messages[0];
-  EXPECT_TRUE(fs::exists(Folder() / "Exec" / "Pacemark.OPT"));  // earlier steps ran
-  EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));          // later steps did not
+  EXPECT_NE(messages[0].find("Pacemark.OPT"), std::string::npos) << messages[0];
+  EXPECT_FALSE(s.startup_complete());
+  EXPECT_FALSE(fs::exists(Folder() / "DuzaDump.LST"));  // later steps did not run
+  EXPECT_TRUE(s.items().empty());
+}
+
+// A help text or the schedule list that cannot be written is told once and
+// skipped: the day is listed, shown and printable without it.
+TEST_F(SessionTest, UnwritableHelpOrScheduleFilesAreReportedOnceAndTheDayLoads) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    std::string message;  // the one message, "" for none
+  };
+  const fs::path folder = Folder();
+  const Case cases[] = {
+      {"Help is a file", [](const fs::path& f) { WriteAll(f / "Help", "not a folder"); },
+       "Cannot create file \"" + (folder / "Help" / "A-Report.HLP").string() + "\". Not a directory"},
+      {"a help text is a folder", [](const fs::path& f) { fs::create_directories(f / "Help" / "E-Report.HLP"); },
+       "Cannot create file \"" + (folder / "Help" / "E-Report.HLP").string() + "\". File access denied"},
+      {"the schedule list is a folder", [](const fs::path& f) { fs::create_directories(f / "DuzaDump.LST"); },
+       "Cannot create file \"" + (folder / "DuzaDump.LST").string() + "\". File access denied"},
+#ifndef _WIN32
+      {"a help text is a pipe",
+       [](const fs::path& f) {
+         fs::create_directories(f / "Help");
+         ASSERT_EQ(::mkfifo((f / "Help" / "B-Report.HLP").c_str(), 0644), 0);
+       },
+       "Cannot create file \"" + (folder / "Help" / "B-Report.HLP").string() + "\". Not a regular file"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    c.plant(folder);
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_TRUE(s.startup_complete());
+    EXPECT_GE(IndexOf(s, "A1xDel01"), 0);
+    EXPECT_EQ(s.current_view_file().filename(), "E1xTam01");
+    EXPECT_EQ(s.CheckedReportCount(), 3);
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_NE(ReadAll(folder / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+  }
 }
 
 TEST_F(SessionTest, ASettingsFileTheStartUpCouldNotReadIsNotOverwrittenAtClose) {
@@ -450,6 +505,141 @@ TEST_F(SessionTest, ArchiveLoadStopsWhenTheDayCannotBeFoldedBack) {
   EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text);
   EXPECT_TRUE(fs::exists(Folder() / "A1xTam01"));
   EXPECT_GE(IndexOf(s, "A1xTam01"), 0);
+}
+
+// A report file changed from outside while the reports are out (cut short,
+// emptied, its first line gone) is not folded back: the close says which,
+// and the report text and every report file stay as they are.
+TEST_F(SessionTest, TheCloseRefusesReportFilesChangedSinceTheSplit) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<void(const fs::path&)> change;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"emptied", "A1xTam01", [](const fs::path& p) { fs::resize_file(p, 0); }, "A1xTam01 (shorter than written)"},
+      {"cut short", "B1xTam01", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 3); },
+       "B1xTam01 (shorter than written)"},
+      // The E report is joined from its twin.
+      {"E twin emptied", "E1~Tam01", [](const fs::path& p) { fs::resize_file(p, 0); },
+       "E1xTam01 (shorter than written)"},
+      {"first line replaced", "X1xTam01",
+       [](const fs::path& p) { WriteAll(p, "a line of the same length or longer\r\n" + ReadAll(p)); },
+       "X1xTam01 (does not begin with its marker line)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    const std::string text = ReadAll(Folder() / "Pacemark.TXT");
+    c.change(Folder() / c.file);
+    const std::string changed = ReadAll(Folder() / c.file);
+    const auto messages = s.Close();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "These report files were changed since the split: " + c.fault +
+                               ". Pacemark.TXT was kept as it was, and so were the report files.");
+    EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text);
+    EXPECT_EQ(ReadAll(Folder() / c.file), changed);
+    EXPECT_TRUE(fs::exists(Folder() / "A1~Tam01"));
+  }
+  // A re-priced report is shorter than the split wrote it, and is folded
+  // back as it now is.
+  fs::remove_all(dir_.path() / "QuillrockData");
+  LayDataFile(DayText());
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.SelectItem(IndexOf(s, "A1xDel01"));
+  fs::path file;
+  s.ScratchLoad(file);
+  s.ScratchCommit(file, "\f@A1xDel01\r\n");
+  EXPECT_TRUE(s.Close().empty());
+  EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("\f@A1xDel01\r\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+}
+
+#ifndef _WIN32
+// The permissions the user gave the report text and the settings outlast
+// the program's rewrites of them.
+TEST_F(SessionTest, FileModesOfTheReportTextAndTheSettingsAreKept) {
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec");
+  WriteAll(Folder() / "Exec" / "Pacemark.OPT", "0000\r\nAXE\r\n@AB\r\n27\r\n");
+  WriteAll(Folder() / "Pacemark.TXT", "old\r\n");
+  ASSERT_EQ(::chmod((Folder() / "Pacemark.TXT").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod((Folder() / "Exec" / "Pacemark.OPT").c_str(), 0600), 0);
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_TRUE(s.Close().empty());
+  struct stat st;
+  ASSERT_EQ(::stat((Folder() / "Pacemark.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat((Folder() / "Exec" / "Pacemark.OPT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+}
+
+// Links planted where the program writes (a report, a twin, a help text,
+// the schedule list, the scratch editor's work file) point outside: the
+// outside file is never written, the link gives way to a file of the
+// program's own, and the day goes on. A pipe there is refused by name,
+// never waited on.
+TEST_F(SessionTest, PlantedLinksAndPipesAreNeverWrittenThroughOrWaitedOn) {
+  ::alarm(60);  // a wait on a pipe would hang the test: end it instead
+  const fs::path outside = dir_.path() / "outside.txt";
+  for (const char* name :
+       {"A1xTam01", "A1~Tam01", "Help/A-Report.HLP", "DuzaDump.LST", "Pacemark.TMP", "Exec/Pacemark.OPT"}) {
+    SCOPED_TRACE(std::string("link ") + name);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    fs::create_directories(Folder() / "Help");
+    fs::create_directories(Folder() / "Exec");
+    WriteAll(outside, "the victim's");
+    fs::create_symlink(outside, Folder() / name);
+    Session s(Env());
+    EXPECT_TRUE(s.StartUp().empty());
+    EXPECT_GE(IndexOf(s, "A1xTam01"), 0);
+    s.SelectItem(IndexOf(s, "A1xTam01"));
+    fs::path file;
+    s.ScratchLoad(file);
+    s.ScratchCommit(file, ReadAll(file));
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_EQ(ReadAll(outside), "the victim's");
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Tampa A report"), std::string::npos);
+  }
+  for (const char* name : {"A1xTam01", "A1~Tam01", "Help/A-Report.HLP", "DuzaDump.LST"}) {
+    SCOPED_TRACE(std::string("pipe ") + name);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    fs::create_directories(Folder() / "Help");
+    ASSERT_EQ(::mkfifo((Folder() / name).c_str(), 0644), 0);
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot create file \"" + (Folder() / name).string() + "\". Not a regular file");
+    // A help text or the schedule list costs only itself; a report file
+    // that cannot be written stops the split, with the text whole.
+    const bool report = std::string(name).find("Tam01") != std::string::npos;
+    EXPECT_EQ(s.items().empty(), report);
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Tampa A report"), std::string::npos);
+  }
+  ::alarm(0);
+}
+#endif
+
+// Without a profile folder there is no working folder: nothing is made in
+// the folder the program happens to be started in.
+TEST(SessionProfile, NoProfileIsRefusedNamingBothVariables) {
+  try {
+    Session s(SessionEnv{});
+    FAIL() << "a session without a profile";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Neither HOME nor USERPROFILE is set: there is no profile folder to keep the working folder in.");
+  }
 }
 
 // Read-only report text and settings: the start-up's decoding and the

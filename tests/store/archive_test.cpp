@@ -50,6 +50,11 @@ TEST(ArchiveName, Rule) {
       {"LPT0", true},
       {"NULL.TXT", true},
       {"AUXx", true},
+      // the program's work files, which it deletes wherever they are
+      {"Pacemark.PRN", false},
+      {"pacemark.pcl", false},
+      {"PACEMARK.TMP", false},
+      {"Pacemark.PR", true},
   };
   for (const auto& c : cases) EXPECT_EQ(ArchiveNameOk(c.name), c.ok) << c.name;
   for (char refused : std::string("\"*+,/:;<=>?\\|")) {

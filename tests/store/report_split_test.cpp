@@ -12,6 +12,9 @@
 #include "store/report_split.h"
 #include "store_fixtures.h"
 #include "support/temp_dir.h"
+#ifndef _WIN32
+#include "support/unprivileged.h"
+#endif
 
 namespace pm {
 namespace {
@@ -417,12 +420,17 @@ TEST_F(SplitTest, ATextWithoutMarkersJoinsToAnEmptyText) {
   EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), "");
 }
 
-TEST_F(SplitTest, JoinWithoutAReportTextDoesNothing) {
+// Without a split there is nothing to join; after one, the report files are
+// the only copy of a text deleted in the meantime, and the join makes it again.
+TEST_F(SplitTest, AReportTextDeletedWhileTheReportsAreOutIsMadeAgain) {
+  JoinReportText(folder, ReportStore{});
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST"}));
   WriteText({Marker("A1xTam01"), "a"});
   SplitReportText(folder, store);
   fs::remove(folder / "Pacemark.TXT");
   JoinReportText(folder, store);
-  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "A1xTam01", "A1~Tam01"}));
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT"}));
+  EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), Marker("A1xTam01") + "\r\na\r\n");
 }
 
 #ifndef _WIN32
@@ -451,16 +459,26 @@ TEST_F(SplitTest, AFullDiskDuringTheJoinLeavesEverythingAsItWas) {
   EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT"}));
 }
 
-TEST_F(SplitTest, AReadOnlyFolderDuringTheJoinLeavesEverythingAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only folders; the full-disk case covers this";
-  WriteText({Marker("A1xTam01"), "a"});
-  SplitReportText(folder, store);
-  const Names before = Files();
-  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_THROW(JoinReportText(folder, store), FileError);
-  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(Files(), before);
-  EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf({Marker("A1xTam01"), "a"}));
+TEST(SplitPermissions, AReadOnlyFolderDuringTheJoinLeavesEverythingAsItWas) {
+  test::RunUnprivileged([] {
+    test::TempDir dir;
+    const fs::path folder = dir.path();
+    WriteAll(folder / "DuzaDump.LST", "");
+    WriteAll(folder / "Pacemark.TXT", CrLf({Marker("A1xTam01"), "a"}));
+    ReportStore store;
+    SplitReportText(folder, store);
+    const auto listing = [&folder] {
+      std::set<std::string> names;
+      for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+      return names;
+    };
+    const auto before = listing();
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_THROW(JoinReportText(folder, store), FileError);
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf({Marker("A1xTam01"), "a"}));
+  });
 }
 
 TEST_F(SplitTest, AFullDiskDuringTheSplitLeavesNoHalfSplit) {

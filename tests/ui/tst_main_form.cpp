@@ -892,14 +892,16 @@ void TstMainForm::shortcutGestureOnListBox1() {
 void TstMainForm::startUpFailureIsShownAndTheWindowOpens() {
   WorkingDay day;
   day.WriteReportText(DayText());
-  // The help folder is a file: writing the help texts fails.
+  // The help folder is a file: the help texts cannot be written. That is
+  // told once, and the day loads without them.
   day.WriteFile("Help", "not a folder");
   Window w(day);
   QCOMPARE(w.startup_messages.size(), 1);
+  QCOMPARE(w.startup_messages[0],
+           QString::fromStdString("Pacemark|Cannot create file \"" + (day.folder() / "Help" / "A-Report.HLP").string() +
+                                  "\". Not a directory"));
   QVERIFY(w.form->isVisible());
-  // The sequence ended there: no list was built.
-  QCOMPARE(w.list()->count(), 0);
-  QCOMPARE(Child<QLabel>(w.form.get(), "RaceDate")->text(), QString("Race Date"));
+  QCOMPARE(w.list()->count(), 75);
   QCOMPARE(Child<QLabel>(w.form.get(), "SpinFont")->text(), QString("     WIN Portrait 7pt        "));
 }
 

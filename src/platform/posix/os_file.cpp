@@ -8,21 +8,58 @@
 
 namespace pm::os {
 
+namespace {
+// Back to blocking reads and writes once the open itself cannot wait.
+void Blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+}  // namespace
+
 int OpenRead(const std::filesystem::path& path, FileHandle& file) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open: a pipe with no writer would hold the open for good.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return EACCES;
   }
+  Blocking(fd);
   file = fd;
   return 0;
 }
 
-int OpenWrite(const std::filesystem::path& path, bool append, FileHandle& file) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
+int OpenWrite(const std::filesystem::path& path, WriteOpen how, FileHandle& file) {
+  // The final name is never followed: a link planted there would send the
+  // bytes outside the folder. Non-blocking, a pipe refuses at once (ENXIO)
+  // instead of waiting for a reader.
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  if (how == WriteOpen::kAppend) flags |= O_APPEND;
+  if (how == WriteOpen::kCreateNew) flags |= O_EXCL;
+  int fd = -1;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    fd = ::open(path.c_str(), flags, 0644);
+    if (fd >= 0 || errno != ELOOP || how == WriteOpen::kCreateNew) break;
+    // ELOOP with O_NOFOLLOW: the name is a link. It goes, and the file is
+    // made in its place; a folder link in the middle of the path gives
+    // ELOOP too, but lstat then shows no link to remove.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return ELOOP;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  }
+  if (fd < 0) return errno == ENXIO || errno == EWOULDBLOCK ? kNotRegularFile : errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotRegularFile;
+  }
+  if (how == WriteOpen::kReplace && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return e;
+  }
+  Blocking(fd);
   file = fd;
   return 0;
 }
@@ -79,6 +116,24 @@ int CloseFile(FileHandle file) {
 
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int SyncFolder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = 0;
+  // Some file systems cannot sync a folder (EINVAL): their renames are as
+  // durable as they get.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) e = errno;
+  ::close(fd);
+  return e;
+}
+
+int KeepMode(const std::filesystem::path& like, FileHandle file) {
+  struct stat st;
+  if (::lstat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  // The permission bits only: a set-user-ID bit is not the user's to pass on.
+  return ::fchmod(static_cast<int>(file), st.st_mode & 0777) == 0 ? 0 : errno;
 }
 
 int RemoveFile(const std::filesystem::path& path) {

@@ -8,16 +8,19 @@
 namespace pm {
 
 std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& lock_file) {
-  HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Not shared for deletion: while we hold the file, nobody can delete it
+  // and let a second run in with a new one.
+  HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowCreateError(lock_file, ErrnoFromWindows(GetLastError()));
   OVERLAPPED at{};
   // One byte at offset 0 stands for the whole folder; the system drops the
   // lock when the handle closes, however the process ends.
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD e = GetLastError();
     CloseHandle(h);
-    return nullptr;
+    if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return nullptr;
+    ThrowFileError(ErrnoFromWindows(e), lock_file);
   }
   std::unique_ptr<FolderLock> lock(new FolderLock());
   lock->handle_ = reinterpret_cast<std::intptr_t>(h);

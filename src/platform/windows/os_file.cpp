@@ -13,6 +13,16 @@ HANDLE H(FileHandle f) { return reinterpret_cast<HANDLE>(f); }
 FileHandle F(HANDLE h) { return reinterpret_cast<FileHandle>(h); }
 int LastError() { return ErrnoFromWindows(GetLastError()); }
 
+// A path that is not found because a file stands where a folder of it
+// should be says so, as POSIX does.
+int PathError(const std::filesystem::path& path, DWORD code) {
+  if (code == ERROR_PATH_NOT_FOUND || code == ERROR_DIRECTORY) {
+    const DWORD parent = GetFileAttributesW(path.parent_path().c_str());
+    if (parent != INVALID_FILE_ATTRIBUTES && !(parent & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
+  }
+  return ErrnoFromWindows(code);
+}
+
 // Other programs may read, write, rename or delete a file we hold open, as
 // they may on POSIX.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -28,11 +38,27 @@ int OpenRead(const std::filesystem::path& path, FileHandle& file) {
   return 0;
 }
 
-int OpenWrite(const std::filesystem::path& path, bool append, FileHandle& file) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastError();
-  if (append) {
+int OpenWrite(const std::filesystem::path& path, WriteOpen how, FileHandle& file) {
+  // A link in the file's place is removed, not written through.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      how != WriteOpen::kCreateNew) {
+    const BOOL gone =
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+    if (!gone) return LastError();
+  }
+  const DWORD disposition = how == WriteOpen::kCreateNew ? CREATE_NEW
+                            : how == WriteOpen::kAppend  ? OPEN_ALWAYS
+                                                         : CREATE_ALWAYS;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return PathError(path, GetLastError());
+  // A device or a pipe opened by its name is no file to write reports to.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return kNotRegularFile;
+  }
+  if (how == WriteOpen::kAppend) {
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
       int e = LastError();
@@ -105,6 +131,13 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
   return LastError();
 }
+
+// The rename above is written through; nothing is left to force.
+int SyncFolder(const std::filesystem::path&) { return 0; }
+
+// Windows keeps no permission bits; the read-only attribute is refused
+// before a replacement starts.
+int KeepMode(const std::filesystem::path&, FileHandle) { return 0; }
 
 int RemoveFile(const std::filesystem::path& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());

@@ -30,6 +30,7 @@ inline int ErrnoFromWindows(DWORD code) {
       switch (code) {
         case ENOENT:
         case ENOTDIR:
+        case ENXIO:
         case EACCES:
         case EPERM:
         case EROFS:

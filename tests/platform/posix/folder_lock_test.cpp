@@ -1,16 +1,19 @@
 #include "platform/folder_lock.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "platform/working_folder_lock.h"
 #include "store/file_error.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace pm {
 namespace {
@@ -97,6 +100,72 @@ TEST(WorkingFolderLock, AnotherProcessHoldsItUntilKilled) {
   // The kernel drops the lock of a killed process: the next one gets in.
   holder.Kill();
   EXPECT_NE(LockWorkingFolderOrRefuse(folder), nullptr);
+}
+
+// Deleting the lock file while a run holds the folder lets nobody in: the
+// next run makes a new lock file, but the folder itself is still held.
+TEST(WorkingFolderLock, ADeletedLockFileLetsNobodyIn) {
+  TempDir dir;
+  const fs::path folder = dir / "work";
+  Holder holder(folder);
+  ASSERT_TRUE(holder.acquired());
+  for (int trial = 0; trial < 20; ++trial) {
+    fs::remove(folder / "Pacemark.LCK");
+    EXPECT_EQ(LockWorkingFolder(folder), nullptr) << "trial " << trial;
+  }
+  holder.Kill();
+  EXPECT_NE(LockWorkingFolder(folder), nullptr);
+  EXPECT_TRUE(fs::is_regular_file(folder / "Pacemark.LCK"));
+}
+
+// What stands in the lock file's place: a link is never followed (its
+// target is not made), anything else that is no file is refused by name.
+TEST(FolderLock, ALinkGoesAndWhatIsNoFileIsRefusedByName) {
+  TempDir dir;
+  const fs::path file = dir / "Pacemark.LCK";
+  fs::create_symlink(dir / "elsewhere", file);
+  {
+    auto lock = FolderLock::TryAcquire(file);
+    EXPECT_NE(lock, nullptr);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    EXPECT_FALSE(fs::is_symlink(file));
+  }
+  struct {
+    const char* what;
+    std::function<void()> plant;
+    std::string reason;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(file); }, "File access denied"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "Not a regular file"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    c.plant();
+    try {
+      FolderLock::TryAcquire(file);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + file.string() + "\". " + c.reason);
+    }
+  }
+}
+
+// A lock file we may not open (another user's): not "held", but no lock
+// either, and the reason is told.
+TEST(FolderLock, ALockFileThatCannotBeOpenedIsTheCreateError) {
+  test::RunUnprivileged([] {
+    TempDir dir;
+    const fs::path file = dir / "Pacemark.LCK";
+    test::WriteAll(file, "");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+      FolderLock::TryAcquire(file);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + file.string() + "\". File access denied");
+    }
+  });
 }
 
 TEST(WorkingFolderLock, TheLockFileIsFoundIgnoringCase) {
