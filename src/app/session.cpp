@@ -5,6 +5,7 @@
 #include "app/resources.h"
 #include "app/working_folder.h"
 #include "print/job_control.h"
+#include "print/pcl_writer.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
 #include "store/archive.h"
@@ -12,6 +13,7 @@
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/kept_printer.h"
 #include "store/reprice.h"
 #include "store/track_groups.h"
 #include "store/user_id.h"
@@ -33,6 +35,11 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 constexpr const char* kTypeLetters = "AXEB";
 
 }  // namespace
+
+std::string RawQueueText(const std::string& printer) {
+  return "Printer \"" + printer +
+         "\" takes raw PCL only: choose a printer with a driver for the WIN modes and the schedule.";
+}
 
 Session::Session(SessionEnv env) : env_(std::move(env)) {
   folder_ = env_.working_folder.empty() ? WorkingFolderOf(env_.profile) : env_.working_folder;
@@ -67,6 +74,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     // The identifier the user set, kept beside the settings; "0000" until then.
     const std::string stored_id = ReadUserId(Path(kUserIdFile));
     if (!stored_id.empty()) user_id_ = stored_id;
+    RestorePrinter();
 
     // The launcher starts the program installed in the working folder
     // (Exec/pacemark); a program installed by the package has none there, so
@@ -428,14 +436,51 @@ void Session::ChangePrintMode(int position) {
 
 // ------------------------------------------------------------------ printing
 
+void Session::RestorePrinter() {
+  printer_note_.clear();
+  Printers* printers = env_.services.printers;
+  if (printers == nullptr) return;
+  kept_printer_ = ReadKeptPrinter(Path(kPrinterFile));
+  if (kept_printer_.empty()) return;
+  const std::vector<std::string> names = printers->Names();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == kept_printer_) {
+      printers->SetCurrent(static_cast<int>(i));
+      return;
+    }
+  const std::string fallback = printers->CurrentName();
+  printer_note_ = "Printer \"" + kept_printer_ + "\" is gone: " +
+                  (fallback.empty() ? std::string("there is no printer to print on.")
+                                    : "printing goes to the default printer, " + fallback + ".");
+}
+
+void Session::KeepPrinterChoice() {
+  if (env_.services.printers == nullptr) return;
+  const std::string name = env_.services.printers->CurrentName();
+  if (name.empty() || name == kept_printer_) return;
+  WriteKeptPrinter(Path(kPrinterFile), name);
+  kept_printer_ = name;
+  printer_note_.clear();
+}
+
+void Session::RefuseRawQueue() const {
+  Printers* printers = env_.services.printers;
+  if (printers == nullptr || driver_to_file_) return;
+  const std::string name = printers->CurrentName();
+  if (!name.empty() && printers->KindOf(name) == QueueKind::kRaw) throw PrinterError(RawQueueText(name));
+}
+
 template <typename Write>
 PrintedJob Session::RunJob(const std::string& name, Write&& write) {
+  // A driver job on a raw queue would print its page description as text:
+  // it is not even begun.
+  if (!IsPclMode(print_mode_)) RefuseRawQueue();
   print_enabled_ = false;
   PrintedJob printed;
   try {
     JobFiles files(folder_);
     write(files.prn());
-    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name};
+    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name, StrokeWeightOf(pcl_options_.darkness)};
     UnavailableCanvas no_printer(kNoPrinterText);
     UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
@@ -454,6 +499,7 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
       printed.printer = env_.services.printers->CurrentName();
       printed.job_id = result.job_id;
     }
+    printed.sent = true;
   } catch (...) {
     // A failed job leaves PRINT usable (and no temporary file behind).
     print_enabled_ = true;
@@ -489,17 +535,23 @@ std::unique_ptr<JobPreview> Session::PreviewCheckedReports(const JobStamp& stamp
   if (!AnyChecked()) return nullptr;
   auto files = std::make_unique<JobFiles>(folder_);
   WriteStampedPrintFile(files->prn(), folder_, items_, stamp);
-  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}};
+  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}, StrokeWeightOf(pcl_options_.darkness)};
   return std::make_unique<JobPreview>(job, std::move(files));
 }
 
+bool Session::HasViewToPrint() const { return !view_file_.empty() && FileExists(view_file_); }
+
 PrintedJob Session::PrintCurrentView() {
+  // An empty job would still go out, a blank sheet named after no file.
+  if (!HasViewToPrint()) return {};
   return RunJob(FileJobName(view_file_.filename().string()),
                 [&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
 }
 
-void Session::PrintSchedule(bool two_up) {
+PrintedJob Session::PrintSchedule(bool two_up) {
   std::vector<std::string> lines = FilterSchedule(store_.schedule, items_);
+  if (!lines.empty()) RefuseRawQueue();
+  PrintedJob printed;
   {
     ReplaceFile out(Path("DuzaDump.LST"));
     for (const auto& line : lines) out.WriteLine(line);
@@ -512,9 +564,11 @@ void Session::PrintSchedule(bool two_up) {
     Canvas& canvas = env_.services.printers->DriverCanvas();
     canvas.SetJobName(ScheduleJobName());
     pm::PrintSchedule(lines, layout, race_date_, two_up, canvas);
+    printed = {env_.services.printers->CurrentName(), canvas.LastJobId(), true};
   }
   // The view shows the current view file again, as it was before.
   if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));
+  return printed;
 }
 
 }  // namespace pm

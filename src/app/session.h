@@ -26,12 +26,15 @@ namespace pm {
 struct PrintedJob {
   std::string printer;
   int job_id = 0;
+  bool sent = false;  // something went to the printer or the output file
 };
 
-// The PCL printer options' check boxes.
+// The PCL printer options' check boxes and darkness choice (-1: none, else
+// Light, Medium, Dark, ExtraDark as 0 to 3), held for the run only.
 struct PclOptions {
   bool legal = false;
   bool duplex = false;
+  int darkness = -1;
 };
 
 struct SessionEnv {
@@ -45,6 +48,14 @@ struct SessionEnv {
 
 // What PRINT and its preview say when no report is checked.
 inline constexpr const char* kNothingCheckedText = "No report is checked.";
+// What PRINT Current View says with no file on view.
+inline constexpr const char* kNothingOnViewText = "Nothing is on view to print.";
+// The printer chosen last, kept for the next start.
+inline constexpr const char* kPrinterFile = "Exec/Pacemark.PRT";
+
+// Why a driver job (a WIN mode, the schedule) is not sent to `printer`, a
+// raw queue, and what to do instead.
+std::string RawQueueText(const std::string& printer);
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
 inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
@@ -85,6 +96,9 @@ class Session {
   // True once the start-up sequence has run to its end (a warning does not
   // stop it; a failing step does).
   bool startup_complete() const { return startup_complete_; }
+  // What the start-up has to tell about the printer (the kept one is gone),
+  // for the status line; empty when nothing.
+  const std::string& printer_note() const { return printer_note_; }
 
   // ---- what the window shows
   const std::filesystem::path& working_folder() const { return folder_; }
@@ -180,13 +194,16 @@ class Session {
   // checked.
   std::unique_ptr<JobPreview> PreviewCheckedReports(const JobStamp& stamp) const;
   bool AnyChecked() const;
-  // PRINT Current View  Only: the flags as they stand.
+  // PRINT Current View  Only: the flags as they stand. With no file on
+  // view nothing is written or sent (HasViewToPrint tells beforehand).
   PrintedJob PrintCurrentView();
+  bool HasViewToPrint() const;
   // How many reports PRINT would print now: the checked items whose report
   // files are there.
   int CheckedReportCount() const;
-  // Schedule print; `two_up` is the x2 check box as it stands.
-  void PrintSchedule(bool two_up);
+  // Schedule print; `two_up` is the x2 check box as it stands. Nothing is
+  // sent when no schedule line matches (the result's `sent` is false).
+  PrintedJob PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
 
   // Called when the print status text changes in the middle of a job, so a
@@ -195,6 +212,13 @@ class Session {
 
   // Where the PCL stream goes when not spooled (CLI --output).
   void SetPclOutput(const std::filesystem::path& p) { pcl_output_ = p; }
+  // The driver canvas draws into a file, not on the current printer (CLI
+  // --output in a WIN mode): no queue is then refused.
+  void SetDriverOutputToFile(bool on) { driver_to_file_ = on; }
+
+  // Keeps the current printer for the next start (after a printer dialog's
+  // OK); nothing is written when it is the one kept already.
+  void KeepPrinterChoice();
 
  private:
   void ApplyPrintWord();
@@ -217,6 +241,11 @@ class Session {
   template <typename Write>
   PrintedJob RunJob(const std::string& name, Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
+  // Makes the kept printer current again; a kept printer that is gone
+  // leaves the default one and a note.
+  void RestorePrinter();
+  // PrinterError with RawQueueText when a driver job would go to a raw queue.
+  void RefuseRawQueue() const;
 
   SessionEnv env_;
   std::filesystem::path folder_;
@@ -246,6 +275,9 @@ class Session {
   std::string print_status_;
   ScheduleOptions schedule_options_;
   std::filesystem::path pcl_output_;
+  bool driver_to_file_ = false;
+  std::string kept_printer_;  // as the printer file holds it
+  std::string printer_note_;
   std::function<void()> status_listener_;
 };
 

@@ -57,7 +57,7 @@ fs::path U8(const std::string& utf8) { return pm::PathFromUtf8(utf8); }
 const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
     "catalogue TXTFILE DIR [--types T] [--groups G] [--limit N] [--no-trim] | list [--workdir DIR] | "
-    "pcl PRNFILE PCLFILE [--layout L] [--legal] [--duplex] | "
+    "pcl PRNFILE [PCLFILE] [--layout L] [--legal] [--duplex] [--pdf OUT] | "
     "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
@@ -230,7 +230,34 @@ int CmdList(const Args& a) {
 }
 
 int CmdPcl(const Args& a) {
-  pm::PclPrintFile(U8(a.positional[0]), U8(a.positional[1]), ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
+  const std::optional<std::string> pdf = a.Value("--pdf");
+  if (a.positional.size() < 2 && !pdf) throw UsageError{"pcl needs PCLFILE, --pdf OUT or both"};
+  const char layout = ParseLayout(a);
+  if (pdf) pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
+  const fs::path prn = U8(a.positional[0]);
+  if (!pdf) {
+    pm::PclPrintFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
+    return 0;
+  }
+  // The PDF is drawn from the stream itself, read back as a printer reads it.
+  const fs::path out = U8(*pdf);
+  struct Scratch {
+    fs::path file;
+    ~Scratch() {
+      std::error_code ignored;
+      if (!file.empty()) fs::remove(file, ignored);
+    }
+  } scratch;
+  fs::path pcl;
+  if (a.positional.size() >= 2) {
+    pcl = U8(a.positional[1]);
+  } else {
+    pcl = out.parent_path() / U8("." + pm::Utf8Name(out.filename()) + ".pcl~");
+    scratch.file = pcl;
+  }
+  pm::PclPrintFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
+  auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+  backend->WritePclPdf(pm::ReadPclSheets(pcl), out, pm::FileJobName(pm::Utf8Name(prn.filename())));
   return 0;
 }
 
@@ -364,9 +391,13 @@ int CmdPrint(const Args& a) {
   if (auto out = a.Value("--output")) {
     if (pm::IsPclMode(session.print_mode()))
       session.SetPclOutput(U8(*out));
-    else
+    else {
       printers.SetDriverOutput(U8(*out));
+      session.SetDriverOutputToFile(true);
+    }
   }
+  // The printer asked for wins over the one the start-up brought back.
+  if (auto p = a.Value("--printer")) printers.SelectByName(*p);
   if (auto names = a.Value("--reports")) {
     std::set<std::string> wanted;
     for (const auto& n : SplitCommas(*names)) wanted.insert(NameFromUtf8(n));
@@ -393,6 +424,7 @@ int CmdPrint(const Args& a) {
 struct Positional {
   const char* name;
   const char* help;
+  bool required = true;
 };
 struct Valued {
   const char* name;
@@ -442,8 +474,9 @@ const std::vector<Command>& Commands() {
        CmdList},
       {"pcl",
        "Turn a print file into PCL",
-       {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write"}},
-       {{"--layout", "L", "layout letter (default J)"}},
+       {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write (optional with --pdf)", false}},
+       {{"--layout", "L", "layout letter (default J)"},
+        {"--pdf", "OUT", "also draw the PCL stream into a PDF, as a PCL printer prints it"}},
        {{"--legal", "Legal paper"}, {"--duplex", "print on both sides"}},
        CmdPcl},
       {"render",
@@ -494,7 +527,7 @@ CLI::App* AddCommand(CLI::App& app, const Command& c, Args& args) {
   for (const auto& p : c.positional)
     sub->add_option_function<std::string>(
            p.name, [&args](const std::string& v) { args.positional.push_back(v); }, p.help)
-        ->required()
+        ->required(p.required)
         ->type_name("");
   for (const auto& v : c.valued) {
     std::string name = v.name;

@@ -6,7 +6,9 @@
 #include "cli/print_backend.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_pcl_painter.h"
 #include "platform/qt/qt_printers.h"
+#include "store/utf8_path.h"
 
 namespace pm::cli {
 namespace {
@@ -45,6 +47,14 @@ class QtBackend : public PrintBackend {
     auto canvas = std::make_unique<PdfPrinterCanvas>();
     canvas->SelectPdf(file, 600, paper);
     return canvas;
+  }
+  void WritePclPdf(const std::vector<pm::PclSheet>& sheets, const std::filesystem::path& file,
+                   const std::string& title) override {
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(QString::fromStdString(pm::Utf8Name(file)));
+    pdf.setDocName(QString::fromStdString(title));
+    pm::PaintPclSheets(sheets, pdf);
   }
 
  private:

@@ -15,16 +15,16 @@ namespace {
 // Positions are decipoints (1/720 inch) in the printer's own coordinates.
 struct PclLayout {
   bool landscape;
-  const char* font;  // the whole font selection command after ESC
+  const char* font;  // the font selection command after ESC, up to its stroke weight
   int lines_letter, lines_legal;
   int x_left, x_right;              // x_right only in landscape
   int x_left_legal, x_right_legal;  // landscape on legal paper
   int span;                         // height over which a column is spread
 };
 
-constexpr PclLayout kLayoutJ = {false, "(s0p12.00h10.00v0s2b0T", 90, 117, 540, 0, 540, 0, 7200};
-constexpr PclLayout kLayoutH = {false, "(s0p16.67h8.50v0s2b0T", 120, 156, 1080, 0, 1080, 0, 7200};
-constexpr PclLayout kLayoutG = {true, "(s0p16.67h8.50v0s2b0T", 90, 90, 180, 4050, 720, 5670, 5400};
+constexpr PclLayout kLayoutJ = {false, "(s0p12.00h10.00v0s", 90, 117, 540, 0, 540, 0, 7200};
+constexpr PclLayout kLayoutH = {false, "(s0p16.67h8.50v0s", 120, 156, 1080, 0, 1080, 0, 7200};
+constexpr PclLayout kLayoutG = {true, "(s0p16.67h8.50v0s", 90, 90, 180, 4050, 720, 5670, 5400};
 
 constexpr int kFirstLineY = 90;
 constexpr int kMaxStep = 120;  // six lines per inch
@@ -41,8 +41,8 @@ const PclLayout* LayoutFor(char letter) {
 
 class PclPageWriter {
  public:
-  PclPageWriter(OutFile& out, const PclLayout& layout, bool legal, bool duplex)
-      : out_(out), layout_(layout), legal_(legal), duplex_(duplex) {}
+  PclPageWriter(OutFile& out, const PclLayout& layout, bool legal, bool duplex, int stroke_weight)
+      : out_(out), layout_(layout), legal_(legal), duplex_(duplex), weight_(static_cast<char>('0' + stroke_weight)) {}
 
   void WritePage(const std::vector<std::string>& lines, int columns) {
     std::vector<Block> blocks = FindBlocks(lines);
@@ -88,6 +88,8 @@ class PclPageWriter {
   void WriteFont() {
     out_.Write("\x1b");
     out_.Write(layout_.font);
+    out_.Write(std::string_view(&weight_, 1));
+    out_.Write("b0T");
     out_.Write("\x1b(10U");  // PC-8: the printer shows the CP437 bytes as they are
   }
 
@@ -130,17 +132,21 @@ class PclPageWriter {
   OutFile& out_;
   const PclLayout& layout_;
   bool legal_, duplex_;
+  char weight_;  // one digit
 };
 
 }  // namespace
 
+int StrokeWeightOf(int darkness) { return darkness >= 0 && darkness <= 3 ? 2 * darkness : kDefaultStrokeWeight; }
+
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
-                  bool duplex) {
+                  bool duplex, int stroke_weight) {
   const PclLayout* l = LayoutFor(layout);
   if (!l) return;
+  if (stroke_weight < 0 || stroke_weight > 9) stroke_weight = kDefaultStrokeWeight;  // one digit, never a sign
   PrintPageReader reader(prn, /*stx_breaks=*/false, /*map_box_chars=*/false);
   OutFile out(pcl);
-  PclPageWriter writer(out, *l, legal, duplex);
+  PclPageWriter writer(out, *l, legal, duplex, stroke_weight);
   int per_column = legal ? l->lines_legal : l->lines_letter;
   std::vector<std::string> lines;
   lines.reserve(kMaxPageLines);

@@ -504,6 +504,8 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
   Command([&] { messages = session_.StartUp(firstViewEarly_); });
+  // The printer kept from the last run is gone: say where printing goes.
+  if (!session_.printer_note().empty()) ShowPrintOutcome(FromUtf8(session_.printer_note()));
   ShowMessages(messages);
 }
 
@@ -594,8 +596,13 @@ void TMainForm::FontSelectClick() {
 }
 
 void TMainForm::SpinFontDblClick() {
+  // Either dialog may change the printer: the next start keeps it.
   if (pm::IsPclMode(session_.print_mode())) {
-    if (printerXForm_) Command([&] { printerXForm_->Run(); });
+    if (printerXForm_)
+      Command([&] {
+        printerXForm_->Run();
+        session_.KeepPrinterChoice();
+      });
     return;
   }
   QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
@@ -603,7 +610,11 @@ void TMainForm::SpinFontDblClick() {
     ShowMessage(this, FromUtf8(printers_.NoPrinterMessage()));
     return;
   }
-  PickDriverPrinter(printer, this);
+  QStringList raw_queues;
+  for (const std::string& name : printers_.Names())
+    if (printers_.KindOf(name) == pm::QueueKind::kRaw) raw_queues << FromUtf8(name);
+  PickDriverPrinter(printer, raw_queues, this);
+  Command([&] { session_.KeepPrinterChoice(); });
 }
 
 void TMainForm::PreviewClick() {
@@ -616,7 +627,8 @@ void TMainForm::PreviewClick() {
   Command([&] { preview = session_.PreviewCheckedReports(pm::StampNow()); });
   if (!preview) return;
   QPrinter* driver = driverPrinter_ && printers_.CurrentIndex() >= 0 ? driverPrinter_() : nullptr;
-  const bool print = RunPrintPreview(*preview, driver, this);
+  const bool print =
+      RunPrintPreview(*preview, driver, FromUtf8(printers_.CurrentName()), FromCp437(session_.race_date()), this);
   preview.reset();  // its files go before PRINT makes its own
   if (print) PrintButtonClick();
 }
@@ -641,6 +653,10 @@ void TMainForm::PrintButtonClick() {
 }
 
 void TMainForm::Quickie() {
+  if (!session_.HasViewToPrint()) {
+    ShowPrintOutcome(FromUtf8(pm::kNothingOnViewText));
+    return;
+  }
   PrintButton->setEnabled(false);
   PrintButton->repaint();
   ShowPrintOutcome(tr("Printing the current view..."));
@@ -652,7 +668,16 @@ void TMainForm::Quickie() {
 
 void TMainForm::PrintDuzaClick() {
   const bool two_up = duzaOpts_ && duzaOpts_->x2Checked();
-  Command([&] { session_.PrintSchedule(two_up); });
+  // The line tells this job's outcome, not the one before.
+  ShowPrintOutcome(tr("Printing the schedule..."));
+  pm::PrintedJob job;
+  const std::string failure = Command([&] { job = session_.PrintSchedule(two_up); });
+  if (!failure.empty())
+    ShowPrintOutcome(FromUtf8(failure));
+  else if (!job.sent)
+    ShowPrintOutcome(tr("No schedule line for the checked reports' tracks: nothing was printed."));
+  else
+    ShowPrintOutcome(tr("Printed the schedule on %1").arg(FromUtf8(job.printer)));
 }
 
 void TMainForm::optionsClick() {

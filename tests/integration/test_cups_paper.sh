@@ -54,12 +54,17 @@ for mode in 2 4; do
   fi
 done
 
-pm_cupsd_add_raw_queue qletter || exit 1
+# The driver modes print on driver queues (a raw queue refuses them), the
+# PCL modes on a raw one.
+pm_cupsd_add_driver_queue qletter || exit 1
 LETTER=$PM_CAPTURE_DIR
 lpadmin -p qletter -o media-default=letter || exit 1
-pm_cupsd_add_raw_queue qa4 || exit 1
+pm_cupsd_add_driver_queue qa4 || exit 1
 A4=$PM_CAPTURE_DIR
 lpadmin -p qa4 -o media-default=iso_a4_210x297mm || exit 1
+pm_cupsd_add_raw_queue qraw || exit 1
+RAW=$PM_CAPTURE_DIR
+lpadmin -p qraw -o media-default=letter || exit 1
 
 checked=$("$CLI" list --workdir "$WORK" | grep -c "	1	")
 [ "$checked" -gt 1 ] || fail "the sample day has $checked checked reports"
@@ -98,7 +103,7 @@ JOBS=()
 print_on qletter "$LETTER" 1 2 "612 x 792"
 print_on qa4 "$A4" 1 2 "595(\.[0-9]+)? x 84[12](\.[0-9]+)?"
 print_on qa4 "$A4" 2 0 "595(\.[0-9]+)? x 84[12](\.[0-9]+)?"
-print_on qletter "$LETTER" 2 6 ""
+print_on qraw "$RAW" 1 6 ""
 
 # Every job reached CUPS under its name (the page log has queue|job|name|media).
 for i in $(seq 100); do
