@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/resources.h"
@@ -18,6 +19,7 @@
 #include "store/track_groups.h"
 #include "store/user_id.h"
 #include "store/utf8_path.h"
+#include "store/view_zoom.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -74,6 +76,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     // The identifier the user set, kept beside the settings; "0000" until then.
     const std::string stored_id = ReadUserId(Path(kUserIdFile));
     if (!stored_id.empty()) user_id_ = stored_id;
+    view_pixels_ = ReadViewPixels(Path(kViewZoomFile));
     RestorePrinter();
 
     // The launcher starts the program installed in the working folder
@@ -98,6 +101,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
       if (!warning.empty()) messages.push_back(warning);
     }
 
+    no_day_ = !FileExists(dat) && !FileExists(Path("Pacemark.TXT"));
     if (FileExists(Path("Pacemark.TXT"))) {
       if (first_view_early)
         ScanAndList();
@@ -145,6 +149,13 @@ std::vector<std::string> Session::Close() {
   return messages;
 }
 
+std::string Session::NoDayText() const {
+  if (!no_day_) return {};
+  const std::u8string where = Path("Data/Pacemark.DAT").u8string();
+  return "No reports yet: put the day's data file at " + std::string(where.begin(), where.end()) +
+         "; it is read at the next start.";
+}
+
 void Session::WriteResourceFiles(std::vector<std::string>& messages) {
   // A help text or the schedule list that cannot be written costs only
   // itself: it is reported and the day goes on without it.
@@ -184,6 +195,38 @@ bool Session::SetUserId(const std::string& id) {
   WriteUserId(Path(kUserIdFile), id);
   user_id_ = id;
   return true;
+}
+
+void Session::SetViewPixels(int pixels) {
+  const int kept = std::clamp(pixels, kViewPixelsMin, kViewPixelsMax);
+  if (kept == view_pixels_) return;
+  view_pixels_ = kept;  // the view zooms even when the file cannot be written
+  WriteViewPixels(Path(kViewZoomFile), kept);
+}
+
+void Session::FindInDay(const TextFinder& finder, const TextMatchFn& match) {
+  if (finder.empty()) return;
+  if (!pending_split_) {
+    FindInReports(folder_, items_, finder, match);
+    return;
+  }
+  // By registry index, the list positions that show each report.
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < store_.registry.size(); ++i) index.emplace(store_.registry[i], i);
+  std::vector<int> position(store_.registry.size(), -1);
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (auto it = index.find(items_[i].name); !items_[i].name.empty() && it != index.end())
+      position[it->second] = static_cast<int>(i);
+  // The text is in registry order, the matches go out in list order.
+  std::vector<std::vector<std::pair<int, std::string>>> lines(items_.size());
+  std::vector<int> line_number(store_.registry.size(), 0);
+  pending_split_->Visit(store_.registry, [&](std::size_t report, std::string_view line) {
+    const int n = line_number[report]++;
+    const int at = position[report];
+    if (at >= 0 && finder.Matches(line)) lines[static_cast<std::size_t>(at)].emplace_back(n, std::string(line));
+  });
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const auto& [n, text] : lines[i]) FindInLine(finder, static_cast<int>(i), n, text, match);
 }
 
 void Session::ScanAndList() {

@@ -17,6 +17,7 @@
 #include "store/catalogue.h"
 #include "store/report_split.h"
 #include "store/settings.h"
+#include "store/text_find.h"
 
 namespace pm {
 
@@ -58,7 +59,8 @@ inline constexpr const char* kPrinterFile = "Exec/Pacemark.PRT";
 std::string RawQueueText(const std::string& printer);
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
-inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
+inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";    // beside the settings
+inline constexpr const char* kViewZoomFile = "Exec/Pacemark.ZOM";  // the view's zoom, beside them
 inline constexpr const char* kRulerLine =
     "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
 
@@ -117,6 +119,9 @@ class Session {
   const std::string& print_status() const { return print_status_; }
   bool print_enabled() const { return print_enabled_; }
   bool archive_buttons_enabled() const { return archive_buttons_enabled_; }
+  // After a start-up that found neither the data file nor the report text:
+  // where the day's file goes and when it is read (UTF-8); empty otherwise.
+  std::string NoDayText() const;
   const ReportStore& store() const { return store_; }
   Settings& settings() { return settings_; }
   const Settings& settings() const { return settings_; }
@@ -150,6 +155,18 @@ class Session {
   // shows it at once and the next start-up's decoding stamps it. False, and
   // nothing changes, when it is not four characters with codes 33 to 126.
   bool SetUserId(const std::string& id);
+
+  // ---- find in the day
+  // Every match of `finder` in the listed reports, in list order, with the
+  // lines and columns the view shows. Before the report files are written
+  // (a start-up that showed its first report early) the lines come from
+  // one more read of the report text, as the files will hold them.
+  void FindInDay(const TextFinder& finder, const TextMatchFn& match);
+
+  // ---- the view's zoom: the text view's font size in pixels, 8 to 32;
+  // 12 until the user zooms. Kept in its own file at once.
+  int view_pixels() const { return view_pixels_; }
+  void SetViewPixels(int pixels);
 
   // ---- archive
   void ArchiveSave(const std::string& name);
@@ -267,11 +284,13 @@ class Session {
   std::uint64_t list_version_ = 0, view_version_ = 0;
   std::filesystem::path view_file_;
   int bs_earlier_ = -1, bs_later_ = -1;
+  int view_pixels_ = 12;
   int print_mode_ = 2;
   bool legal_flag_ = false, duplex_flag_ = false;
   PclOptions pcl_options_;
   bool print_enabled_ = true;
   bool archive_buttons_enabled_ = false;
+  bool no_day_ = false;  // the start-up found no data file and no report text
   std::string print_status_;
   ScheduleOptions schedule_options_;
   std::filesystem::path pcl_output_;

@@ -61,7 +61,8 @@ const char* kUsage =
     "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
-    "print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp \"D HH:MM:SS\"] "
+    "find [--workdir DIR] TEXT | print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp "
+    "\"D HH:MM:SS\"] "
     "[--printer P] [--output FILE]";
 
 struct UsageError {
@@ -227,6 +228,58 @@ int CmdList(const Args& a) {
   PrintList(session.items(), session.selected());
   outcome.Close(session.Close());
   return outcome.Finish();
+}
+
+// As grep: the matching lines, status 0 when there were some, 1 when there
+// were none, and 2 when the day could not be read.
+int CmdFind(const Args& a) {
+  std::string needle = NameFromUtf8(a.positional[0]);
+  if (needle.empty()) throw UsageError{"TEXT must not be empty"};
+  // A character the code page lacks is in no report (not the "?" that
+  // stands in for it).
+  const bool in_code_page = pm::Cp437ToUtf8(needle) == a.positional[0];
+  pm::Session session(MakeEnv(a));
+  std::unique_ptr<pm::FolderLock> lock;
+  try {
+    lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
+  } catch (const std::exception& e) {
+    std::cerr << "pacemark-cli: " << e.what() << "\n";
+    return 2;
+  }
+  Outcome outcome;
+  // The list without writing the report files: the lines come from the
+  // report text as the files would hold them.
+  std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);
+  outcome.StartUp(std::move(start_messages), session.startup_complete() || session.report_files_pending());
+  bool found = false;
+  if (!outcome.failed() && in_code_page) {
+    std::string out;
+    int last_item = -1, last_line = -1;
+    try {
+      session.FindInDay(pm::TextFinder(needle), [&](const pm::TextMatch& m) {
+        if (m.item == last_item && m.line == last_line) return;  // one row per line
+        last_item = m.item;
+        last_line = m.line;
+        out += pm::Cp437ToUtf8(session.items()[static_cast<std::size_t>(m.item)].name);
+        out += '\t';
+        out += std::to_string(m.line + 1);
+        out += '\t';
+        out += pm::Cp437ToUtf8(m.text);
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+          std::fwrite(out.data(), 1, out.size(), stdout);
+          out.clear();
+        }
+      });
+    } catch (const std::exception& e) {
+      outcome.Fail(e.what());
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    found = last_item >= 0;
+  }
+  outcome.Close(session.Close());
+  if (outcome.Finish() != 0) return 2;
+  return found ? 0 : 1;
 }
 
 int CmdPcl(const Args& a) {
@@ -472,6 +525,13 @@ const std::vector<Command>& Commands() {
        {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"}},
        {},
        CmdList},
+      {"find",
+       "Find TEXT in the listed reports, ignoring case: NAME<TAB>LINE<TAB>text per matching line, in list order; "
+       "status 0 when found, 1 when not, 2 on failure",
+       {{"TEXT", "the text to find"}},
+       {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"}},
+       {},
+       CmdFind},
       {"pcl",
        "Turn a print file into PCL",
        {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write (optional with --pdf)", false}},

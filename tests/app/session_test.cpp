@@ -1060,3 +1060,71 @@ TEST_F(SessionPrintTest, TheChosenPrinterSurvivesARestart) {
 
 }  // namespace
 }  // namespace pm
+
+namespace pm {
+namespace {
+
+// Find reads the reports as the view shows them (the E report trimmed to
+// the limit, the lines of a report counted from its marker line) and gives
+// them in list order; before the report files are written the same comes
+// from the report text.
+TEST_F(SessionTest, FindInDayGivesTheViewsLinesInListOrderWithOrWithoutTheFiles) {
+  LayDataFile(DayText(), 1);
+  struct Found {
+    std::string name;
+    int line;
+    std::size_t column;
+    bool operator==(const Found&) const = default;
+  };
+  auto find = [&](Session& s, const std::string& text) {
+    std::vector<Found> found;
+    s.FindInDay(TextFinder(text), [&](const TextMatch& m) {
+      found.push_back({s.items()[static_cast<std::size_t>(m.item)].name, m.line, m.column});
+    });
+    return found;
+  };
+  for (bool early : {false, true}) {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp(early).empty());
+    ASSERT_EQ(s.report_files_pending(), early);
+    // "perf 8" and "perf 9" are trimmed away at the default limit of 7;
+    // the B report is not listed.
+    EXPECT_EQ(find(s, "PERF 7"), (std::vector<Found>{{"E1xTam01", 8, 0}})) << early;
+    EXPECT_TRUE(find(s, "perf 8").empty()) << early;
+    EXPECT_TRUE(find(s, "B report").empty()) << early;
+    EXPECT_EQ(find(s, "A REPORT").size(), 2u) << early;
+    std::vector<Found> e = find(s, "\xB3");  // the box side, twice on each of the 7 lines
+    EXPECT_EQ(e.size(), 14u) << early;
+    EXPECT_EQ(e[1], (Found{"E1xTam01", 2, 63})) << early;
+    EXPECT_TRUE(find(s, "").empty()) << early;
+    s.Close();
+  }
+}
+
+TEST_F(SessionTest, TheViewsZoomIsKeptInItsOwnFile) {
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.view_pixels(), 12);
+    EXPECT_FALSE(fs::exists(Folder() / "Exec" / "Pacemark.ZOM"));  // nothing zoomed, nothing written
+    s.SetViewPixels(40);
+    EXPECT_EQ(s.view_pixels(), 32);
+    s.SetViewPixels(18);
+    s.Close();
+  }
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.ZOM"), "18\r\n");
+  Session again(Env());
+  ASSERT_TRUE(again.StartUp().empty());
+  EXPECT_EQ(again.view_pixels(), 18);
+  again.Close();
+  for (const char* damaged : {"", "big\r\n", "3\r\n"}) {
+    WriteAll(Folder() / "Exec" / "Pacemark.ZOM", damaged);
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.view_pixels(), std::string(damaged) == "3\r\n" ? 8 : 12) << damaged;
+    s.Close();
+  }
+}
+
+}  // namespace
+}  // namespace pm
