@@ -16,6 +16,7 @@
 #include "store/file_layer.h"
 #include "store/report_split.h"
 #include "store/settings.h"
+#include "store/text_find.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -125,6 +126,26 @@ void BM_DecodeSplitBuild(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The window's find: every listed report file read once and searched for a
+// horse's name, as F3 on a new text does.
+void BM_FindInReports(benchmark::State& state) {
+  DayFolder day(static_cast<int>(state.range(0)));
+  pm::DecodeDataFile(day.dat(), day.txt(), "0000");
+  pm::ReportStore store;
+  const pm::Settings settings;
+  const pm::SplitTrim trim = pm::TrimForBuild(settings);
+  pm::SplitReportText(day.path(), store, &trim);
+  const pm::Catalogue c = pm::BuildReportList(day.path(), store.registry, settings, false);
+  const pm::TextFinder finder("golden charm");
+  std::int64_t matches = 0;
+  for (auto _ : state) {
+    pm::FindInReports(day.path(), c.items, finder, [&](const pm::TextMatch&) { ++matches; });
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["matches"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+  state.SetComplexityN(state.range(0));
+}
+
 // The real file calls without their waits for the disk: what durability
 // costs is the difference.
 class NoSyncLayer final : public pm::FileLayer {
@@ -179,6 +200,7 @@ BENCHMARK(BM_DecodeInMemory)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitReportText) PM_DAY_SIZES;
 BENCHMARK(BM_BuildReportListWithETrimming) PM_DAY_SIZES;
 BENCHMARK(BM_DecodeSplitBuild) PM_DAY_SIZES;
+BENCHMARK(BM_FindInReports) PM_DAY_SIZES;
 
 }  // namespace
 

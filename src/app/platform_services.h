@@ -17,6 +17,11 @@ class DesktopShortcut {
   virtual void Make(const std::filesystem::path& target, const std::string& title) noexcept = 0;
 };
 
+// What a printer takes: a raw queue has no driver and prints only the bytes
+// it is sent (the PCL modes' stream); a driver printer takes the driver
+// modes' and the schedule's pages as well.
+enum class QueueKind { kDriver, kRaw };
+
 // The system's printers and the current one, shared by both renderers and
 // the spooler.
 class Printers {
@@ -30,6 +35,9 @@ class Printers {
   virtual Canvas& DriverCanvas() = 0;
   // What to tell a user who has no printer to print on.
   virtual std::string NoPrinterMessage() { return kNoPrinterText; }
+  // The kind of the printer of that name; a driver printer wherever the
+  // system cannot tell.
+  virtual QueueKind KindOf(const std::string& /*printer*/) { return QueueKind::kDriver; }
 };
 
 struct PlatformServices {

@@ -1,10 +1,12 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/resources.h"
 #include "app/working_folder.h"
 #include "print/job_control.h"
+#include "print/pcl_writer.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
 #include "store/archive.h"
@@ -12,10 +14,12 @@
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/kept_printer.h"
 #include "store/reprice.h"
 #include "store/track_groups.h"
 #include "store/user_id.h"
 #include "store/utf8_path.h"
+#include "store/view_zoom.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -33,6 +37,11 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 constexpr const char* kTypeLetters = "AXEB";
 
 }  // namespace
+
+std::string RawQueueText(const std::string& printer) {
+  return "Printer \"" + printer +
+         "\" takes raw PCL only: choose a printer with a driver for the WIN modes and the schedule.";
+}
 
 Session::Session(SessionEnv env) : env_(std::move(env)) {
   folder_ = env_.working_folder.empty() ? WorkingFolderOf(env_.profile) : env_.working_folder;
@@ -67,6 +76,8 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     // The identifier the user set, kept beside the settings; "0000" until then.
     const std::string stored_id = ReadUserId(Path(kUserIdFile));
     if (!stored_id.empty()) user_id_ = stored_id;
+    view_pixels_ = ReadViewPixels(Path(kViewZoomFile));
+    RestorePrinter();
 
     // The launcher starts the program installed in the working folder
     // (Exec/pacemark); a program installed by the package has none there, so
@@ -90,6 +101,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
       if (!warning.empty()) messages.push_back(warning);
     }
 
+    no_day_ = !FileExists(dat) && !FileExists(Path("Pacemark.TXT"));
     if (FileExists(Path("Pacemark.TXT"))) {
       if (first_view_early)
         ScanAndList();
@@ -137,6 +149,13 @@ std::vector<std::string> Session::Close() {
   return messages;
 }
 
+std::string Session::NoDayText() const {
+  if (!no_day_) return {};
+  const std::u8string where = Path("Data/Pacemark.DAT").u8string();
+  return "No reports yet: put the day's data file at " + std::string(where.begin(), where.end()) +
+         "; it is read at the next start.";
+}
+
 void Session::WriteResourceFiles(std::vector<std::string>& messages) {
   // A help text or the schedule list that cannot be written costs only
   // itself: it is reported and the day goes on without it.
@@ -176,6 +195,38 @@ bool Session::SetUserId(const std::string& id) {
   WriteUserId(Path(kUserIdFile), id);
   user_id_ = id;
   return true;
+}
+
+void Session::SetViewPixels(int pixels) {
+  const int kept = std::clamp(pixels, kViewPixelsMin, kViewPixelsMax);
+  if (kept == view_pixels_) return;
+  view_pixels_ = kept;  // the view zooms even when the file cannot be written
+  WriteViewPixels(Path(kViewZoomFile), kept);
+}
+
+void Session::FindInDay(const TextFinder& finder, const TextMatchFn& match) {
+  if (finder.empty()) return;
+  if (!pending_split_) {
+    FindInReports(folder_, items_, finder, match);
+    return;
+  }
+  // By registry index, the list positions that show each report.
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < store_.registry.size(); ++i) index.emplace(store_.registry[i], i);
+  std::vector<int> position(store_.registry.size(), -1);
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (auto it = index.find(items_[i].name); !items_[i].name.empty() && it != index.end())
+      position[it->second] = static_cast<int>(i);
+  // The text is in registry order, the matches go out in list order.
+  std::vector<std::vector<std::pair<int, std::string>>> lines(items_.size());
+  std::vector<int> line_number(store_.registry.size(), 0);
+  pending_split_->Visit(store_.registry, [&](std::size_t report, std::string_view line) {
+    const int n = line_number[report]++;
+    const int at = position[report];
+    if (at >= 0 && finder.Matches(line)) lines[static_cast<std::size_t>(at)].emplace_back(n, std::string(line));
+  });
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const auto& [n, text] : lines[i]) FindInLine(finder, static_cast<int>(i), n, text, match);
 }
 
 void Session::ScanAndList() {
@@ -428,14 +479,51 @@ void Session::ChangePrintMode(int position) {
 
 // ------------------------------------------------------------------ printing
 
+void Session::RestorePrinter() {
+  printer_note_.clear();
+  Printers* printers = env_.services.printers;
+  if (printers == nullptr) return;
+  kept_printer_ = ReadKeptPrinter(Path(kPrinterFile));
+  if (kept_printer_.empty()) return;
+  const std::vector<std::string> names = printers->Names();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == kept_printer_) {
+      printers->SetCurrent(static_cast<int>(i));
+      return;
+    }
+  const std::string fallback = printers->CurrentName();
+  printer_note_ = "Printer \"" + kept_printer_ + "\" is gone: " +
+                  (fallback.empty() ? std::string("there is no printer to print on.")
+                                    : "printing goes to the default printer, " + fallback + ".");
+}
+
+void Session::KeepPrinterChoice() {
+  if (env_.services.printers == nullptr) return;
+  const std::string name = env_.services.printers->CurrentName();
+  if (name.empty() || name == kept_printer_) return;
+  WriteKeptPrinter(Path(kPrinterFile), name);
+  kept_printer_ = name;
+  printer_note_.clear();
+}
+
+void Session::RefuseRawQueue() const {
+  Printers* printers = env_.services.printers;
+  if (printers == nullptr || driver_to_file_) return;
+  const std::string name = printers->CurrentName();
+  if (!name.empty() && printers->KindOf(name) == QueueKind::kRaw) throw PrinterError(RawQueueText(name));
+}
+
 template <typename Write>
 PrintedJob Session::RunJob(const std::string& name, Write&& write) {
+  // A driver job on a raw queue would print its page description as text:
+  // it is not even begun.
+  if (!IsPclMode(print_mode_)) RefuseRawQueue();
   print_enabled_ = false;
   PrintedJob printed;
   try {
     JobFiles files(folder_);
     write(files.prn());
-    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name};
+    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name, StrokeWeightOf(pcl_options_.darkness)};
     UnavailableCanvas no_printer(kNoPrinterText);
     UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
@@ -454,6 +542,7 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
       printed.printer = env_.services.printers->CurrentName();
       printed.job_id = result.job_id;
     }
+    printed.sent = true;
   } catch (...) {
     // A failed job leaves PRINT usable (and no temporary file behind).
     print_enabled_ = true;
@@ -489,17 +578,23 @@ std::unique_ptr<JobPreview> Session::PreviewCheckedReports(const JobStamp& stamp
   if (!AnyChecked()) return nullptr;
   auto files = std::make_unique<JobFiles>(folder_);
   WriteStampedPrintFile(files->prn(), folder_, items_, stamp);
-  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}};
+  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}, StrokeWeightOf(pcl_options_.darkness)};
   return std::make_unique<JobPreview>(job, std::move(files));
 }
 
+bool Session::HasViewToPrint() const { return !view_file_.empty() && FileExists(view_file_); }
+
 PrintedJob Session::PrintCurrentView() {
+  // An empty job would still go out, a blank sheet named after no file.
+  if (!HasViewToPrint()) return {};
   return RunJob(FileJobName(view_file_.filename().string()),
                 [&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
 }
 
-void Session::PrintSchedule(bool two_up) {
+PrintedJob Session::PrintSchedule(bool two_up) {
   std::vector<std::string> lines = FilterSchedule(store_.schedule, items_);
+  if (!lines.empty()) RefuseRawQueue();
+  PrintedJob printed;
   {
     ReplaceFile out(Path("DuzaDump.LST"));
     for (const auto& line : lines) out.WriteLine(line);
@@ -512,9 +607,11 @@ void Session::PrintSchedule(bool two_up) {
     Canvas& canvas = env_.services.printers->DriverCanvas();
     canvas.SetJobName(ScheduleJobName());
     pm::PrintSchedule(lines, layout, race_date_, two_up, canvas);
+    printed = {env_.services.printers->CurrentName(), canvas.LastJobId(), true};
   }
   // The view shows the current view file again, as it was before.
   if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));
+  return printed;
 }
 
 }  // namespace pm

@@ -17,6 +17,7 @@
 #include "store/catalogue.h"
 #include "store/report_split.h"
 #include "store/settings.h"
+#include "store/text_find.h"
 
 namespace pm {
 
@@ -26,12 +27,15 @@ namespace pm {
 struct PrintedJob {
   std::string printer;
   int job_id = 0;
+  bool sent = false;  // something went to the printer or the output file
 };
 
-// The PCL printer options' check boxes.
+// The PCL printer options' check boxes and darkness choice (-1: none, else
+// Light, Medium, Dark, ExtraDark as 0 to 3), held for the run only.
 struct PclOptions {
   bool legal = false;
   bool duplex = false;
+  int darkness = -1;
 };
 
 struct SessionEnv {
@@ -45,9 +49,18 @@ struct SessionEnv {
 
 // What PRINT and its preview say when no report is checked.
 inline constexpr const char* kNothingCheckedText = "No report is checked.";
+// What PRINT Current View says with no file on view.
+inline constexpr const char* kNothingOnViewText = "Nothing is on view to print.";
+// The printer chosen last, kept for the next start.
+inline constexpr const char* kPrinterFile = "Exec/Pacemark.PRT";
+
+// Why a driver job (a WIN mode, the schedule) is not sent to `printer`, a
+// raw queue, and what to do instead.
+std::string RawQueueText(const std::string& printer);
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
-inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";  // beside the settings
+inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";    // beside the settings
+inline constexpr const char* kViewZoomFile = "Exec/Pacemark.ZOM";  // the view's zoom, beside them
 inline constexpr const char* kRulerLine =
     "+-------+-------+-------+-------+-------+-------+-------+-------+-------+-------";
 
@@ -85,6 +98,9 @@ class Session {
   // True once the start-up sequence has run to its end (a warning does not
   // stop it; a failing step does).
   bool startup_complete() const { return startup_complete_; }
+  // What the start-up has to tell about the printer (the kept one is gone),
+  // for the status line; empty when nothing.
+  const std::string& printer_note() const { return printer_note_; }
 
   // ---- what the window shows
   const std::filesystem::path& working_folder() const { return folder_; }
@@ -103,6 +119,9 @@ class Session {
   const std::string& print_status() const { return print_status_; }
   bool print_enabled() const { return print_enabled_; }
   bool archive_buttons_enabled() const { return archive_buttons_enabled_; }
+  // After a start-up that found neither the data file nor the report text:
+  // where the day's file goes and when it is read (UTF-8); empty otherwise.
+  std::string NoDayText() const;
   const ReportStore& store() const { return store_; }
   Settings& settings() { return settings_; }
   const Settings& settings() const { return settings_; }
@@ -136,6 +155,18 @@ class Session {
   // shows it at once and the next start-up's decoding stamps it. False, and
   // nothing changes, when it is not four characters with codes 33 to 126.
   bool SetUserId(const std::string& id);
+
+  // ---- find in the day
+  // Every match of `finder` in the listed reports, in list order, with the
+  // lines and columns the view shows. Before the report files are written
+  // (a start-up that showed its first report early) the lines come from
+  // one more read of the report text, as the files will hold them.
+  void FindInDay(const TextFinder& finder, const TextMatchFn& match);
+
+  // ---- the view's zoom: the text view's font size in pixels, 8 to 32;
+  // 12 until the user zooms. Kept in its own file at once.
+  int view_pixels() const { return view_pixels_; }
+  void SetViewPixels(int pixels);
 
   // ---- archive
   void ArchiveSave(const std::string& name);
@@ -180,13 +211,16 @@ class Session {
   // checked.
   std::unique_ptr<JobPreview> PreviewCheckedReports(const JobStamp& stamp) const;
   bool AnyChecked() const;
-  // PRINT Current View  Only: the flags as they stand.
+  // PRINT Current View  Only: the flags as they stand. With no file on
+  // view nothing is written or sent (HasViewToPrint tells beforehand).
   PrintedJob PrintCurrentView();
+  bool HasViewToPrint() const;
   // How many reports PRINT would print now: the checked items whose report
   // files are there.
   int CheckedReportCount() const;
-  // Schedule print; `two_up` is the x2 check box as it stands.
-  void PrintSchedule(bool two_up);
+  // Schedule print; `two_up` is the x2 check box as it stands. Nothing is
+  // sent when no schedule line matches (the result's `sent` is false).
+  PrintedJob PrintSchedule(bool two_up);
   ScheduleOptions& schedule_options() { return schedule_options_; }
 
   // Called when the print status text changes in the middle of a job, so a
@@ -195,6 +229,13 @@ class Session {
 
   // Where the PCL stream goes when not spooled (CLI --output).
   void SetPclOutput(const std::filesystem::path& p) { pcl_output_ = p; }
+  // The driver canvas draws into a file, not on the current printer (CLI
+  // --output in a WIN mode): no queue is then refused.
+  void SetDriverOutputToFile(bool on) { driver_to_file_ = on; }
+
+  // Keeps the current printer for the next start (after a printer dialog's
+  // OK); nothing is written when it is the one kept already.
+  void KeepPrinterChoice();
 
  private:
   void ApplyPrintWord();
@@ -217,6 +258,11 @@ class Session {
   template <typename Write>
   PrintedJob RunJob(const std::string& name, Write&& write);
   std::filesystem::path Path(std::string_view relative) const;
+  // Makes the kept printer current again; a kept printer that is gone
+  // leaves the default one and a note.
+  void RestorePrinter();
+  // PrinterError with RawQueueText when a driver job would go to a raw queue.
+  void RefuseRawQueue() const;
 
   SessionEnv env_;
   std::filesystem::path folder_;
@@ -238,14 +284,19 @@ class Session {
   std::uint64_t list_version_ = 0, view_version_ = 0;
   std::filesystem::path view_file_;
   int bs_earlier_ = -1, bs_later_ = -1;
+  int view_pixels_ = 12;
   int print_mode_ = 2;
   bool legal_flag_ = false, duplex_flag_ = false;
   PclOptions pcl_options_;
   bool print_enabled_ = true;
   bool archive_buttons_enabled_ = false;
+  bool no_day_ = false;  // the start-up found no data file and no report text
   std::string print_status_;
   ScheduleOptions schedule_options_;
   std::filesystem::path pcl_output_;
+  bool driver_to_file_ = false;
+  std::string kept_printer_;  // as the printer file holds it
+  std::string printer_note_;
   std::function<void()> status_listener_;
 };
 

@@ -57,11 +57,12 @@ fs::path U8(const std::string& utf8) { return pm::PathFromUtf8(utf8); }
 const char* kUsage =
     "usage: pacemark-cli date DAY | decode DATFILE TXTFILE [--id XXXX] | "
     "catalogue TXTFILE DIR [--types T] [--groups G] [--limit N] [--no-trim] | list [--workdir DIR] | "
-    "pcl PRNFILE PCLFILE [--layout L] [--legal] [--duplex] | "
+    "pcl PRNFILE [PCLFILE] [--layout L] [--legal] [--duplex] [--pdf OUT] | "
     "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
-    "print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp \"D HH:MM:SS\"] "
+    "find [--workdir DIR] TEXT | print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp "
+    "\"D HH:MM:SS\"] "
     "[--printer P] [--output FILE]";
 
 struct UsageError {
@@ -229,8 +230,87 @@ int CmdList(const Args& a) {
   return outcome.Finish();
 }
 
+// As grep: the matching lines, status 0 when there were some, 1 when there
+// were none, and 2 when the day could not be read.
+int CmdFind(const Args& a) {
+  std::string needle = NameFromUtf8(a.positional[0]);
+  if (needle.empty()) throw UsageError{"TEXT must not be empty"};
+  // A character the code page lacks is in no report (not the "?" that
+  // stands in for it).
+  const bool in_code_page = pm::Cp437ToUtf8(needle) == a.positional[0];
+  pm::Session session(MakeEnv(a));
+  std::unique_ptr<pm::FolderLock> lock;
+  try {
+    lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
+  } catch (const std::exception& e) {
+    std::cerr << "pacemark-cli: " << e.what() << "\n";
+    return 2;
+  }
+  Outcome outcome;
+  // The list without writing the report files: the lines come from the
+  // report text as the files would hold them.
+  std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);
+  outcome.StartUp(std::move(start_messages), session.startup_complete() || session.report_files_pending());
+  bool found = false;
+  if (!outcome.failed() && in_code_page) {
+    std::string out;
+    int last_item = -1, last_line = -1;
+    try {
+      session.FindInDay(pm::TextFinder(needle), [&](const pm::TextMatch& m) {
+        if (m.item == last_item && m.line == last_line) return;  // one row per line
+        last_item = m.item;
+        last_line = m.line;
+        out += pm::Cp437ToUtf8(session.items()[static_cast<std::size_t>(m.item)].name);
+        out += '\t';
+        out += std::to_string(m.line + 1);
+        out += '\t';
+        out += pm::Cp437ToUtf8(m.text);
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+          std::fwrite(out.data(), 1, out.size(), stdout);
+          out.clear();
+        }
+      });
+    } catch (const std::exception& e) {
+      outcome.Fail(e.what());
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    found = last_item >= 0;
+  }
+  outcome.Close(session.Close());
+  if (outcome.Finish() != 0) return 2;
+  return found ? 0 : 1;
+}
+
 int CmdPcl(const Args& a) {
-  pm::PclPrintFile(U8(a.positional[0]), U8(a.positional[1]), ParseLayout(a), a.Flag("--legal"), a.Flag("--duplex"));
+  const std::optional<std::string> pdf = a.Value("--pdf");
+  if (a.positional.size() < 2 && !pdf) throw UsageError{"pcl needs PCLFILE, --pdf OUT or both"};
+  const char layout = ParseLayout(a);
+  if (pdf) pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
+  const fs::path prn = U8(a.positional[0]);
+  if (!pdf) {
+    pm::PclPrintFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
+    return 0;
+  }
+  // The PDF is drawn from the stream itself, read back as a printer reads it.
+  const fs::path out = U8(*pdf);
+  struct Scratch {
+    fs::path file;
+    ~Scratch() {
+      std::error_code ignored;
+      if (!file.empty()) fs::remove(file, ignored);
+    }
+  } scratch;
+  fs::path pcl;
+  if (a.positional.size() >= 2) {
+    pcl = U8(a.positional[1]);
+  } else {
+    pcl = out.parent_path() / U8("." + pm::Utf8Name(out.filename()) + ".pcl~");
+    scratch.file = pcl;
+  }
+  pm::PclPrintFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
+  auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+  backend->WritePclPdf(pm::ReadPclSheets(pcl), out, pm::FileJobName(pm::Utf8Name(prn.filename())));
   return 0;
 }
 
@@ -364,9 +444,13 @@ int CmdPrint(const Args& a) {
   if (auto out = a.Value("--output")) {
     if (pm::IsPclMode(session.print_mode()))
       session.SetPclOutput(U8(*out));
-    else
+    else {
       printers.SetDriverOutput(U8(*out));
+      session.SetDriverOutputToFile(true);
+    }
   }
+  // The printer asked for wins over the one the start-up brought back.
+  if (auto p = a.Value("--printer")) printers.SelectByName(*p);
   if (auto names = a.Value("--reports")) {
     std::set<std::string> wanted;
     for (const auto& n : SplitCommas(*names)) wanted.insert(NameFromUtf8(n));
@@ -393,6 +477,7 @@ int CmdPrint(const Args& a) {
 struct Positional {
   const char* name;
   const char* help;
+  bool required = true;
 };
 struct Valued {
   const char* name;
@@ -440,10 +525,18 @@ const std::vector<Command>& Commands() {
        {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"}},
        {},
        CmdList},
+      {"find",
+       "Find TEXT in the listed reports, ignoring case: NAME<TAB>LINE<TAB>text per matching line, in list order; "
+       "status 0 when found, 1 when not, 2 on failure",
+       {{"TEXT", "the text to find"}},
+       {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"}},
+       {},
+       CmdFind},
       {"pcl",
        "Turn a print file into PCL",
-       {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write"}},
-       {{"--layout", "L", "layout letter (default J)"}},
+       {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write (optional with --pdf)", false}},
+       {{"--layout", "L", "layout letter (default J)"},
+        {"--pdf", "OUT", "also draw the PCL stream into a PDF, as a PCL printer prints it"}},
        {{"--legal", "Legal paper"}, {"--duplex", "print on both sides"}},
        CmdPcl},
       {"render",
@@ -494,7 +587,7 @@ CLI::App* AddCommand(CLI::App& app, const Command& c, Args& args) {
   for (const auto& p : c.positional)
     sub->add_option_function<std::string>(
            p.name, [&args](const std::string& v) { args.positional.push_back(v); }, p.help)
-        ->required()
+        ->required(p.required)
         ->type_name("");
   for (const auto& v : c.valued) {
     std::string name = v.name;

@@ -16,6 +16,7 @@
 
 #include "app/platform_services.h"
 #include "print/canvas.h"
+#include "print/pcl_sheets.h"
 #include "print/pdf_paper.h"
 #include "print/raw_spooler.h"
 
@@ -32,6 +33,12 @@ class PrintBackend {
   // A canvas drawing into the PDF file `file` at 600 dpi on that paper;
   // PrinterError where the system cannot make PDF files.
   virtual std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path& file, PdfPaper paper) = 0;
+  // Draws PCL sheets into the PDF file `file` as the print preview shows
+  // them, the PDF titled `title`; PrinterError where this build cannot.
+  virtual void WritePclPdf(const std::vector<PclSheet>& /*sheets*/, const std::filesystem::path& /*file*/,
+                           const std::string& /*title*/) {
+    throw PrinterError("PDF files need the Qt printer, which this build of pacemark-cli does not have.");
+  }
 };
 
 enum class BackendKind { kRaw, kDriver };
@@ -61,6 +68,7 @@ class OnDemandPrinting : public Printers, public RawSpooler {
   // Loads the driver backend when first drawn on, not when asked for.
   Canvas& DriverCanvas() override { return canvas_; }
   std::string NoPrinterMessage() override { return Listing().printers().NoPrinterMessage(); }
+  QueueKind KindOf(const std::string& printer) override { return Listing().printers().KindOf(printer); }
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                    const std::string& job_name) override {
     return Listing().spooler().SpoolRawFile(printer, file, job_name);

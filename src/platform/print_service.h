@@ -23,6 +23,11 @@ std::optional<MediaSize> QueueDefaultMedia(const std::string& printer);
 // toolkit does not say which number it got.
 int NewestJobNamed(const std::string& printer, const std::string& title);
 
+// True when `printer` is a queue without a driver: the print service then
+// hands every job to the printer unchanged, so only raw PCL prints on it.
+// False for a driver queue and for a queue it does not know.
+bool QueueIsRaw(const std::string& printer);
+
 // True when the print service answers.
 bool PrintServiceRunning();
 

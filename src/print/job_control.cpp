@@ -46,7 +46,7 @@ JobResult DispatchJob(const PrintJob& job, const JobFiles& files, Canvas& canvas
     result.job_id = canvas.LastJobId();
     return result;
   }
-  PclPrintFile(files.prn(), files.pcl(), letter, job.legal, job.duplex);
+  PclPrintFile(files.prn(), files.pcl(), letter, job.legal, job.duplex, job.stroke_weight);
   result.job_id = spooler.SpoolRawFile(job.printer, files.pcl(), job.name);
   return result;
 }

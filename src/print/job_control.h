@@ -34,8 +34,9 @@ struct PrintJob {
   int mode = 2;        // 0..7
   bool legal = false;  // the Legal and Duplex flags, for the PCL writer
   bool duplex = false;
-  std::string printer;  // the raw spooler's printer
-  std::string name;     // the job's name on the print system (UTF-8)
+  std::string printer;    // the raw spooler's printer
+  std::string name;       // the job's name on the print system (UTF-8)
+  int stroke_weight = 2;  // the PCL font's, from the darkness choice
 };
 
 struct JobResult {

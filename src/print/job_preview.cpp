@@ -9,7 +9,7 @@ namespace pm {
 
 JobPreview::JobPreview(const PrintJob& job, std::unique_ptr<JobFiles> files) : job_(job), files_(std::move(files)) {
   if (!pcl()) return;
-  PclPrintFile(files_->prn(), files_->pcl(), LayoutLetter(job_.mode), job_.legal, job_.duplex);
+  PclPrintFile(files_->prn(), files_->pcl(), LayoutLetter(job_.mode), job_.legal, job_.duplex, job_.stroke_weight);
   sheets_ = ReadPclSheets(files_->pcl());
   DeleteIfExists(files_->pcl());
 }

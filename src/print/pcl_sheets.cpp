@@ -14,6 +14,7 @@ struct PclState {
   bool legal = false;
   double pitch = 10.0;
   double points = 12.0;
+  int stroke_weight = 0;
   int x = 0, y = 0;
 };
 
@@ -94,6 +95,7 @@ class SheetReader {
     } else if (group == '(' && kind == 's') {
       if (letter == 'h' && value > 0) state_.pitch = value;
       if (letter == 'v' && value > 0) state_.points = value;
+      if (letter == 'b' && value >= -7 && value <= 7) state_.stroke_weight = static_cast<int>(value);
     }
   }
 
@@ -116,6 +118,7 @@ class SheetReader {
     sheet_.legal = state_.legal;
     sheet_.pitch = state_.pitch;
     sheet_.points = state_.points;
+    sheet_.stroke_weight = state_.stroke_weight;
     return sheet_;
   }
 

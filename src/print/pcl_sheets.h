@@ -20,11 +20,17 @@ struct PclText {
 
 struct PclSheet {
   bool landscape = false;
-  bool legal = false;    // legal paper, else letter
-  double pitch = 10.0;   // characters per inch
-  double points = 12.0;  // type height
+  bool legal = false;     // legal paper, else letter
+  double pitch = 10.0;    // characters per inch
+  double points = 12.0;   // type height
+  int stroke_weight = 0;  // the font's, on the PCL scale (-7 to 7)
   std::vector<PclText> texts;
 };
+
+// How far the printer moves the cursor for each character of a fixed-pitch
+// font: the sheet's pitch in decipoints. Character i of a text stands at
+// x + i * this.
+inline double CharacterAdvance(const PclSheet& sheet) { return 720.0 / sheet.pitch; }
 
 // The sheets of `pcl`, a stream of the commands the writer uses (reset,
 // orientation, duplex, paper, font, symbol set, cursor moves, text and form

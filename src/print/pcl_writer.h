@@ -4,9 +4,18 @@
 
 namespace pm {
 
+// The font's stroke weight when no darkness is chosen.
+inline constexpr int kDefaultStrokeWeight = 2;
+
+// The stroke weight of a darkness choice: Light, Medium, Dark and ExtraDark
+// (0 to 3) give 0, 2, 4 and 6, the doubled level on the PCL weight scale;
+// no choice (-1, or anything else) gives the default weight.
+int StrokeWeightOf(int darkness);
+
 // Writes the PCL stream of print file `prn` to `pcl` in layout G, H, I or J
-// (I as J); any other letter writes nothing. Throws FileError.
+// (I as J); any other letter writes nothing. The font selection carries
+// `stroke_weight` (0 to 6). Throws FileError.
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
-                  bool duplex);
+                  bool duplex, int stroke_weight = kDefaultStrokeWeight);
 
 }  // namespace pm

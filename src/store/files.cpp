@@ -195,12 +195,12 @@ void ReplaceFile::Commit() {
 }
 
 // ------------------------------------------------------------------ LineReader
-LineReader::LineReader(const fs::path& path) : file_(path) { buffer_.resize(kChunk); }
+LineReader::LineReader(const fs::path& path) : file_(path), buffer_(new char[kChunk]) {}
 
 bool LineReader::Fill() {
   if (eof_) return false;
   pos_ = 0;
-  end_ = file_.Read(buffer_.data(), kChunk);
+  end_ = file_.Read(buffer_.get(), kChunk);
   offset_ += end_;
   if (end_ == 0) eof_ = true;
   return end_ > 0;
@@ -236,7 +236,7 @@ bool LineReader::Advance(std::string* line) {
       ended_ = true;
       return any;
     }
-    const char* data = buffer_.data();
+    const char* data = buffer_.get();
     // The bytes up to the line's end (or the chunk's) with nothing to drop
     // go over in one piece.
     std::size_t run = pos_;
@@ -267,11 +267,26 @@ bool LineReader::Advance(std::string* line) {
   }
 }
 
+void LineReader::SkipLinesWithout(char a, char b) {
+  if (ended_ || (pos_ >= end_ && !Fill())) return;
+  const char* data = buffer_.data();
+  std::size_t hit = end_;
+  for (char c : {a, b, '\x1A'}) {
+    if (const void* at = std::memchr(data + pos_, c, hit - pos_))
+      hit = static_cast<std::size_t>(static_cast<const char*>(at) - data);
+  }
+  // Back to the start of the line that holds it, or of the line the chunk
+  // cuts short.
+  std::size_t start = hit;
+  while (start > pos_ && data[start - 1] != '\n') --start;
+  pos_ = start;
+}
+
 bool LineReader::Next(std::string_view& line) {
   // Most lines lie whole in the chunk as their bytes and CR LF: the line is
   // those bytes as they stand. Any other goes the long way.
   if (!ended_ && pos_ < end_) {
-    const char* data = buffer_.data() + pos_;
+    const char* data = buffer_.get() + pos_;
     const void* lf = std::memchr(data, '\n', end_ - pos_);
     if (lf) {
       const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - data);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -105,14 +106,21 @@ class LineReader {
   bool Next(std::string_view& line);
   // Passes over the next line without keeping it; false at the end.
   bool Skip() { return Advance(nullptr); }
+  // Passes over the whole lines, from a line's start, that hold neither byte
+  // (nor 0x1A, which may end the text), without reading them one by one;
+  // it stops at the first line that may, or before a line that goes on past
+  // the chunk. The next line read is the first one not passed over.
+  void SkipLinesWithout(char a, char b);
 
  private:
   bool Advance(std::string* line);
   bool Fill();
   void ReserveRestOfLine(std::string& line);
   InFile file_;
-  std::string buffer_;  // one chunk
-  std::string line_;    // a line the view could not take from the chunk
+  // One chunk, left uninitialised: a reader per small file would otherwise
+  // clear far more than it reads.
+  std::unique_ptr<char[]> buffer_;
+  std::string line_;  // a line the view could not take from the chunk
   std::size_t pos_ = 0, end_ = 0;
   std::uint64_t offset_ = 0;  // of the file, just past the chunk in the buffer
   bool eof_ = false;

@@ -72,6 +72,10 @@ class ReportSplit {
 
   void Scan(std::vector<std::string>& registry, SplitView* view);
   void Write(std::vector<std::string>& registry, std::vector<WrittenSizes>* written = nullptr);
+  // Reads the text once more and hands each line that a report file gets
+  // to `visit`, with the report's registry index, without writing.
+  using LineVisitor = std::function<void(std::size_t report, std::string_view line)>;
+  void Visit(std::vector<std::string>& registry, const LineVisitor& visit);
 
   struct State;
 

@@ -1,8 +1,11 @@
 #include "ui/duza_opts.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "ui/describe.h"
 #include "ui/dialog_keys.h"
@@ -52,6 +55,15 @@ TDuzaOpts::TDuzaOpts(pm::ScheduleOptions& options, QWidget* parent)
   x2->setObjectName("x2");
   x2->setGeometry(120, 255, 360, 60);
   x2->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
+  // A larger system font makes the caption longer than its place: the box
+  // grows to the right as far as the dialog allows, then the font shrinks.
+  const int room = width() - x2->x() - 10;
+  QFont font = x2->font();
+  while (x2->sizeHint().width() > room && QFontInfo(font).pixelSize() > 8) {
+    font.setPixelSize(QFontInfo(font).pixelSize() - 1);
+    x2->setFont(font);
+  }
+  x2->resize(std::clamp(x2->sizeHint().width(), 360, room), 60);
 
   OK = new QPushButton(tr("OK"), this);
   OK->setObjectName("OK");

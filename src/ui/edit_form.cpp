@@ -1,5 +1,6 @@
 #include "ui/edit_form.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -70,6 +71,9 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   pal.setColor(QPalette::Text, QColor(0, 0, 128));
   pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
   EditMemo->setPalette(pal);
+  // Tab walks to OK as in any dialog; Ctrl+Tab types a tab.
+  EditMemo->setTabChangesFocus(true);
+  EditMemo->installEventFilter(this);
 
   EditOK = new QPushButton(tr("OK"), this);
   EditOK->setObjectName("EditOK");
@@ -81,6 +85,17 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   Describe(EditMemo, tr("Report text"),
            tr("Delete the lines of scratched horses, or mark them with \"!\"; OK re-prices the odds"));
   Describe(EditOK, tr("OK"), tr("Save the report and re-price its odds"));
+}
+
+bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EditMemo && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+      EditMemo->insertPlainText(QStringLiteral("\t"));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 bool TEditForm::Edit(std::string& bytes) {

@@ -19,6 +19,9 @@ class TEditForm : public QDialog {
   // was comes back exactly as it came in.
   bool Edit(std::string& bytes);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QPlainTextEdit* EditMemo;
   QPushButton* EditOK;

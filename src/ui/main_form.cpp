@@ -14,29 +14,36 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
 
-#include <memory>
-
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "platform/close_signals.h"
 #include "platform/qt/qt_text.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "store/archive.h"
+#include "store/view_zoom.h"
 #include "ui/app.h"
+#include "ui/check_rows.h"
 #include "ui/design_fonts.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
+#include "ui/find_bar.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
@@ -95,7 +102,12 @@ QAction* MenuBarCommand(QMenuBar* bar, const char* name, const QString& caption)
 
 // Entries with empty captions that only space the menu bar out.
 void MenuBarSpacing(QMenuBar* bar, int count) {
-  for (int i = 0; i < count; ++i) bar->addAction(QString())->setObjectName(QStringLiteral("spacing"));
+  // Disabled, they take no stop of the keyboard's walk along the bar.
+  for (int i = 0; i < count; ++i) {
+    QAction* spacing = bar->addAction(QString());
+    spacing->setObjectName(QStringLiteral("spacing"));
+    spacing->setEnabled(false);
+  }
 }
 
 }  // namespace
@@ -112,6 +124,7 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
   createMenu();
   createKeys();
   createStatusLine();
+  createFindAndZoom();
   describeControls();
   setTabOrder();
   // The status panel shows "----" while a job is being printed.
@@ -178,6 +191,7 @@ void TMainForm::createListAndView() {
   ReportListBox->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
   const int column_width = (ReportListBox->width() - 2 * ReportListBox->frameWidth()) / 2;
   ReportListBox->setGridSize(QSize(column_width, kListRowHeight));
+  FitCheckBoxesToRows(ReportListBox, kListRowHeight);
   // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
   // one pixel more than the rows it holds.
   Q_ASSERT(ReportListBox->height() - 2 * ReportListBox->frameWidth() -
@@ -219,6 +233,7 @@ void TMainForm::createListAndView() {
   ListBox1->setGeometry(181, 332, 90, 90);
   ListBox1->setGridSize(QSize(86, 12));
   ListBox1->viewport()->installEventFilter(this);
+  ListBox1->installEventFilter(this);  // its focus frame comes and goes
 }
 
 void TMainForm::createPrintControls() {
@@ -335,6 +350,57 @@ void TMainForm::createKeys() {
   addActions({PrintKey, QuitKey, HelpKey});
 }
 
+void TMainForm::createFindAndZoom() {
+  TFindBar::Hooks hooks;
+  hooks.search = [this](const std::string& text) {
+    std::vector<TFindBar::Match> found;
+    Command([&] {
+      session_.FindInDay(pm::TextFinder(text), [&](const pm::TextMatch& m) {
+        found.push_back({m.item, m.line, static_cast<int>(m.column)});
+      });
+    });
+    return found;
+  };
+  hooks.show = [this](const TFindBar::Match& m, int length) {
+    Command([&] { session_.SelectItem(m.item); });
+    ShowMatchInView(MainMemo, m.line, m.column, length);
+  };
+  hooks.selected = [this] { return session_.selected(); };
+  hooks.version = [this] { return session_.list_version() * 1000003u + session_.view_version(); };
+  // Between the designed client area and the status line.
+  FindBar = new TFindBar(this, std::move(hooks));
+  addToolBar(Qt::BottomToolBarArea, FindBar);
+
+  Find1 = ArchiveMenu->addAction(tr("&Find in the day..."), this, &TMainForm::FindClick);
+  Find1->setObjectName(QStringLiteral("Find1"));
+  Find1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  Find1->setShortcutContext(Qt::WindowShortcut);
+  addAction(Find1);  // the key works with the menu closed
+  FindNextKey = new QAction(tr("Find the next match"), this);
+  FindNextKey->setObjectName(QStringLiteral("FindNextKey"));
+  FindNextKey->setShortcut(QKeySequence(Qt::Key_F3));
+  connect(FindNextKey, &QAction::triggered, FindBar, &TFindBar::Next);
+  FindPreviousKey = new QAction(tr("Find the match before"), this);
+  FindPreviousKey->setObjectName(QStringLiteral("FindPreviousKey"));
+  FindPreviousKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  connect(FindPreviousKey, &QAction::triggered, FindBar, &TFindBar::Previous);
+
+  ZoomInKey = new QAction(tr("Zoom the text in"), this);
+  ZoomInKey->setObjectName(QStringLiteral("ZoomInKey"));
+  // Ctrl+plus is Ctrl+= on keyboards where plus needs Shift.
+  ZoomInKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  connect(ZoomInKey, &QAction::triggered, this, [this] { ZoomView(1); });
+  ZoomOutKey = new QAction(tr("Zoom the text out"), this);
+  ZoomOutKey->setObjectName(QStringLiteral("ZoomOutKey"));
+  ZoomOutKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  connect(ZoomOutKey, &QAction::triggered, this, [this] { ZoomView(-1); });
+  ZoomResetKey = new QAction(tr("Text at its designed size"), this);
+  ZoomResetKey->setObjectName(QStringLiteral("ZoomResetKey"));
+  ZoomResetKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(ZoomResetKey, &QAction::triggered, this, &TMainForm::ZoomViewReset);
+  addActions({FindNextKey, FindPreviousKey, ZoomInKey, ZoomOutKey, ZoomResetKey});
+}
+
 void TMainForm::createStatusLine() {
   // Below the designed client area, which keeps its size: the print panel's
   // four characters say little, this line says what happened.
@@ -403,8 +469,91 @@ void TMainForm::centreOnScreen() {
   adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
+    // Before the window is shown its frame is not known: a title bar's
+    // worth is allowed for, and the fit is made again once it is.
+    fitOnScreen(area, QMargins(4, 30, 4, 4));
+    fitMenuBar();
     move(area.center() - QPoint(width() / 2, height() / 2));
+    PlaceOnScreen(area);
   }
+}
+
+void TMainForm::fitMenuBar() {
+  // A larger font widens every entry: the empty ones make room, from the
+  // right, until the last command is in the bar and none behind the
+  // overflow arrow.
+  QMenuBar* bar = menuBar();
+  QList<QAction*> spacing;
+  for (QAction* a : bar->actions())
+    if (a->objectName() == QLatin1String("spacing")) {
+      a->setVisible(true);
+      spacing.prepend(a);
+    }
+  bar->adjustSize();
+  auto fits = [&] {
+    const QRect last = bar->actionGeometry(Preview1);
+    return !last.isEmpty() && last.right() < bar->width();
+  };
+  for (QAction* a : spacing) {
+    if (fits()) break;
+    a->setVisible(false);
+  }
+}
+
+void TMainForm::fitOnScreen(const QRect& area, const QMargins& frame) {
+  QWidget* client = findChild<QWidget*>(QStringLiteral("client"));
+  // What the window needs around the client: menu bar, find bar, status line.
+  const QSize around = size() - centralWidget()->size();
+  const QSize room(area.width() - frame.left() - frame.right() - around.width(),
+                   area.height() - frame.top() - frame.bottom() - around.height());
+  const bool fits = client->width() <= room.width() && client->height() <= room.height();
+  if (fits && !ClientScroll) return;
+  if (!ClientScroll) {
+    // A screen smaller than the designed window: the client area scrolls,
+    // so every control can still be reached (the focus brings it in sight).
+    takeCentralWidget();
+    ClientScroll = new QScrollArea(this);
+    ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
+    ClientScroll->setFrameShape(QFrame::NoFrame);
+    ClientScroll->setFocusPolicy(Qt::NoFocus);  // the tab order stays the designed one
+    ClientScroll->setWidget(client);
+    setCentralWidget(ClientScroll);
+  }
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QSize view(std::min(client->width(), room.width()), std::min(client->height(), room.height()));
+  // A scroll bar for one direction takes room from the other.
+  if (view.width() < client->width()) view.setHeight(std::min(client->height() + bar, room.height()));
+  if (view.height() < client->height()) view.setWidth(std::min(client->width() + bar, room.width()));
+  ClientScroll->setFixedSize(view.expandedTo(QSize(100, 100)));
+  adjustSize();
+}
+
+void TMainForm::PlaceOnScreen(const QRect& area) {
+  const QRect frame = frameGeometry();
+  const QPoint shift(std::max(0, area.left() - frame.left()) - std::max(0, frame.right() - area.right()),
+                     std::max(0, area.top() - frame.top()) - std::max(0, frame.bottom() - area.bottom()));
+  QPoint at = pos() + shift;
+  // Too big even so: the top left corner stays in sight.
+  at.setX(std::max(at.x(), area.left()));
+  at.setY(std::max(at.y(), area.top()));
+  move(at);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  // The frame is known once the window is on screen.
+  QTimer::singleShot(0, this, [this] {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = frameGeometry(), inner = geometry();
+    fitOnScreen(area, QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                               outer.bottom() - inner.bottom()));
+    fitMenuBar();
+    PlaceOnScreen(area);
+  });
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -431,6 +580,7 @@ void TMainForm::refresh() {
   LoadButton->setEnabled(session_.archive_buttons_enabled());
   SpinFont->setText(FromCp437(pm::PrintModeText(session_.print_mode())));
   FontSelect->setPosition(session_.FontSelectPosition());
+  if (MainMemo->font().pixelSize() != session_.view_pixels()) MainMemo->setFont(BoxGlyphFont(session_.view_pixels()));
   updating_ = false;
 }
 
@@ -470,6 +620,7 @@ void TMainForm::refreshView() {
     if (i) text += QLatin1Char('\n');
     text += FromCp437(lines[i]);
   }
+  MainMemo->setExtraSelections({});  // a find's mark belongs to the text it was found in
   MainMemo->setPlainText(text);
 }
 
@@ -504,6 +655,10 @@ void TMainForm::ShowMessages(const std::vector<std::string>& messages) {
 void TMainForm::DirtyUp() {
   std::vector<std::string> messages;
   Command([&] { messages = session_.StartUp(firstViewEarly_); });
+  // The printer kept from the last run is gone: say where printing goes.
+  if (!session_.printer_note().empty()) ShowPrintOutcome(FromUtf8(session_.printer_note()));
+  // A first start says where the day's file goes; the view keeps its ruler.
+  if (const std::string hint = session_.NoDayText(); !hint.empty()) ShowPrintOutcome(FromUtf8(hint));
   ShowMessages(messages);
 }
 
@@ -594,8 +749,13 @@ void TMainForm::FontSelectClick() {
 }
 
 void TMainForm::SpinFontDblClick() {
+  // Either dialog may change the printer: the next start keeps it.
   if (pm::IsPclMode(session_.print_mode())) {
-    if (printerXForm_) Command([&] { printerXForm_->Run(); });
+    if (printerXForm_)
+      Command([&] {
+        printerXForm_->Run();
+        session_.KeepPrinterChoice();
+      });
     return;
   }
   QPrinter* printer = driverPrinter_ ? driverPrinter_() : nullptr;
@@ -603,7 +763,11 @@ void TMainForm::SpinFontDblClick() {
     ShowMessage(this, FromUtf8(printers_.NoPrinterMessage()));
     return;
   }
-  PickDriverPrinter(printer, this);
+  QStringList raw_queues;
+  for (const std::string& name : printers_.Names())
+    if (printers_.KindOf(name) == pm::QueueKind::kRaw) raw_queues << FromUtf8(name);
+  PickDriverPrinter(printer, raw_queues, this);
+  Command([&] { session_.KeepPrinterChoice(); });
 }
 
 void TMainForm::PreviewClick() {
@@ -616,7 +780,8 @@ void TMainForm::PreviewClick() {
   Command([&] { preview = session_.PreviewCheckedReports(pm::StampNow()); });
   if (!preview) return;
   QPrinter* driver = driverPrinter_ && printers_.CurrentIndex() >= 0 ? driverPrinter_() : nullptr;
-  const bool print = RunPrintPreview(*preview, driver, this);
+  const bool print =
+      RunPrintPreview(*preview, driver, FromUtf8(printers_.CurrentName()), FromCp437(session_.race_date()), this);
   preview.reset();  // its files go before PRINT makes its own
   if (print) PrintButtonClick();
 }
@@ -641,6 +806,10 @@ void TMainForm::PrintButtonClick() {
 }
 
 void TMainForm::Quickie() {
+  if (!session_.HasViewToPrint()) {
+    ShowPrintOutcome(FromUtf8(pm::kNothingOnViewText));
+    return;
+  }
   PrintButton->setEnabled(false);
   PrintButton->repaint();
   ShowPrintOutcome(tr("Printing the current view..."));
@@ -652,7 +821,16 @@ void TMainForm::Quickie() {
 
 void TMainForm::PrintDuzaClick() {
   const bool two_up = duzaOpts_ && duzaOpts_->x2Checked();
-  Command([&] { session_.PrintSchedule(two_up); });
+  // The line tells this job's outcome, not the one before.
+  ShowPrintOutcome(tr("Printing the schedule..."));
+  pm::PrintedJob job;
+  const std::string failure = Command([&] { job = session_.PrintSchedule(two_up); });
+  if (!failure.empty())
+    ShowPrintOutcome(FromUtf8(failure));
+  else if (!job.sent)
+    ShowPrintOutcome(tr("No schedule line for the checked reports' tracks: nothing was printed."));
+  else
+    ShowPrintOutcome(tr("Printed the schedule on %1").arg(FromUtf8(job.printer)));
 }
 
 void TMainForm::optionsClick() {
@@ -706,6 +884,18 @@ void TMainForm::MenuEditClick() {
   ReportListBox->setFocus();
 }
 
+void TMainForm::FindClick() { FindBar->Open(); }
+
+void TMainForm::ZoomView(int steps) {
+  constexpr int kStep = 2;  // pixels
+  const int pixels = session_.view_pixels() + steps * kStep;
+  Command([&] { session_.SetViewPixels(pixels); });
+}
+
+void TMainForm::ZoomViewReset() {
+  Command([&] { session_.SetViewPixels(pm::kViewPixelsDefault); });
+}
+
 void TMainForm::WTFClick() {
   Command([&] { session_.HelpOpened(); });
 }
@@ -723,6 +913,17 @@ void TMainForm::WTFClickE() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint && session_.report_files_pending())
     QTimer::singleShot(0, this, [this] { FinishStartUp(); });
+  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      // One step per notch of the wheel; a touchpad's small deltas add up.
+      wheelZoom_ += wheel->angleDelta().y();
+      const int steps = wheelZoom_ / QWheelEvent::DefaultDeltasPerStep;
+      wheelZoom_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+      if (steps) ZoomView(steps);
+      return true;
+    }
+  }
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     ReportListBoxKeyPress();
@@ -739,11 +940,21 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == FontSelect && event->type() == QEvent::KeyPress) {
-    // The arrow keys work the focused up-down like its arrow buttons.
+    // Enter or Space on the mode arrows opens what a click on the mode's
+    // label opens.
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Up) FontSelect->stepUp();
-    if (key == Qt::Key_Down) FontSelect->stepDown();
-    if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      SpinFontDblClick();
+      return true;
+    }
+  }
+  if (ListBox1 && watched == ListBox1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    ListBox1->viewport()->update();
+  if (ListBox1 && watched == ListBox1->viewport() && event->type() == QEvent::Paint && ListBox1->hasFocus()) {
+    // Always empty, so no item shows where the focus is: a frame does.
+    QPainter painter(ListBox1->viewport());
+    painter.setPen(QPen(ListBox1->palette().color(QPalette::Highlight), 2));
+    painter.drawRect(ListBox1->viewport()->rect().adjusted(1, 1, -1, -1));
   }
   return QMainWindow::eventFilter(watched, event);
 }

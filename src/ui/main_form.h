@@ -22,8 +22,10 @@ class QMenu;
 class QPlainTextEdit;
 class QPrinter;
 class QPushButton;
+class QScrollArea;
 class TDuzaOpts;
 class TEditForm;
+class TFindBar;
 class TOptionsForm;
 class TPrinterXForm;
 class TUpDown;
@@ -88,9 +90,18 @@ class TMainForm : public QMainWindow {
   void WTFClick();
   void WTFClickA();
   void WTFClickE();
+  // Find in the day: Ctrl+F opens the bar; F3 and Shift+F3 step through
+  // the matches of every listed report.
+  void FindClick();
+  // The text view's zoom, kept for the next start: a step in or out, or
+  // back to the designed size.
+  void ZoomView(int steps);
+  void ZoomViewReset();
+  TFindBar* findBar() const { return FindBar; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // CleanUp
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -103,9 +114,18 @@ class TMainForm : public QMainWindow {
   void createMenu();
   void createKeys();
   void createStatusLine();
+  void createFindAndZoom();
   void describeControls();
   void setTabOrder();
   void centreOnScreen();
+  // Fits the window into the screen's `area` with a frame of `frame`: when
+  // the designed client does not fit, it scrolls inside what does.
+  void fitOnScreen(const QRect& area, const QMargins& frame);
+  // Hides empty menu-bar entries, from the right, while the commands do
+  // not all fit in the bar.
+  void fitMenuBar();
+  // Moves the window's frame inside `area` (its top left when too big).
+  void PlaceOnScreen(const QRect& area);
 
   void DirtyUp();
   void CleanUp();
@@ -135,6 +155,8 @@ class TMainForm : public QMainWindow {
   bool firstViewEarly_ = false;
   bool updating_ = false;  // refresh() is writing the widgets: no handler runs
   bool closed_ = false;    // the close sequence ran: the reports are folded back
+  bool placed_ = false;    // fitted to the screen with its real frame
+  int wheelZoom_ = 0;      // Ctrl+wheel turn not yet a whole zoom step
   std::unique_ptr<pm::CloseSignals> closeSignals_;
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
@@ -175,7 +197,15 @@ class TMainForm : public QMainWindow {
   QAction* EReport = nullptr;
   QAction* test1 = nullptr;
   QAction* Preview1 = nullptr;
-  QAction* PrintKey = nullptr;  // Ctrl+P
-  QAction* QuitKey = nullptr;   // Ctrl+Q
-  QAction* HelpKey = nullptr;   // F1
+  QAction* PrintKey = nullptr;          // Ctrl+P
+  QAction* QuitKey = nullptr;           // Ctrl+Q
+  QAction* HelpKey = nullptr;           // F1
+  QScrollArea* ClientScroll = nullptr;  // only on a screen the window does not fit
+  TFindBar* FindBar = nullptr;
+  QAction* Find1 = nullptr;  // Ctrl+F, in the Archive menu
+  QAction* FindNextKey = nullptr;
+  QAction* FindPreviousKey = nullptr;
+  QAction* ZoomInKey = nullptr;
+  QAction* ZoomOutKey = nullptr;
+  QAction* ZoomResetKey = nullptr;
 };

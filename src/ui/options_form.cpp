@@ -9,6 +9,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "store/track_groups.h"
+#include "ui/check_rows.h"
 #include "ui/describe.h"
 #include "ui/design_fonts.h"
 #include "ui/dialog_keys.h"
@@ -70,6 +71,8 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   black.setColor(QPalette::Text, Qt::black);
   TrackOptions->setPalette(black);
   ReportOptions = CheckList(this, "ReportOptions", QRect(255, 15, 300, 100), CourierNew(21));
+  FitCheckBoxesToRows(TrackOptions, 15);
+  FitCheckBoxesToRows(ReportOptions, 23);
 
   emaxlabel = new QLabel(tr("Maximum performance lines =  "), this);
   emaxlabel->setObjectName("emaxlabel");

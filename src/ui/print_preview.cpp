@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QToolBar>
 
 #include <exception>
@@ -27,7 +29,35 @@ QAction* PrintAction(QPrintPreviewDialog& dialog) {
   return nullptr;
 }
 
+// The controls of the toolkit's preview that change only the preview: the
+// paper, the orientation and its own printer set-up. PRINT follows none
+// of them, so they go.
+void RemoveControlsPrintIgnores(QPrintPreviewDialog& dialog) {
+  const QStringList ignored{QPrintPreviewDialog::tr("Portrait"), QPrintPreviewDialog::tr("Landscape"),
+                            QPrintPreviewDialog::tr("Page setup")};
+  for (QToolBar* bar : dialog.findChildren<QToolBar*>())
+    for (QAction* action : bar->actions())
+      if (ignored.contains(action->text().remove(QLatin1Char('&')))) bar->removeAction(action);
+}
+
 }  // namespace
+
+QString PreviewTitle(const pm::JobPreview& preview, const QPrinter& shown_on, const QString& printer) {
+  QString paper;
+  if (preview.pcl())
+    paper = !preview.sheets().empty() && preview.sheets().front().legal ? QStringLiteral("Legal")
+                                                                        : QStringLiteral("Letter");
+  else
+    switch (shown_on.pageLayout().pageSize().id()) {
+      // The short names the papers go by here ("Letter / ANSI A" says more).
+      case QPageSize::Letter: paper = QStringLiteral("Letter"); break;
+      case QPageSize::Legal: paper = QStringLiteral("Legal"); break;
+      case QPageSize::A4: paper = QStringLiteral("A4"); break;
+      default: paper = shown_on.pageLayout().pageSize().name();
+    }
+  const QString where = printer.isEmpty() ? QCoreApplication::translate("PrintPreview", "no printer") : printer;
+  return QCoreApplication::translate("PrintPreview", "Print Preview - %1, %2").arg(where, paper);
+}
 
 // A failure is kept to be told once the preview is back in the window's
 // hands: an exception must not cross Qt's code.
@@ -55,13 +85,15 @@ void SetUpPreviewPrinter(QPrinter& printer, const pm::JobPreview& preview, const
   printer.setResolution(kDeviceDpi);
 }
 
-bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWidget* parent) {
+bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, const QString& printer_name,
+                     const QString& race_date, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   SetUpPreviewPrinter(printer, preview, driver);
   std::string failure;
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setObjectName(QStringLiteral("PrintPreview"));
-  dialog.setWindowTitle(QCoreApplication::translate("PrintPreview", "Print Preview"));
+  RemoveControlsPrintIgnores(dialog);
+  dialog.setWindowTitle(PreviewTitle(preview, printer, printer_name));
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                    [&](QPrinter* p) { PaintPreview(preview, p, failure); });
 
@@ -83,7 +115,10 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWid
     QAction* save = bar->addAction(QCoreApplication::translate("PrintPreview", "Save PDF..."));
     save->setObjectName(QStringLiteral("SavePdf"));
     QObject::connect(save, &QAction::triggered, &dialog, [&] {
-      QFileDialog ask(&dialog, QCoreApplication::translate("PrintPreview", "Save PDF"), QString(),
+      const QString title = QStringLiteral("Pacemark ") + race_date;
+      const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+      QFileDialog ask(&dialog, QCoreApplication::translate("PrintPreview", "Save PDF"),
+                      QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(title + QStringLiteral(".pdf")),
                       QCoreApplication::translate("PrintPreview", "PDF files (*.pdf)"));
       ask.setObjectName(QStringLiteral("SavePdfDialog"));
       ask.setAcceptMode(QFileDialog::AcceptSave);
@@ -93,6 +128,7 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, QWid
       QPrinter pdf(QPrinter::HighResolution);
       pdf.setOutputFormat(QPrinter::PdfFormat);
       pdf.setOutputFileName(ask.selectedFiles().front());
+      pdf.setDocName(title);  // the PDF's title
       pdf.setPageLayout(printer.pageLayout());
       pdf.setResolution(printer.resolution());
       std::string saved_failure;

@@ -39,8 +39,13 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QW
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < names.size(); ++i) {
-      auto* radio = new QRadioButton(QString::fromStdString(names[i]), inner);
-      Describe(radio, radio->text(), tr("Send the PCL jobs to %1").arg(radio->text()));
+      const QString name = QString::fromStdString(names[i]);
+      // A raw queue is the PCL modes' own kind; the driver modes refuse it.
+      const bool raw = printers_.KindOf(names[i]) == pm::QueueKind::kRaw;
+      auto* radio = new QRadioButton(raw ? tr("%1  (raw PCL)").arg(name) : name, inner);
+      Describe(radio, name,
+               raw ? tr("Send the PCL jobs to %1 (raw PCL only: no WIN mode or schedule prints here)").arg(name)
+                   : tr("Send the PCL jobs to %1").arg(name));
       printer_buttons_->addButton(radio, static_cast<int>(i));
       column->addWidget(radio);
     }
@@ -72,26 +77,35 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QW
   Darkness->setObjectName("Darkness");
   Darkness->setGeometry(328, 88, 120, 105);
   auto* levels = new QVBoxLayout(Darkness);
-  auto* darkness_buttons = new QButtonGroup(this);
+  darkness_buttons_ = new QButtonGroup(this);
   int id = 0;
   for (const char* level : {QT_TR_NOOP("Light"), QT_TR_NOOP("Medium"), QT_TR_NOOP("Dark"), QT_TR_NOOP("ExtraDark")}) {
     auto* radio = new QRadioButton(tr(level), Darkness);
-    Describe(radio, radio->text(), tr("Print darkness"));
-    darkness_buttons->addButton(radio, id++);
+    radio->setObjectName(QString::fromLatin1(level));
+    Describe(radio, radio->text(), tr("PCL stroke weight %1").arg(2 * id));
+    darkness_buttons_->addButton(radio, id++);
     levels->addWidget(radio);
   }
+  connect(darkness_buttons_, &QButtonGroup::idToggled, this, [this](int level, bool on) {
+    if (on) options_.darkness = level;
+  });
 
   Describe(PrinterList, tr("Available printers"), tr("The printer the PCL modes print on"));
   Describe(SelectOK, tr("OK"), tr("Print on the chosen printer"));
   Describe(DuplexBox, tr("Duplex"), tr("Print on both sides of the sheet"));
   Describe(LegalBox, tr("Legal"), tr("Print on Legal (long) paper"));
-  Describe(Darkness, tr("Darkness"), tr("How dark the PCL printer prints"));
+  Describe(Darkness, tr("Darkness"),
+           tr("How dark the PCL printer prints: the stroke weight of its font (none chosen: the usual weight)"));
 }
 
 void TPrinterXForm::Run() {
-  // Shows the values as they stand, whoever set them last.
+  // Shows the values as they stand, whoever set them last: the driver
+  // modes' printer dialog changes the printer PRINT uses as well.
   DuplexBox->setChecked(options_.duplex);
   LegalBox->setChecked(options_.legal);
+  if (QAbstractButton* level = darkness_buttons_->button(options_.darkness)) level->setChecked(true);
+  remembered_ = printers_.CurrentIndex();
+  SelectRemembered();
   exec();
 }
 

@@ -1,5 +1,5 @@
 // The PCL printer options: the choice of printer, Legal, Duplex and the
-// darkness choice (which nothing reads).
+// darkness choice (the PCL stroke weight).
 #pragma once
 #include <QDialog>
 
@@ -19,9 +19,10 @@ class TPrinterXForm : public QDialog {
   // session's), which outlive the dialog.
   TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QWidget* parent);
 
-  // Shows the dialog modally. OK makes the selected printer current; any
-  // close shows the remembered printer selected again. The check boxes keep
-  // whatever the user left in them.
+  // Shows the dialog modally, with the printer PRINT will use selected
+  // (whichever dialog chose it). OK makes the selected printer current; any
+  // close shows that printer selected again. The check boxes and the
+  // darkness keep whatever the user left in them.
   void Run();
 
   bool legalBox() const;
@@ -44,4 +45,5 @@ class TPrinterXForm : public QDialog {
   QCheckBox* DuplexBox;
   QCheckBox* LegalBox;
   QGroupBox* Darkness;
+  QButtonGroup* darkness_buttons_;
 };

@@ -1,5 +1,7 @@
 #include "ui/up_down.h"
 
+#include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ TUpDown::TUpDown(QWidget* parent, int minimum, int maximum, int increment, bool 
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);
   }
+  setFocusPolicy(Qt::StrongFocus);
   connect(up_, &QToolButton::clicked, this, &TUpDown::stepUp);
   connect(down_, &QToolButton::clicked, this, &TUpDown::stepDown);
 }
@@ -40,8 +43,40 @@ void TUpDown::Step(int delta, bool up) {
   emit clicked(up);
 }
 
+namespace {
+constexpr int kFocusMargin = 2;  // room round the arrows for the focus frame
+}
+
 void TUpDown::resizeEvent(QResizeEvent*) {
-  const int half = height() / 2;
-  up_->setGeometry(0, 0, width(), half);
-  down_->setGeometry(0, half, width(), height() - half);
+  const QRect inner = rect().adjusted(kFocusMargin, kFocusMargin, -kFocusMargin, -kFocusMargin);
+  const int half = inner.height() / 2;
+  up_->setGeometry(inner.x(), inner.y(), inner.width(), half);
+  down_->setGeometry(inner.x(), inner.y() + half, inner.width(), inner.height() - half);
+}
+
+void TUpDown::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Up)
+    stepUp();
+  else if (event->key() == Qt::Key_Down)
+    stepDown();
+  else
+    return QWidget::keyPressEvent(event);
+  event->accept();
+}
+
+void TUpDown::paintEvent(QPaintEvent*) {
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusMargin));
+  painter.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+void TUpDown::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void TUpDown::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 // An up-down control without an edit field: two arrow buttons that step a
 // position through a range. The value is shown elsewhere (a panel beside it).
+// It takes the keyboard focus, shows it with a frame round the arrows, and
+// the Up and Down keys work it as its arrows do.
 #pragma once
 #include <QWidget>
 
@@ -30,6 +32,10 @@ class TUpDown : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void Step(int delta, bool up);

@@ -387,3 +387,54 @@ TEST(Cli, NoProfileIsRefusedNamingBothVariables) {
 
 }  // namespace
 }  // namespace pm
+
+namespace pm {
+namespace {
+
+// find as grep: NAME<TAB>LINE<TAB>text per matching line of the listed
+// reports in list order, the text in UTF-8, status 0 on a match and 1 on
+// none; the folder is left as it was.
+TEST(Cli, FindPrintsTheMatchingLinesOfTheListedReports) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  fs::create_directories(work);
+  const std::string text =
+      "\f@B1xSAx01\r\nGolden Charm in a B report, not listed\r\n"
+      "\f@A1xSAx01\r\n 1  Golden Charm   ML 3-1\r\n\xC9\xCD\xCD\xCD\xBB box\r\nGARCON \x80"
+      "A VA?\r\n"
+      "\f@A1xTam01\r\n 4  golden charmer\r\nthe last line: GOLDEN CHARM\r\n";
+  WriteAll(work / "Pacemark.TXT", text);
+  struct Case {
+    std::string find;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"GOLDEN charm", 0,
+       "A1xSAx01\t2\t 1  Golden Charm   ML 3-1\nA1xTam01\t2\t 4  golden charmer\n"
+       "A1xTam01\t3\tthe last line: GOLDEN CHARM\n"},
+      {"\u2554\u2550\u2550", 0, "A1xSAx01\t3\t\u2554\u2550\u2550\u2550\u2557 box\n"},  // box characters
+      {"\u00E7a va", 0, "A1xSAx01\t4\tGARCON \u00C7A VA?\n"},                          // c-cedilla's capital
+      {"in a B report", 1, ""},                                                        // not listed
+      {"Golden  Charm", 1, ""},
+      {"\u4E2D", 1, ""},  // no such character in the code page: it cannot match the "?" it would become
+      {"last line: golden charm", 0, "A1xTam01\t3\tthe last line: GOLDEN CHARM\n"},
+  };
+  for (const auto& c : cases) {
+    CliRun r = Cli({"find", "--workdir", work.string(), c.find});
+    EXPECT_EQ(r.status, c.status) << c.find << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.find;
+    EXPECT_EQ(r.err, "") << c.find;
+  }
+  EXPECT_EQ(ReadAll(work / "Pacemark.TXT"), text);
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"DuzaDump.LST", "Pacemark.LCK", "Pacemark.TXT"}));
+
+  // A folder that cannot be read is 2, as grep's trouble is; so is no text.
+  fs::create_directories(dir / "broken" / "Exec" / "Pacemark.OPT");
+  CliRun r = Cli({"find", "--workdir", (dir / "broken").string(), "x"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("pacemark-cli: ", 0), 0u) << r.err;
+  EXPECT_EQ(Cli({"find", "--workdir", work.string(), ""}).status, 2);
+}
+
+}  // namespace
+}  // namespace pm

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -829,11 +830,18 @@ TEST_F(SessionTest, FilesThatCannotBeWrittenAfterAnEarlyViewLeaveNoList) {
 // A printer and a raw queue that keep what reaches them.
 class KeepingPrinters : public Printers {
  public:
-  std::vector<std::string> Names() override { return {"laser"}; }
-  int CurrentIndex() override { return 0; }
-  void SetCurrent(int) override {}
-  std::string CurrentName() override { return "laser"; }
+  std::vector<std::string> Names() override { return names; }
+  int CurrentIndex() override { return current; }
+  void SetCurrent(int index) override {
+    if (index >= 0 && index < static_cast<int>(names.size())) current = index;
+  }
+  std::string CurrentName() override { return names[static_cast<std::size_t>(current)]; }
   Canvas& DriverCanvas() override { return canvas; }
+  QueueKind KindOf(const std::string& printer) override {
+    return printer == "pclq" ? QueueKind::kRaw : QueueKind::kDriver;
+  }
+  std::vector<std::string> names{"laser"};
+  int current = 0;
   test::RecordingCanvas canvas;
 };
 class KeepingSpooler : public RawSpooler {
@@ -937,6 +945,185 @@ TEST_F(SessionPrintTest, PreviewShowsWhatPrintPrintsAndChangesNothing) {
   EXPECT_EQ(s.legal_flag(), legal);
   preview.reset();
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+TEST_F(SessionPrintTest, DriverJobsOnARawQueueSendNothingAndSayWhy) {
+  LayDataFile(DayText());
+  printers_.names = {"laser", "pclq"};
+  printers_.current = 1;
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.SetChecked(IndexOf(s, "B1xTam01"), true);
+  s.HelpA();
+  const std::string why =
+      "Printer \"pclq\" takes raw PCL only: choose a printer with a driver for the WIN modes and the schedule.";
+  const std::function<void()> driver_jobs[] = {
+      [&] { s.PrintCheckedReports(JobStamp{}); },
+      [&] { s.PrintCurrentView(); },
+      [&] { s.PrintSchedule(false); },
+  };
+  s.SetJobPrintMode(0);
+  for (const auto& job : driver_jobs) {
+    try {
+      job();
+      ADD_FAILURE() << "a driver job went to the raw queue";
+    } catch (const PrinterError& e) {
+      EXPECT_EQ(e.what(), why);
+    }
+    EXPECT_EQ(printers_.canvas.count(test::CanvasOp::kBegin), 0);
+    EXPECT_TRUE(s.print_enabled());
+    EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+  }
+  EXPECT_EQ(s.print_status(), "");  // PRINT never got to "----"
+
+  // The PCL modes are the raw queue's own; into a file no queue is refused.
+  s.SetJobPrintMode(4);
+  EXPECT_TRUE(s.PrintCheckedReports(JobStamp{}).sent);
+  ASSERT_EQ(spooler_.bytes.size(), 1u);
+  s.SetJobPrintMode(0);
+  s.SetDriverOutputToFile(true);
+  EXPECT_TRUE(s.PrintCurrentView().sent);
+  s.SetDriverOutputToFile(false);
+
+  // On the driver printer every one of them prints.
+  printers_.current = 0;
+  for (const auto& job : driver_jobs) job();
+  EXPECT_EQ(printers_.canvas.count(test::CanvasOp::kBegin), 4);
+}
+
+TEST_F(SessionPrintTest, NothingOnViewAndNoScheduleLineSendNothing) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.ClearAll();
+  EXPECT_FALSE(s.PrintSchedule(false).sent);  // no checked report: no schedule line
+  fs::remove(s.current_view_file());
+  EXPECT_FALSE(s.HasViewToPrint());
+  s.SetJobPrintMode(4);
+  EXPECT_FALSE(s.PrintCurrentView().sent);
+  EXPECT_TRUE(spooler_.bytes.empty());
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+TEST_F(SessionPrintTest, DarknessSetsTheStrokeWeightOfEveryPclJob) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.SetJobPrintMode(6);
+  const auto font_of = [](const std::string& pcl) { return pcl.substr(pcl.find("\x1b(s0p"), 23); };
+  s.PrintCheckedReports(JobStamp{});  // no choice: the usual weight
+  s.pcl_options().darkness = 3;       // ExtraDark
+  s.PrintCheckedReports(JobStamp{});
+  s.PrintCurrentView();
+  ASSERT_EQ(spooler_.bytes.size(), 3u);
+  EXPECT_EQ(font_of(spooler_.bytes[0]), "\x1b(s0p16.67h8.50v0s2b0T\x1b");
+  EXPECT_EQ(font_of(spooler_.bytes[1]), "\x1b(s0p16.67h8.50v0s6b0T\x1b");
+  EXPECT_EQ(font_of(spooler_.bytes[2]), "\x1b(s0p16.67h8.50v0s6b0T\x1b");
+  EXPECT_EQ(s.PreviewCheckedReports(JobStamp{})->sheets().front().stroke_weight, 6);
+  // In memory only: the settings word is not touched.
+  EXPECT_EQ(s.settings().print_word, 2);
+}
+
+TEST_F(SessionPrintTest, TheChosenPrinterSurvivesARestart) {
+  LayDataFile(DayText());
+  printers_.names = {"laser", "pclq", "office"};
+  {
+    Session s(PrintEnv());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_FALSE(fs::exists(Folder() / kPrinterFile));  // nothing chosen yet
+    printers_.SetCurrent(2);
+    s.KeepPrinterChoice();
+    EXPECT_TRUE(s.Close().empty());
+  }
+  EXPECT_EQ(ReadAll(Folder() / kPrinterFile), "office\r\n");
+  const std::string settings = ReadAll(Folder() / "Exec/Pacemark.OPT");
+  EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 4);  // still its four lines
+
+  printers_.current = 0;  // the next start begins on the default
+  {
+    Session s(PrintEnv());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(printers_.CurrentName(), "office");
+    EXPECT_EQ(s.printer_note(), "");
+    s.Close();
+  }
+
+  // Gone at the next start: the default stays, and the status line says so.
+  printers_.names = {"laser", "pclq"};
+  printers_.current = 0;
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_EQ(printers_.CurrentName(), "laser");
+  EXPECT_EQ(s.printer_note(), "Printer \"office\" is gone: printing goes to the default printer, laser.");
+  EXPECT_EQ(ReadAll(Folder() / kPrinterFile), "office\r\n");  // kept until another is chosen
+}
+
+}  // namespace
+}  // namespace pm
+
+namespace pm {
+namespace {
+
+// Find reads the reports as the view shows them (the E report trimmed to
+// the limit, the lines of a report counted from its marker line) and gives
+// them in list order; before the report files are written the same comes
+// from the report text.
+TEST_F(SessionTest, FindInDayGivesTheViewsLinesInListOrderWithOrWithoutTheFiles) {
+  LayDataFile(DayText(), 1);
+  struct Found {
+    std::string name;
+    int line;
+    std::size_t column;
+    bool operator==(const Found&) const = default;
+  };
+  auto find = [&](Session& s, const std::string& text) {
+    std::vector<Found> found;
+    s.FindInDay(TextFinder(text), [&](const TextMatch& m) {
+      found.push_back({s.items()[static_cast<std::size_t>(m.item)].name, m.line, m.column});
+    });
+    return found;
+  };
+  for (bool early : {false, true}) {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp(early).empty());
+    ASSERT_EQ(s.report_files_pending(), early);
+    // "perf 8" and "perf 9" are trimmed away at the default limit of 7;
+    // the B report is not listed.
+    EXPECT_EQ(find(s, "PERF 7"), (std::vector<Found>{{"E1xTam01", 8, 0}})) << early;
+    EXPECT_TRUE(find(s, "perf 8").empty()) << early;
+    EXPECT_TRUE(find(s, "B report").empty()) << early;
+    EXPECT_EQ(find(s, "A REPORT").size(), 2u) << early;
+    std::vector<Found> e = find(s, "\xB3");  // the box side, twice on each of the 7 lines
+    EXPECT_EQ(e.size(), 14u) << early;
+    EXPECT_EQ(e[1], (Found{"E1xTam01", 2, 63})) << early;
+    EXPECT_TRUE(find(s, "").empty()) << early;
+    s.Close();
+  }
+}
+
+TEST_F(SessionTest, TheViewsZoomIsKeptInItsOwnFile) {
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.view_pixels(), 12);
+    EXPECT_FALSE(fs::exists(Folder() / "Exec" / "Pacemark.ZOM"));  // nothing zoomed, nothing written
+    s.SetViewPixels(40);
+    EXPECT_EQ(s.view_pixels(), 32);
+    s.SetViewPixels(18);
+    s.Close();
+  }
+  EXPECT_EQ(ReadAll(Folder() / "Exec" / "Pacemark.ZOM"), "18\r\n");
+  Session again(Env());
+  ASSERT_TRUE(again.StartUp().empty());
+  EXPECT_EQ(again.view_pixels(), 18);
+  again.Close();
+  for (const char* damaged : {"", "big\r\n", "3\r\n"}) {
+    WriteAll(Folder() / "Exec" / "Pacemark.ZOM", damaged);
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_EQ(s.view_pixels(), std::string(damaged) == "3\r\n" ? 8 : 12) << damaged;
+    s.Close();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #   . tests/integration/cupsd.sh
 #   pm_cupsd_start                    # exports CUPS_SERVER; stops everything on exit
 #   pm_cupsd_add_raw_queue pclq       # socket:// raw queue; sets PM_CAPTURE_DIR
+#   pm_cupsd_add_driver_queue drvq    # socket:// queue with a (PDF) driver
 #   pm_wait_job "$PM_CAPTURE_DIR" 1   # waits for the first job's bytes
 #   pm_cupsd_add_pdf_queue pdfq       # optional: a cups-pdf queue
 #
@@ -119,8 +120,23 @@ EOF
 
 # Adds raw queue $1 printing to a fresh listener; sets PM_CAPTURE_DIR to the
 # folder where the listener stores job-1.bin, job-2.bin, ...
-pm_cupsd_add_raw_queue() {
+pm_cupsd_add_raw_queue() { pm_cupsd_add_listened_queue "$1"; }
+
+# Adds driver queue $1 (the generic PDF printer's driver, so a job arrives as
+# a PDF that text can be read from) printing to a fresh listener; sets
+# PM_CAPTURE_DIR as above.
+pm_cupsd_add_driver_queue() {
+  local ppd
+  ppd=$(lpinfo -m 2>/dev/null | awk '/Generic-PDF_Printer-PDF/{print $1; exit}')
+  [ -n "$ppd" ] || { pm_log "the generic PDF printer driver (cups-filters) is not installed"; return 1; }
+  # lpadmin warns that drivers are deprecated: true, and nothing to act on.
+  pm_cupsd_add_listened_queue "$1" -m "$ppd" 2> >(grep -v 'drivers are deprecated' >&2)
+}
+
+# Queue $1 on socket:// to a fresh listener; further arguments go to lpadmin.
+pm_cupsd_add_listened_queue() {
   local name=$1 dir port_file port
+  shift
   dir=$PM_CUPSD_DIR/capture/$name
   port_file=$dir.port
   mkdir -p "$dir"
@@ -151,7 +167,7 @@ PY
   PM_CUPSD_LISTENERS+=($!)
   pm_wait_file "$port_file" 10 || { pm_log "the listener for $name did not start"; return 1; }
   port=$(cat "$port_file")
-  lpadmin -p "$name" -E -v "socket://127.0.0.1:$port" || return 1
+  lpadmin -p "$name" -E -v "socket://127.0.0.1:$port" "$@" || return 1
   PM_CAPTURE_DIR=$dir
 }
 

@@ -54,12 +54,17 @@ for mode in 2 4; do
   fi
 done
 
-pm_cupsd_add_raw_queue qletter || exit 1
+# The driver modes print on driver queues (a raw queue refuses them), the
+# PCL modes on a raw one.
+pm_cupsd_add_driver_queue qletter || exit 1
 LETTER=$PM_CAPTURE_DIR
 lpadmin -p qletter -o media-default=letter || exit 1
-pm_cupsd_add_raw_queue qa4 || exit 1
+pm_cupsd_add_driver_queue qa4 || exit 1
 A4=$PM_CAPTURE_DIR
 lpadmin -p qa4 -o media-default=iso_a4_210x297mm || exit 1
+pm_cupsd_add_raw_queue qraw || exit 1
+RAW=$PM_CAPTURE_DIR
+lpadmin -p qraw -o media-default=letter || exit 1
 
 checked=$("$CLI" list --workdir "$WORK" | grep -c "	1	")
 [ "$checked" -gt 1 ] || fail "the sample day has $checked checked reports"
@@ -89,6 +94,11 @@ print_on() {
     else
       fail "$queue mode $mode: pages are not $size pts: $(grep '^Page size' <<<"$info")"
     fi
+    # Drawn by the PDF canvas: the font is embedded as a subset.
+    pdffonts "$file" 2>/dev/null | grep -Eq '^[A-Z]{6}\+LiberationMono-Bold' ||
+      fail "$queue mode $mode: the job's font is not the embedded subset: $(pdffonts "$file" 2>&1)"
+    pdftotext -raw "$file" - 2>/dev/null | grep -q "ID: 0000 $STAMP" ||
+      fail "$queue mode $mode: the job's text has no stamped identifier line"
   elif [ "$(head -c 2 "$file" | od -An -c | tr -d ' ')" != '033E' ]; then
     fail "$queue mode $mode: the raw job is not the PCL stream"
   fi
@@ -98,7 +108,7 @@ JOBS=()
 print_on qletter "$LETTER" 1 2 "612 x 792"
 print_on qa4 "$A4" 1 2 "595(\.[0-9]+)? x 84[12](\.[0-9]+)?"
 print_on qa4 "$A4" 2 0 "595(\.[0-9]+)? x 84[12](\.[0-9]+)?"
-print_on qletter "$LETTER" 2 6 ""
+print_on qraw "$RAW" 1 6 ""
 
 # Every job reached CUPS under its name (the page log has queue|job|name|media).
 for i in $(seq 100); do

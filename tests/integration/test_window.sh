@@ -33,6 +33,10 @@ elapsed() { python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.a
 export HOME=$T/home
 unset USERPROFILE
 export XDG_RUNTIME_DIR=$T/run
+# No print service: the machine's printers are none of this test's business,
+# and the preview's title names the printer (none here).
+export CUPS_SERVER=$T/no-cupsd.sock
+PREVIEW_TITLE="Print Preview - no printer, Letter"
 mkdir -p "$HOME/Desktop" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 WORK=$HOME/QuillrockData/Pacemark
 "$SAMPLE" "$WORK" || { echo "FAIL: make-sample-day"; exit 1; }
@@ -151,13 +155,13 @@ EOF
   # file while it is open and leaves none behind
   xdotool windowfocus --sync "$MAIN" 2>/dev/null
   xdotool key alt+v
-  if PREVIEW=$(wait_window "$THIRD" "Print Preview" 30); then
+  if PREVIEW=$(wait_window "$THIRD" "$PREVIEW_TITLE" 30); then
     [ -e "$WORK/Pacemark.PRN" ] || fail "the open preview has no print file"
     sleep 0.5
     import -window root "$BUILD/test_window_preview.png" 2>/dev/null
     close_window "$PREVIEW"
-    for _ in $(seq 100); do [ -z "$(windows_named "$THIRD" "Print Preview")" ] && break; sleep 0.1; done
-    [ -z "$(windows_named "$THIRD" "Print Preview")" ] || fail "the preview did not close"
+    for _ in $(seq 100); do [ -z "$(windows_named "$THIRD" "$PREVIEW_TITLE")" ] && break; sleep 0.1; done
+    [ -z "$(windows_named "$THIRD" "$PREVIEW_TITLE")" ] || fail "the preview did not close"
     [ -z "$(find "$WORK" -maxdepth 1 -iname 'Pacemark.PRN' -o -maxdepth 1 -iname 'Pacemark.PCL')" ] ||
       fail "the preview left a print file behind"
     [ -z "$(windows_named "$THIRD" "$MESSAGE_TITLE")" ] || fail "the preview showed a message"

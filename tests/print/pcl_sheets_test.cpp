@@ -49,6 +49,7 @@ TEST(PclSheets, FollowTheWritersLayout) {
     EXPECT_EQ(s.landscape, c.landscape) << c.what;
     EXPECT_EQ(s.legal, c.legal) << c.what;
     EXPECT_DOUBLE_EQ(s.pitch, c.pitch) << c.what;
+    EXPECT_EQ(s.stroke_weight, 2) << c.what;
     ASSERT_FALSE(s.texts.empty()) << c.what;
     EXPECT_EQ(s.texts.front().x, c.first_x) << c.what;
     EXPECT_EQ(s.texts.front().y, 90) << c.what;
@@ -65,6 +66,23 @@ TEST(PclSheets, EveryLineAtItsPlaceWithItsBytes) {
   EXPECT_EQ(sheets[0].texts[0].text, "line \xC9\xCD\xBB one");  // CP437 as it is
   for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(sheets[0].texts[i].y, 90 + 120 * static_cast<int>(i));
   EXPECT_EQ(sheets[0].texts[9].text, "L9");
+}
+
+TEST(PclSheets, StrokeWeightAndCharacterAdvanceComeFromTheFont) {
+  // The weight of the font in force when the text is printed; a reset
+  // brings back the printer's own weight 0.
+  const std::vector<PclSheet> sheets = ParsePclSheets(
+      "\x1b(s0p16.67h8.50v0s6b0TA\f\x1b(s0p12.00h10.00v0s-3b0TB\f\x1b"
+      "EC\f");
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(sheets[0].stroke_weight, 6);
+  EXPECT_EQ(sheets[1].stroke_weight, -3);
+  EXPECT_EQ(sheets[2].stroke_weight, 0);
+  // Characters step by the pitch in decipoints: 43.19 at 16.67 per inch,
+  // 60 at 12, 72 at the printer's own 10.
+  EXPECT_NEAR(CharacterAdvance(sheets[0]), 43.19, 0.005);
+  EXPECT_DOUBLE_EQ(CharacterAdvance(sheets[1]), 60.0);
+  EXPECT_DOUBLE_EQ(CharacterAdvance(sheets[2]), 72.0);
 }
 
 TEST(PclSheets, ResetsFormFeedsAndUnknownCommands) {

@@ -200,3 +200,32 @@ TEST_F(PclWriterTest, MissingPrintFileThrows) {
 
 }  // namespace
 }  // namespace pm
+
+namespace pm {
+namespace {
+
+TEST(PclDarknessTest, AChoiceChangesOnlyTheStrokeWeightField) {
+  test::TempDir dir;
+  test::WriteAll(dir / "Pacemark.PRN", "\fA\r\n\r\nB\r\n\fC\r\n");
+  auto pcl = [&](char layout, int weight) {
+    PclPrintFile(dir / "Pacemark.PRN", dir / "Pacemark.PCL", layout, true, true, weight);
+    return test::ReadAll(dir / "Pacemark.PCL");
+  };
+  // No choice (and anything out of range) keeps weight 2; the four levels
+  // give the doubled level.
+  const struct { int darkness, weight; } levels[] = {{-1, 2}, {0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 2}};
+  for (const auto& level : levels) EXPECT_EQ(StrokeWeightOf(level.darkness), level.weight) << level.darkness;
+  for (char layout : {'G', 'H', 'J'}) {
+    const std::string usual = pcl(layout, kDefaultStrokeWeight);
+    ASSERT_NE(usual.find("v0s2b0T"), std::string::npos);
+    for (int weight : {0, 4, 6}) {
+      std::string expected = usual;
+      for (std::size_t at = 0; (at = expected.find("v0s2b0T", at)) != std::string::npos; at += 7)
+        expected[at + 3] = static_cast<char>('0' + weight);
+      EXPECT_EQ(pcl(layout, weight), expected) << layout << " weight " << weight;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pm

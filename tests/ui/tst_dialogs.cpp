@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/session.h"
+#include "print/pcl_writer.h"
 #include "store/track_groups.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"
@@ -102,6 +103,7 @@ class TestDialogs : public QObject {
   void duza_commits_on_ok_only();
   void printerx_close_box_keeps_printer();
   void printerx_ok_switches_printer();
+  void printerx_marks_raw_queues_and_sets_darkness();
   void printerx_without_printers();
   void edit_round_trips_bytes_data();
   void edit_round_trips_bytes();
@@ -392,6 +394,42 @@ void TestDialogs::printerx_ok_switches_printer() {
   form.Run();
   QCOMPARE(CheckedRadio(list), 2);
   QCOMPARE(printers.CurrentIndex(), 2);
+  QVERIFY(AllAnswered(answers));
+}
+
+void TestDialogs::printerx_marks_raw_queues_and_sets_darkness() {
+  ModalAnswers answers;
+  pm::uitest::RecordingPrinters printers;
+  printers.names = {"alpha", "pclq", "gamma"};
+  printers.raw = {"pclq"};
+  pm::PclOptions options;
+  TPrinterXForm form(printers, options, nullptr);
+  const QList<QRadioButton*> radios = Child<QGroupBox>(&form, "PrinterList")->findChildren<QRadioButton*>();
+  QCOMPARE(radios[0]->text(), QString("alpha"));
+  QCOMPARE(radios[1]->text(), QString("pclq  (raw PCL)"));
+  QVERIFY(radios[1]->toolTip().contains("raw PCL only"));
+
+  // Another dialog chose the printer: this one opens on it, as PRINT uses it.
+  printers.current = 2;
+  int shown = -1;
+  answers.then([&](QWidget* w) {
+    shown = CheckedRadio(Child<QGroupBox>(w, "PrinterList"));
+    ClickRadio(Child<QRadioButton>(w, "Dark"));
+    w->close();
+  });
+  form.Run();
+  QCOMPARE(shown, 2);
+  QCOMPARE(options.darkness, 2);  // Dark: stroke weight 4
+  QCOMPARE(pm::StrokeWeightOf(options.darkness), 4);
+
+  // The choice is shown as it stands at the next opening.
+  options.darkness = 0;
+  answers.then([&](QWidget* w) {
+    shown = CheckedRadio(Child<QGroupBox>(w, "Darkness"));
+    w->close();
+  });
+  form.Run();
+  QCOMPARE(shown, 0);
   QVERIFY(AllAnswered(answers));
 }
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -22,9 +24,11 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 
+#include <functional>
 #include <memory>
 
 #include "print/print_mode.h"
@@ -121,6 +125,8 @@ class TstMainForm : public QObject {
   void printButtonPrintsAndRecoversFromAFailedJob();
   void previewShowsWhatPrintPrints();
   void scheduleButtons();
+  void driverJobsOnARawQueueAreRefusedWithTheReason();
+  void theChosenPrinterIsKeptAndAGoneOneIsTold();
   void archiveNamesAreAskedAgainUntilValid();
   void scratchEditorNeedsASelectedReport();
   void scratchEditorWritesTheEditedReport();
@@ -676,6 +682,9 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   auto& canvas = day.printers.canvas;
   int shown_pages = -1;
   bool files_while_open = false;
+  QString title;
+  QStringList tools, proposed;
+  int dark_pixels = 0;
   const fs::path driver_pdf = day.profile() / "driver-preview.pdf";
   {
     ModalAnswers answers;
@@ -686,12 +695,18 @@ void TstMainForm::previewShowsWhatPrintPrints() {
           shown_pages = widget ? widget->pageCount() : -1;
           files_while_open = fs::exists(day.folder() / "Pacemark.PRN");
           QCOMPARE(status->text(), status_before);  // a preview changes no print status
+          // It names the printer and the paper PRINT uses, and offers no
+          // control that PRINT would not follow.
+          title = d->windowTitle();
+          for (QToolBar* bar : d->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions()) tools << action->text().remove('&');
           PreviewAction(d, "SavePdf")->trigger();
           PreviewAction(d, "PreviewPrint")->trigger();
         })
         .then([&](QWidget* d) {
           auto* ask = qobject_cast<QFileDialog*>(d);
           QVERIFY(ask);
+          proposed = ask->selectedFiles();
           ask->selectFile(QString::fromStdString(driver_pdf.string()));
           static_cast<QDialog*>(ask)->accept();
         });
@@ -701,6 +716,11 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   }
   QVERIFY(files_while_open);
   QVERIFY(!leftovers());
+  QCOMPARE(title, QString("Print Preview - laser-one, Letter"));
+  QVERIFY2(tools.contains("Zoom in") && !tools.contains("Portrait") && !tools.contains("Landscape") &&
+               !tools.contains("Page setup"),
+           qPrintable(tools.join(",")));
+  QVERIFY2(!proposed.isEmpty() && proposed[0].endsWith("/Pacemark Race Date.pdf"), qPrintable(proposed.join(",")));
   QCOMPARE(status->text(), QString("-OK-"));
   QCOMPARE(shown_pages, static_cast<int>(canvas.Sheets().size()));
   QVERIFY(shown_pages > 1);
@@ -715,6 +735,8 @@ void TstMainForm::previewShowsWhatPrintPrints() {
       return out;
     };
     QCOMPARE(squeezed(pdf_text->toStdString()), squeezed(from_preview));
+    const auto pdf_info = platform::PdfTool("pdfinfo", driver_pdf);
+    QVERIFY(pdf_info && pdf_info->contains(QRegularExpression("Title: +Pacemark Race Date\n")));
   }
   canvas.ops.clear();
   QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
@@ -732,6 +754,15 @@ void TstMainForm::previewShowsWhatPrintPrints() {
         .then([&](QWidget* d) {
           QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
           shown_pages = widget ? widget->pageCount() : -1;
+          title = d->windowTitle();
+          // The sheet on screen carries the text (drawn, not only in the PDF).
+          if (widget) {
+            widget->fitInView();
+            const QImage shot = widget->grab().toImage();
+            // Where the first lines stand on the fitted sheet, clear of its shadow.
+            for (int y = shot.height() / 20; y < shot.height() / 4; ++y)
+              for (int x = shot.width() / 5; x < shot.width() * 3 / 5; ++x) dark_pixels += qGray(shot.pixel(x, y)) < 96;
+          }
           PreviewAction(d, "SavePdf")->trigger();
           PreviewAction(d, "PreviewPrint")->trigger();
         })
@@ -746,6 +777,8 @@ void TstMainForm::previewShowsWhatPrintPrints() {
     QCOMPARE(answers.pending(), 0);
   }
   QVERIFY(!leftovers());
+  QCOMPARE(title, QString("Print Preview - laser-one, Letter"));
+  QVERIFY2(dark_pixels > 50, qPrintable(QString::number(dark_pixels)));
   QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
   const std::string pcl = day.spooler.jobs[0].bytes;
   QCOMPARE(shown_pages, static_cast<int>(std::count(pcl.begin(), pcl.end(), '\f')));
@@ -786,6 +819,83 @@ void TstMainForm::scheduleButtons() {
   QCOMPARE(canvas.count(pm::test::CanvasOp::kBegin), 1);
   QCOMPARE(canvas.texts(), 1 + 9);  // the heading and the races
   QCOMPARE(w.memoText(), shown);
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  QCOMPARE(line->text(), QString("Printed the schedule on laser-one"));
+
+  // Nothing to print: nothing begins, and the line says so (not the last job's words).
+  w.form->session().ClearAll();
+  w.form->refresh();
+  QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintDuza"), Qt::LeftButton);
+  QCOMPARE(canvas.count(pm::test::CanvasOp::kBegin), 1);
+  QCOMPARE(line->text(), QString("No schedule line for the checked reports' tracks: nothing was printed."));
+}
+
+void TstMainForm::driverJobsOnARawQueueAreRefusedWithTheReason() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  day.printers.raw = {"laser-two"};
+  day.printers.current = 1;
+  Window w(day);
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  const QString why = QString::fromStdString(pm::RawQueueText("laser-two"));
+  QVERIFY(why.startsWith("Printer \"laser-two\" takes raw PCL only"));
+  const auto& canvas = day.printers.canvas;
+  QAction* view = w.form->findChild<QAction*>(QStringLiteral("test1"));
+  QVERIFY(view);
+  const std::function<void()> driver_jobs[] = {
+      [&] { QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton); },
+      [&] { view->trigger(); },
+      [&] { QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintDuza"), Qt::LeftButton); },
+  };
+  for (const auto& job : driver_jobs) {
+    ModalAnswers answers;
+    answers.ok();
+    line->clear();
+    job();
+    QCOMPARE(answers.seen().size(), 1);
+    QVERIFY2(answers.seen()[0].endsWith(why), qPrintable(answers.seen()[0]));
+    QCOMPARE(line->text(), why);
+    QCOMPARE(canvas.count(pm::test::CanvasOp::kBegin), 0);
+    QVERIFY(Child<QPushButton>(w.form.get(), "PrintButton")->isEnabled());
+  }
+
+  // The PCL modes print there; a driver printer takes the rest.
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  view->trigger();
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  QCOMPARE(day.spooler.jobs[0].printer, std::string("laser-two"));
+
+  // Nothing on view: nothing is sent, and the line says so.
+  fs::remove(w.form->session().current_view_file());
+  view->trigger();
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(1));
+  QCOMPARE(line->text(), QString("Nothing is on view to print."));
+}
+
+void TstMainForm::theChosenPrinterIsKeptAndAGoneOneIsTold() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  day.WriteFile("Exec/Pacemark.PRT", "laser-gone\r\n");
+  Window w(day);
+  // Kept from the last run, but no longer installed: the default stays.
+  QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(),
+           QString("Printer \"laser-gone\" is gone: printing goes to the default printer, laser-one."));
+  QCOMPARE(day.printers.CurrentName(), std::string("laser-one"));
+
+  auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
+  ModalAnswers answers;
+  answers.then([&](QWidget* d) {
+    QRadioButton* second = Child<QGroupBox>(d, "PrinterList")->findChildren<QRadioButton*>()[1];
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(6, second->height() / 2));
+    QTest::mouseClick(Child<QPushButton>(d, "SelectOK"), Qt::LeftButton);
+  });
+  w.form->SpinFontDblClick();
+  QCOMPARE(answers.pending(), 0);
+  QCOMPARE(day.printers.CurrentName(), std::string("laser-two"));
+  // Kept for the next start, beside the settings, which keep their format.
+  QCOMPARE(pm::test::ReadAll(day.folder() / pm::kPrinterFile), std::string("laser-two\r\n"));
 }
 
 void TstMainForm::archiveNamesAreAskedAgainUntilValid() {

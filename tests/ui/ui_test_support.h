@@ -77,7 +77,8 @@ class CountingShortcut : public DesktopShortcut {
   std::string last_title;
 };
 
-// Two PCL queues and a driver canvas that records what is drawn.
+// Two queues (driver printers unless named in `raw`) and a driver canvas
+// that records what is drawn.
 class RecordingPrinters : public Printers {
  public:
   std::vector<std::string> Names() override { return names; }
@@ -89,8 +90,14 @@ class RecordingPrinters : public Printers {
     return names.empty() ? std::string() : names[static_cast<std::size_t>(current)];
   }
   Canvas& DriverCanvas() override { return canvas; }
+  QueueKind KindOf(const std::string& printer) override {
+    for (const std::string& name : raw)
+      if (name == printer) return QueueKind::kRaw;
+    return QueueKind::kDriver;
+  }
 
   std::vector<std::string> names{"laser-one", "laser-two"};
+  std::vector<std::string> raw;  // the raw queues among them
   int current = 0;
   pm::test::RecordingCanvas canvas;
 };

@@ -43,6 +43,21 @@ std::optional<MediaSize> QueueDefaultMedia(const std::string& printer) {
   return found;
 }
 
+bool QueueIsRaw(const std::string& printer) {
+  if (printer.empty()) return false;
+  const std::size_t slash = printer.find('/');
+  const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
+  cups_dest_t* dest =
+      cupsGetNamedDest(CUPS_HTTP_DEFAULT, QueueOf(printer).c_str(), instance.empty() ? nullptr : instance.c_str());
+  if (dest == nullptr) return false;
+  // The scheduler names a queue made without a driver so; any driver, PPD
+  // or driverless IPP gives the printer's own make and model instead.
+  const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+  const bool raw = model != nullptr && std::string(model) == "Local Raw Printer";
+  cupsFreeDests(1, dest);
+  return raw;
+}
+
 int NewestJobNamed(const std::string& printer, const std::string& title) {
   cups_job_t* jobs = nullptr;
   const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, QueueOf(printer).c_str(), 1, CUPS_WHICHJOBS_ALL);

@@ -31,4 +31,8 @@ Canvas& CupsPrinters::DriverCanvas() { throw PrinterError("Driver printing needs
 
 std::string CupsPrinters::NoPrinterMessage() { return pm::NoPrinterMessage(); }
 
+QueueKind CupsPrinters::KindOf(const std::string& printer) {
+  return QueueIsRaw(printer) ? QueueKind::kRaw : QueueKind::kDriver;
+}
+
 }  // namespace pm

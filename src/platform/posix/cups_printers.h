@@ -23,6 +23,8 @@ class CupsPrinters : public Printers {
   Canvas& DriverCanvas() override;
   // No printer, or no print service at all.
   std::string NoPrinterMessage() override;
+  // Raw when the print service has no driver for the queue.
+  QueueKind KindOf(const std::string& printer) override;
 
  private:
   std::vector<std::string> names_;

@@ -67,6 +67,8 @@ std::string DesktopEntryText(const std::filesystem::path& target, const std::str
   text += "Name=" + EscapeValue(title) + "\n";
   text += "Exec=" + QuoteExecArgument(target.string()) + "\n";
   text += "Path=" + EscapeValue(target.parent_path().string()) + "\n";
+  // The icon the package installs in the icon theme.
+  text += "Icon=pacemark\n";
   text += "Terminal=false\n";
   return text;
 }

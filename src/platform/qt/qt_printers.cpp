@@ -73,6 +73,10 @@ void QtPrinters::SetPdfOutput(const std::filesystem::path& pdf) {
 
 std::string QtPrinters::NoPrinterMessage() { return pm::NoPrinterMessage(); }
 
+QueueKind QtPrinters::KindOf(const std::string& printer) {
+  return QueueIsRaw(printer) ? QueueKind::kRaw : QueueKind::kDriver;
+}
+
 QPrinter* QtPrinters::DriverPrinter() {
   FollowDialogChoice();
   return &canvas_.printer();

@@ -31,6 +31,8 @@ class QtPrinters : public Printers {
   Canvas& DriverCanvas() override;
   // The no-printer sentence, or that the print service is not running.
   std::string NoPrinterMessage() override;
+  // Raw when the print service has no driver for the queue.
+  QueueKind KindOf(const std::string& printer) override;
 
   // From now on the driver canvas draws into `pdf` (Letter, 600 dpi) instead
   // of a printer; the raw spooler still uses the current printer.

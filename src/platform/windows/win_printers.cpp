@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/print_service.h"
 #include "platform/windows/win_text.h"
 
 namespace pm {
@@ -57,6 +58,10 @@ bool WinPrinters::SelectByName(const std::string& name) {
   if (it == names_.end()) return false;
   SetCurrent(static_cast<int>(it - names_.begin()));
   return true;
+}
+
+QueueKind WinPrinters::KindOf(const std::string& printer) {
+  return QueueIsRaw(printer) ? QueueKind::kRaw : QueueKind::kDriver;
 }
 
 }  // namespace pm

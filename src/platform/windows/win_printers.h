@@ -23,6 +23,8 @@ class WinPrinters : public Printers {
   // there is none.
   bool SelectByName(const std::string& name);
   Canvas& DriverCanvas() override { return canvas_; }
+  // Raw for a printer on the text-only driver.
+  QueueKind KindOf(const std::string& printer) override;
   // The driver's output goes into `file` instead of the printer.
   void SetOutputFile(const std::filesystem::path& file) { canvas_.SetOutputFile(file); }
 

@@ -63,6 +63,7 @@ TEST_F(ShortcutTest, WritesAValidExecutableLauncher) {
                 "Path=" +
                 target.parent_path().string() +
                 "\n"
+                "Icon=pacemark\n"
                 "Terminal=false\n");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);

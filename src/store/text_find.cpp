@@ -1,0 +1,157 @@
+#include "store/text_find.h"
+
+#include <array>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "store/cp437.h"
+#include "store/file_layer.h"
+#include "store/files.h"
+#include "store/report_split.h"
+#include "store/utf8_path.h"
+
+namespace pm {
+namespace {
+
+// Small letter of each capital that CP437 holds in both cases.
+constexpr std::pair<unsigned char, unsigned char> kAccentedPairs[] = {
+    {0x80, 0x87},  // C cedilla
+    {0x9A, 0x81},  // U diaeresis
+    {0x90, 0x82},  // E acute
+    {0x8E, 0x84},  // A diaeresis
+    {0x8F, 0x86},  // A ring
+    {0x92, 0x91},  // AE
+    {0x99, 0x94},  // O diaeresis
+    {0xA5, 0xA4},  // N tilde
+    {0xE4, 0xE5},  // Sigma
+    {0xE8, 0xED},  // Phi
+};
+
+struct FoldTable {
+  std::array<unsigned char, 256> fold{};
+  std::array<unsigned char, 256> other{};  // the other case, or the byte itself
+  FoldTable() {
+    for (int b = 0; b < 256; ++b) fold[b] = other[b] = static_cast<unsigned char>(b);
+    for (int c = 'A'; c <= 'Z'; ++c) Pair(static_cast<unsigned char>(c), static_cast<unsigned char>(c - 'A' + 'a'));
+    for (const auto& [capital, small] : kAccentedPairs) Pair(capital, small);
+  }
+  void Pair(unsigned char capital, unsigned char small) {
+    fold[capital] = small;
+    other[capital] = small;
+    other[small] = capital;
+  }
+};
+
+const FoldTable& Table() {
+  static const FoldTable table;
+  return table;
+}
+
+}  // namespace
+
+unsigned char FoldCp437(unsigned char byte) { return Table().fold[byte]; }
+
+TextFinder::TextFinder(std::string_view needle) : needle_(needle) {
+  const FoldTable& t = Table();
+  for (char& c : needle_) c = static_cast<char>(t.fold[static_cast<unsigned char>(c)]);
+  if (needle_.empty()) return;
+  first_[0] = static_cast<unsigned char>(needle_[0]);
+  first_[1] = t.other[first_[0]];
+  firsts_ = first_[1] == first_[0] ? 1 : 2;
+}
+
+std::size_t TextFinder::Find(std::string_view line, std::size_t from) const {
+  const std::size_t n = needle_.size();
+  if (n == 0 || line.size() < n) return std::string_view::npos;
+  const FoldTable& t = Table();
+  const char* data = line.data();
+  const std::size_t last = line.size() - n;  // the last column a match can start at
+  // The next place of each case of the first byte, found by memchr and
+  // kept until passed, so each part of the line is scanned once per case.
+  std::size_t next[2] = {std::string_view::npos, std::string_view::npos};
+  auto locate = [&](int k, std::size_t at) {
+    const void* p = at <= last ? std::memchr(data + at, first_[k], last - at + 1) : nullptr;
+    next[k] = p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : std::string_view::npos;
+  };
+  for (int k = 0; k < firsts_; ++k) locate(k, from);
+  for (;;) {
+    const int k = firsts_ == 2 && next[1] < next[0] ? 1 : 0;
+    const std::size_t at = next[k];
+    if (at == std::string_view::npos) return at;
+    std::size_t i = 1;
+    while (i < n && t.fold[static_cast<unsigned char>(data[at + i])] == static_cast<unsigned char>(needle_[i])) ++i;
+    if (i == n) return at;
+    locate(k, at + 1);
+  }
+}
+
+void FindInLine(const TextFinder& finder, int item, int line, std::string_view text, const TextMatchFn& match) {
+  for (std::size_t at = finder.Find(text); at != std::string_view::npos; at = finder.Find(text, at + finder.size()))
+    match(TextMatch{item, line, at, text});
+}
+
+namespace {
+
+std::string FoldedName(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// The names of the folder from one listing of it, so that a report's file
+// is found ignoring case (as ReportPath finds it) without a look at the
+// folder per report.
+class ReportFiles {
+ public:
+  explicit ReportFiles(const std::filesystem::path& folder) : folder_(folder) {
+    std::vector<std::filesystem::path> names;
+    listed_ = Files().List(folder, names) == 0;
+    for (const std::filesystem::path& name : names) {
+      const std::string utf8 = Utf8Name(name);
+      exact_.insert(utf8);
+      folded_.emplace(FoldedName(utf8), utf8);
+    }
+  }
+  // The file of report `name` when it is a regular file, else an empty path.
+  std::filesystem::path Find(std::string_view name) const {
+    std::filesystem::path file;
+    if (!listed_) {
+      file = ReportPath(folder_, name);
+    } else {
+      const std::string utf8 = Cp437ToUtf8(name);
+      if (exact_.count(utf8))
+        file = folder_ / PathFromUtf8(utf8);
+      else if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end())
+        file = folder_ / PathFromUtf8(it->second);
+      else
+        return {};
+    }
+    return FileExists(file) ? file : std::filesystem::path();
+  }
+
+ private:
+  std::filesystem::path folder_;
+  bool listed_ = false;
+  std::unordered_set<std::string> exact_;
+  std::unordered_map<std::string, std::string> folded_;
+};
+
+}  // namespace
+
+void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
+                   const TextMatchFn& match) {
+  if (finder.empty()) return;
+  const ReportFiles files(folder);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].name.empty()) continue;
+    const std::filesystem::path file = files.Find(items[i].name);
+    if (file.empty()) continue;
+    LineReader reader(file);
+    std::string_view line;
+    for (int n = 0; reader.Next(line); ++n) FindInLine(finder, static_cast<int>(i), n, line, match);
+  }
+}
+
+}  // namespace pm

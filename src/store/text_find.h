@@ -1,0 +1,61 @@
+// Finding a text in the day's reports: case is ignored as the text view
+// shows the characters (code page 437), and the reports are read as the view
+// reads them, line by line, so a match's line and column are where the view
+// shows it.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/catalogue.h"
+
+namespace pm {
+
+// The byte that stands for `byte` and its other case: the small letter where
+// CP437 has both (A..Z, the accented pairs such as C-cedilla and
+// U-diaeresis, Sigma and Phi); every other byte stands for itself.
+unsigned char FoldCp437(unsigned char byte);
+
+// One text to look for, ignoring case; its matches in a line are found left
+// to right and do not overlap.
+class TextFinder {
+ public:
+  explicit TextFinder(std::string_view needle);  // CP437 bytes
+  bool empty() const { return needle_.empty(); }
+  std::size_t size() const { return needle_.size(); }
+  // The column (from 0) of the first match at or after `from`, or npos.
+  std::size_t Find(std::string_view line, std::size_t from = 0) const;
+  bool Matches(std::string_view line) const { return Find(line) != std::string_view::npos; }
+
+ private:
+  std::string needle_;  // folded
+  unsigned char first_[2];
+  int firsts_ = 1;  // how many bytes a match can start with (1 or 2)
+};
+
+// One match: the list position of its report, its line (from 0) and its
+// column (from 0) as the view shows them; `text` is the line's CP437 bytes,
+// valid during the call only.
+struct TextMatch {
+  int item;
+  int line;
+  std::size_t column;
+  std::string_view text;
+};
+using TextMatchFn = std::function<void(const TextMatch&)>;
+
+// Every match of `finder` in the report files that the list's items name
+// (folder + name), in list order: one read of each file. Empty items and
+// names whose file is missing are passed over, as the view passes them
+// over. FileError when a file is there but cannot be read.
+void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
+                   const TextMatchFn& match);
+
+// The matches in one line of the report at list position `item`, for a
+// caller that has the lines without the files (a split not yet written).
+void FindInLine(const TextFinder& finder, int item, int line, std::string_view text, const TextMatchFn& match);
+
+}  // namespace pm
