@@ -14,6 +14,7 @@
 #include "store/file_layer.h"
 #include "store/files.h"
 #include "store/performance_limit.h"
+#include "store/portable_name.h"
 #include "store/utf8_path.h"
 
 namespace pm {
@@ -42,6 +43,7 @@ bool SafeReportName(std::string_view name) {
   if (name.size() < 3 || name[2] == '~') return false;  // its twin would be itself
   if (name.find_first_of("/\\:") != std::string_view::npos) return false;
   if (name == "." || name == "..") return false;
+  if (!IsPortableFileName(name)) return false;  // "NUL", "AUX.txt", "A1xDot." would not be files of their names
   for (const char* own : kOwnNames)
     if (SameNameIgnoringCase(name, own)) return false;
   return true;
