@@ -297,6 +297,11 @@ void ReportSplit::Visit(std::vector<std::string>& registry, const LineVisitor& v
   state_->Pass(/*registering=*/false, /*writing=*/false, registry, nullptr, &visit);
 }
 
+void ReportSplit::ScanAndVisit(std::vector<std::string>& registry, const LineVisitor& visit) {
+  registry.clear();
+  state_->Pass(/*registering=*/true, /*writing=*/false, registry, nullptr, &visit);
+}
+
 void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,
                      const SplitTrim* trim, std::vector<WrittenSizes>* written) {
   registry.clear();

@@ -76,6 +76,8 @@ class ReportSplit {
   // to `visit`, with the report's registry index, without writing.
   using LineVisitor = std::function<void(std::size_t report, std::string_view line)>;
   void Visit(std::vector<std::string>& registry, const LineVisitor& visit);
+  // Scan and Visit in one read of the text, for a caller that needs no view.
+  void ScanAndVisit(std::vector<std::string>& registry, const LineVisitor& visit);
 
   struct State;
 
