@@ -36,14 +36,16 @@ def work(*parts):
     return os.path.join(WORK, *parts)
 
 
-def run_once(argv, env=None, prepare=None):
-    """Wall time in seconds and peak RSS in KiB of one whole process."""
+def run_once(argv, env=None, prepare=None, stdout=None):
+    """Wall time in seconds and peak RSS in KiB of one whole process; with
+    `stdout` its standard output goes to that file (created, as by a shell)."""
     if prepare:
         prepare()
+    out = [(os.POSIX_SPAWN_DUP2, NULL, 1)] if stdout is None else \
+        [(os.POSIX_SPAWN_OPEN, 1, stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, env or os.environ,
-                         file_actions=[(os.POSIX_SPAWN_DUP2, NULL, 0), (os.POSIX_SPAWN_DUP2, NULL, 1),
-                                       (os.POSIX_SPAWN_DUP2, NULL, 2)])
+                         file_actions=[(os.POSIX_SPAWN_DUP2, NULL, 0)] + out + [(os.POSIX_SPAWN_DUP2, NULL, 2)])
     _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     if status != 0:
@@ -52,11 +54,11 @@ def run_once(argv, env=None, prepare=None):
 
 
 def paired(commands, runs=RUNS, warmup=WARMUP):
-    """commands: {label: (argv, env, prepare)}; runs them in turn, run by run."""
+    """commands: {label: (argv, env, prepare[, stdout])}; runs them in turn, run by run."""
     times = {label: [] for label in commands}
     for i in range(warmup + runs):
-        for label, (argv, env, prepare) in commands.items():
-            t, _ = run_once(argv, env, prepare)
+        for label, (argv, env, prepare, *stdout) in commands.items():
+            t, _ = run_once(argv, env, prepare, *stdout)
             if i >= warmup:
                 times[label].append(t)
     return times
@@ -105,6 +107,37 @@ def make_day(name, reports):
     return work(name, "Data", "Pacemark.DAT"), work(name + ".txt")
 
 
+def pcl_against_copy(cli, env, txt, pcl):
+    """The PCL writer and cat of the writer's own output, each into a new file."""
+    def gone(path):
+        def prepare():
+            if os.path.exists(path):
+                os.remove(path)
+        return prepare
+    return {
+        "pcl": ([cli, "pcl", txt, work("pcl.out"), "--layout", "G"], env, gone(work("pcl.out"))),
+        "cat of its output": ([tool("cat"), pcl], env, gone(work("cat.out")), work("cat.out")),
+        # cat copies inside the kernel (copy_file_range); dd moves the bytes
+        # through the process, as a writer must.
+        "dd of its output": ([tool("dd"), f"if={pcl}", f"of={work('dd.out')}", "bs=1M", "status=none"], env,
+                             gone(work("dd.out"))),
+    }
+
+
+def first_paint(env, day):
+    """The window's start to its first painted report, on a copy of the day's
+    working folder and on an empty one."""
+    template = work(f"profile-{day}")
+    if not os.path.exists(template):
+        os.makedirs(os.path.join(template, "QuillrockData"))
+        shutil.copytree(work(day), os.path.join(template, "QuillrockData", "Pacemark"))
+    full, empty = work(f"profile-{day}-full"), work(f"profile-{day}-empty")
+    return {
+        "full day": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full), copy_of(template, full)),
+        "empty folder": ([tool("bench-first-paint")], dict(env, USERPROFILE=empty, HOME=empty), fresh_dir(empty)),
+    }
+
+
 def main():
     cli = tool("pacemark-cli")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C")
@@ -149,12 +182,20 @@ def main():
     t = paired(pcl)
     row("pcl --layout G", t, "pcl --layout G", [r for r in pcl if r != "pcl --layout G"], 1.3)
 
-    # ---- driver rendering to PDF (slow: a few runs)
+    # ---- PCL against a copy of its own bytes, at 10,000 reports; every run
+    # writes a new file, as a print job does
+    ten_dat, ten_txt = make_day("ten", 10000)
+    subprocess.run([cli, "pcl", ten_txt, work("ten.pcl"), "--layout", "G"], check=True)
+    t = paired(pcl_against_copy(cli, env, ten_txt, work("ten.pcl")), runs=max(RUNS // 2, 5))
+    row("pcl --layout G, 10,000 reports", t, "pcl", ["cat of its output", "dd of its output"], 1.3)
+
+    # ---- driver rendering to PDF
     t = paired({
         "render --pdf": ([cli, "render", txt, "--layout", "G", "--pdf", work("out.pdf")], env, None),
+        "direct PDF writer": ([tool("baseline-pdf"), txt, work("direct.pdf"), "G"], env, None),
         "QPrinter loop": ([tool("baseline-qprinter"), txt, work("base.pdf")], env, None),
-    }, runs=3, warmup=1)
-    row("render --pdf", t, "render --pdf", ["QPrinter loop"])
+    }, runs=max(RUNS // 3, 3), warmup=1)
+    row("render --pdf", t, "render --pdf", ["direct PDF writer", "QPrinter loop"], 1.5)
 
     # ---- find in the day: pacemark-cli find on a working folder holding the
     # day's report text (no data file, so nothing is decoded first) against
@@ -198,6 +239,8 @@ def main():
     })
     row("window: launch to first report painted", t, "full day", ["empty folder"], 2.0)
     row("window: launch to report files written", t, "full day, files written", ["empty folder"])
+    t = paired(first_paint(env, "ten"), runs=max(RUNS // 2, 5))
+    row("window: first report painted, 10,000 reports", t, "full day", ["empty folder"], 1.3)
 
     # ---- process overhead
     t = paired({
@@ -207,7 +250,8 @@ def main():
     })
     row("pacemark-cli date 0", t, "date 0", ["static hello", "true"], 2.0)
 
-    print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row (render: 3)\n")
+    print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row "
+          f"(render --pdf: {max(RUNS // 3, 3)}; the 10,000-report rows: {max(RUNS // 2, 5)})\n")
     header = ("work", "Pacemark", "reference", "ratio", "target", "")
     widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
     for r in [header] + ROWS:
@@ -257,20 +301,30 @@ def main():
           f"{split_us / 1000:.3f} ms (target < 1)")
 
     # ---- scaling
-    print("\nScaling (median of 5 runs; per report):")
-    print(f"  {'reports':>8}  {'decode':>18}  {'catalogue':>18}  {'pcl --layout G':>18}")
+    print("\nScaling (median of 5 runs; per report, and the ratios of the rows above):")
+    print(f"  {'reports':>8}  {'decode':>18}  {'catalogue':>18}  {'pcl --layout G':>18}  {'pcl/cat':>7}  "
+          f"{'render --pdf':>18}  {'pdf/direct':>10}  {'first paint/empty':>17}")
     for reports in (100, 1000, 10000):
         d, x = make_day(f"scale{reports}", reports)
         sd = work(f"scale{reports}-split")
+        subprocess.run([cli, "pcl", x, work("scale.pcl"), "--layout", "G"], check=True)
         t = paired({
             "decode": ([cli, "decode", d, work("scale.txt")], env, None),
             "catalogue": ([cli, "catalogue", x, sd], env, fresh_dir(sd)),
-            "pcl": ([cli, "pcl", x, work("scale.pcl"), "--layout", "G"], env, None),
+            **pcl_against_copy(cli, env, x, work("scale.pcl")),
+            "render --pdf": ([cli, "render", x, "--layout", "G", "--pdf", work("scale.pdf")], env, None),
+            "direct PDF writer": ([tool("baseline-pdf"), x, work("scale-direct.pdf"), "G"], env, None),
+            **first_paint(env, f"scale{reports}"),
         }, runs=5, warmup=1)
         cells = []
         for label in ("decode", "catalogue", "pcl"):
             m = statistics.median(t[label])
             cells.append(f"{m * 1000:8.1f} ms {m * 1e6 / reports:6.1f} us")
+        cells.append(f"{ratio(t, 'pcl', 'cat of its output'):6.2f}x")
+        m = statistics.median(t["render --pdf"])
+        cells.append(f"{m * 1000:8.1f} ms {m * 1e6 / reports:6.1f} us")
+        cells.append(f"{ratio(t, 'render --pdf', 'direct PDF writer'):9.2f}x")
+        cells.append(f"{ratio(t, 'full day', 'empty folder'):16.2f}x")
         print(f"  {reports:>8}  " + "  ".join(cells))
 
 

@@ -1,9 +1,11 @@
-// The driver printing backend: the Qt printer on the system's printers or
-// into PDF files, and raw jobs through CUPS.
+// The driver printing backend: the Qt printer on the system's printers, the
+// PDF canvas for PDF files, and raw jobs through CUPS.
 #include <QGuiApplication>
 #include <iostream>
 
 #include "cli/print_backend.h"
+#include "platform/pdf/pdf_canvas.h"
+#include "platform/posix/cups_pdf_canvas.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_pcl_painter.h"
@@ -29,13 +31,32 @@ std::unique_ptr<QGuiApplication> MakeGuiApp() {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// A printer canvas that owns its printer: the printer is made first.
-struct OwnPrinter {
-  QPrinter own_printer{QPrinter::HighResolution};
-};
-class PdfPrinterCanvas : private OwnPrinter, public pm::QtPrinterCanvas {
+// The system's printers as Qt lists them. The driver canvas draws a PDF for
+// the current queue, which CUPS prints, or into a PDF file once one is named.
+class DriverPrinters : public pm::Printers {
  public:
-  PdfPrinterCanvas() : OwnPrinter(), QtPrinterCanvas(own_printer) {}
+  std::vector<std::string> Names() override { return qt_.Names(); }
+  int CurrentIndex() override { return qt_.CurrentIndex(); }
+  void SetCurrent(int index) override { qt_.SetCurrent(index); }
+  std::string CurrentName() override { return qt_.CurrentName(); }
+  pm::Canvas& DriverCanvas() override {
+    if (pdf_) return *pdf_;
+    queue_.SelectPrinter(qt_.CurrentName());
+    return queue_;
+  }
+  std::string NoPrinterMessage() override { return qt_.NoPrinterMessage(); }
+
+  void SetPdfOutput(const std::filesystem::path& file) {
+    if (pdf_)
+      pdf_->SetFile(file);
+    else
+      pdf_ = std::make_unique<pm::PdfCanvas>(file);
+  }
+
+ private:
+  pm::QtPrinters qt_;
+  pm::CupsPdfCanvas queue_;
+  std::unique_ptr<pm::PdfCanvas> pdf_;
 };
 
 class QtBackend : public PrintBackend {
@@ -44,9 +65,7 @@ class QtBackend : public PrintBackend {
   pm::RawSpooler& spooler() override { return spooler_; }
   void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetPdfOutput(file); }
   std::unique_ptr<pm::Canvas> PdfCanvas(const std::filesystem::path& file, pm::PdfPaper paper) override {
-    auto canvas = std::make_unique<PdfPrinterCanvas>();
-    canvas->SelectPdf(file, 600, paper);
-    return canvas;
+    return std::make_unique<pm::PdfCanvas>(file, paper);
   }
   void WritePclPdf(const std::vector<pm::PclSheet>& sheets, const std::filesystem::path& file,
                    const std::string& title) override {
@@ -59,7 +78,7 @@ class QtBackend : public PrintBackend {
 
  private:
   std::unique_ptr<QGuiApplication> app_ = MakeGuiApp();  // first made, last gone
-  pm::QtPrinters printers_;
+  DriverPrinters printers_;
   pm::CupsSpooler spooler_;
 };
 

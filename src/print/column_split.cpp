@@ -5,12 +5,15 @@
 
 namespace pm {
 
-bool IsBlankLine(const std::string& line) {
+bool IsBlankLine(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
-std::vector<Block> FindBlocks(const std::vector<std::string>& page) {
-  std::vector<Block> blocks;
+namespace {
+
+template <typename Line>
+void BlocksOf(const std::vector<Line>& page, std::vector<Block>& blocks) {
+  std::size_t used = 0;
   bool previous_blank = true;
   for (int i = 0; i < static_cast<int>(page.size()); ++i) {
     if (IsBlankLine(page[i])) {
@@ -19,12 +22,26 @@ std::vector<Block> FindBlocks(const std::vector<std::string>& page) {
     }
     if (previous_blank) {
       previous_blank = false;
-      blocks.emplace_back();
+      if (used == blocks.size()) blocks.emplace_back();
+      blocks[used++].lines.clear();
     }
-    blocks.back().lines.push_back(i);
+    blocks[used - 1].lines.push_back(i);
   }
+  blocks.resize(used);
+}
+
+template <typename Line>
+std::vector<Block> BlocksOf(const std::vector<Line>& page) {
+  std::vector<Block> blocks;
+  BlocksOf(page, blocks);
   return blocks;
 }
+
+}  // namespace
+
+std::vector<Block> FindBlocks(const std::vector<std::string>& page) { return BlocksOf(page); }
+std::vector<Block> FindBlocks(const std::vector<std::string_view>& page) { return BlocksOf(page); }
+void FindBlocks(const std::vector<std::string_view>& page, std::vector<Block>& blocks) { BlocksOf(page, blocks); }
 
 namespace {
 

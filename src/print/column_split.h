@@ -12,8 +12,11 @@ struct Block {
 };
 
 // Every character has a code of 32 or less (the empty line too).
-bool IsBlankLine(const std::string& line);
+bool IsBlankLine(std::string_view line);
 std::vector<Block> FindBlocks(const std::vector<std::string>& page);
+std::vector<Block> FindBlocks(const std::vector<std::string_view>& page);
+// The same into `blocks`, whose storage is used again page after page.
+void FindBlocks(const std::vector<std::string_view>& page, std::vector<Block>& blocks);
 
 struct ColumnSplit {
   std::vector<int> first_block;  // per column, 0-based start block
@@ -34,8 +37,8 @@ int RoundHalfEven(long long num, long long den);
 
 // Calls fn(text) for each line of `column` in order: every block's lines, and
 // "" for the one empty separator line between two blocks.
-template <typename Fn>
-void ForEachColumnLine(const std::vector<std::string>& page, const std::vector<Block>& blocks, const ColumnSplit& split,
+template <typename Line, typename Fn>
+void ForEachColumnLine(const std::vector<Line>& page, const std::vector<Block>& blocks, const ColumnSplit& split,
                        int column, Fn&& fn) {
   const int first = split.first_block[column];
   const int end = column + 1 < static_cast<int>(split.first_block.size()) ? split.first_block[column + 1]

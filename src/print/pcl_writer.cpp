@@ -1,6 +1,7 @@
 #include "print/pcl_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,33 +43,38 @@ const PclLayout* LayoutFor(char letter) {
 class PclPageWriter {
  public:
   PclPageWriter(OutFile& out, const PclLayout& layout, bool legal, bool duplex, int stroke_weight)
-      : out_(out), layout_(layout), legal_(legal), duplex_(duplex), weight_(static_cast<char>('0' + stroke_weight)) {}
+      : out_(out),
+        layout_(layout),
+        legal_(legal),
+        duplex_(duplex),
+        weight_(static_cast<char>('0' + stroke_weight)),
+        buffer_(kBufferSize) {}
 
-  void WritePage(const std::vector<std::string>& lines, int columns) {
-    std::vector<Block> blocks = FindBlocks(lines);
+  void WritePage(const std::vector<std::string_view>& lines, int columns) {
+    FindBlocks(lines, blocks_);
+    const std::vector<Block>& blocks = blocks_;
     if (blocks.empty()) return;  // only blank lines: no sheet at all
     // Fewer blocks than columns: as many columns as there are blocks.
     ColumnSplit split = ChooseSplit(blocks, columns);
     int n = static_cast<int>(split.first_block.size());
     auto column = [&](int c, int x) { WriteColumn(lines, blocks, split, c, x); };
 
-    out_.Write(
-        "\x1b"
+    Put("\x1b"
         "E");
     if (!layout_.landscape) {
-      out_.Write("\x1b&l0O");
-      if (duplex_) out_.Write("\x1b&l1S");
-      if (legal_) out_.Write("\x1b&l3A");
+      Put("\x1b&l0O");
+      if (duplex_) Put("\x1b&l1S");
+      if (legal_) Put("\x1b&l3A");
       WriteFont();
       for (int c = 0; c < n; ++c) {
         column(c, layout_.x_left);
-        out_.Write("\f");
+        Put("\f");
       }
     } else {
-      out_.Write("\x1b&l1O");
+      Put("\x1b&l1O");
       int left = layout_.x_left, right = layout_.x_right;
       if (legal_) {
-        out_.Write("\x1b&l3A");
+        Put("\x1b&l3A");
         left = layout_.x_left_legal;
         right = layout_.x_right_legal;
       }
@@ -76,45 +82,66 @@ class PclPageWriter {
       for (int c = 0; c < n; c += 2) {
         column(c, left);
         if (c + 1 < n) column(c + 1, right);
-        out_.Write("\f");
+        Put("\f");
       }
     }
-    out_.Write(
-        "\x1b"
+    Put("\x1b"
         "E");
   }
 
- private:
-  void WriteFont() {
-    out_.Write("\x1b");
-    out_.Write(layout_.font);
-    out_.Write(std::string_view(&weight_, 1));
-    out_.Write("b0T");
-    out_.Write("\x1b(10U");  // PC-8: the printer shows the CP437 bytes as they are
+  // What is in the buffer goes to the file.
+  void Flush() {
+    out_.Write(buffer_.data(), used_);
+    used_ = 0;
   }
 
-  void WriteColumn(const std::vector<std::string>& lines, const std::vector<Block>& blocks, const ColumnSplit& split,
-                   int c, int x) {
+ private:
+  // The stream is built in a buffer of its own, large enough that the file
+  // takes it as it is: each byte is copied once, from the print file's
+  // buffer to this one.
+  static constexpr std::size_t kBufferSize = 1 << 17;
+  static constexpr std::size_t kLongestPiece = 128;  // a command, or a line with its move
+
+  void Put(std::string_view bytes) {
+    if (used_ + bytes.size() > buffer_.size()) Flush();
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+
+  void WriteFont() {
+    Put("\x1b");
+    Put(layout_.font);
+    Put(std::string_view(&weight_, 1));
+    Put("b0T");
+    Put("\x1b(10U");  // PC-8: the printer shows the CP437 bytes as they are
+  }
+
+  void WriteColumn(const std::vector<std::string_view>& lines, const std::vector<Block>& blocks,
+                   const ColumnSplit& split, int c, int x) {
     int step = RoundHalfEven(layout_.span, split.line_count[c]);
     if (legal_ && !layout_.landscape) step = RoundHalfEven(static_cast<long long>(step) * 13, 10);
     step = std::min(step, kMaxStep);
     int y = kFirstLineY;
     ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
+      if (used_ + kLongestPiece > buffer_.size()) Flush();
       MoveTo(x, y);  // the separator line is only a move
-      if (!text.empty()) out_.Write(text);
+      if (!text.empty()) std::memcpy(buffer_.data() + used_, text.data(), text.size());  // at most 80 bytes
+      used_ += text.size();
       y += step;
     });
   }
 
-  // Built in place: one of these goes out for every line.
+  // Built in place in the buffer (with room for it): one of these goes out
+  // for every line.
   void MoveTo(int x, int y) {
-    char command[32] = "\x1b&a0";
-    char* p = PutDecimal(command + 4, y);
+    char* const start = buffer_.data() + used_;
+    std::memcpy(start, "\x1b&a0", 4);
+    char* p = PutDecimal(start + 4, y);
     *p++ = 'v';
     *p++ = '0';
     p = PutDecimal(p, x);
     *p++ = 'H';
-    out_.Write(command, static_cast<std::size_t>(p - command));
+    used_ += static_cast<std::size_t>(p - start);
   }
 
   // The digits of v (0 or more, at most 10 of them).
@@ -132,7 +159,10 @@ class PclPageWriter {
   OutFile& out_;
   const PclLayout& layout_;
   bool legal_, duplex_;
-  char weight_;  // one digit
+  char weight_;                // one digit
+  std::vector<Block> blocks_;  // of the page, kept for their storage
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -148,13 +178,14 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
   OutFile out(pcl);
   PclPageWriter writer(out, *l, legal, duplex, stroke_weight);
   int per_column = legal ? l->lines_legal : l->lines_letter;
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;  // views of the reader's buffer: no copy of the text
   lines.reserve(kMaxPageLines);
   while (!reader.AtEnd()) {
     reader.ReadPage(lines);
     if (lines.empty()) continue;
     writer.WritePage(lines, ColumnCount(static_cast<int>(lines.size()), per_column));
   }
+  writer.Flush();
   out.Close();
 }
 

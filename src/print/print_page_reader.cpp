@@ -1,10 +1,12 @@
 #include "print/print_page_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace pm {
 namespace {
-constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::size_t kBufferSize = 1 << 17;
 }  // namespace
 
 char BoxChar(unsigned char b) {
@@ -95,6 +97,111 @@ void PrintPageReader::ReadPage(std::vector<std::string>& lines) {
   while (lines.size() > stored) {
     spare_.push_back(std::move(lines.back()));
     lines.pop_back();
+  }
+}
+
+namespace {
+
+// The first byte at or after `p` that `special` marks. The bytes that end a
+// line or a page are all below 14, so eight bytes at a time are passed over
+// while none of them is.
+const unsigned char* FindSpecial(const unsigned char* p, const unsigned char* end,
+                                 const std::array<bool, 256>& special) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if ((w - kOnes * 14) & ~w & kHigh) {
+      for (int i = 0; i < 8; ++i)
+        if (special[p[i]]) return p + i;
+    }
+    p += 8;
+  }
+  while (p < end && !special[*p]) ++p;
+  return p;
+}
+
+}  // namespace
+
+bool PrintPageReader::Refill(std::size_t keep) {
+  if (eof_) return false;
+  const std::size_t kept = size_ - keep;
+  if (keep == 0 && kept == buffer_.size()) {
+    buffer_.resize(buffer_.size() * 2);  // one page fills the buffer: a larger one
+  } else if (kept > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + keep, kept);
+  }
+  const std::size_t got = file_.Read(buffer_.data() + kept, buffer_.size() - kept);
+  size_ = kept + got;
+  pos_ = 0;
+  if (got == 0) eof_ = true;
+  return got > 0;
+}
+
+void PrintPageReader::ReadPage(std::vector<std::string_view>& lines) {
+  // A page is read from its first byte again whenever the buffer ends inside
+  // it: once a buffer at most, so the page's lines always view one buffer.
+  for (;;) {
+    lines.clear();
+    joined_.clear();
+    const auto* data = reinterpret_cast<const unsigned char*>(buffer_.data());
+    const unsigned char* end = data + size_;
+    const unsigned char* p = data + pos_;
+    const unsigned char* line = p;  // where the current line's text starts
+    std::string* join = nullptr;    // the line's copy, once a lone LF cut it
+    bool in_line = false;
+    auto text = [&](const unsigned char* to) {
+      const std::size_t have = join ? join->size() : 0;
+      return std::min<std::size_t>(static_cast<std::size_t>(to - line), kMaxLineChars - have);
+    };
+    auto store = [&](const unsigned char* to) {
+      if (lines.size() >= kMaxPageLines) return;
+      if (join) [[unlikely]] {
+        join->append(reinterpret_cast<const char*>(line), text(to));
+        lines.emplace_back(*join);
+      } else {
+        lines.emplace_back(reinterpret_cast<const char*>(line),
+                           std::min<std::size_t>(static_cast<std::size_t>(to - line), kMaxLineChars));
+      }
+    };
+    for (;;) {
+      const unsigned char* q = FindSpecial(p, end, special_);
+      if (q == end) {
+        if (q > p) in_line = true;
+        if (!eof_) {
+          Refill(pos_);  // the page moves to the front of the buffer: read it again
+          break;
+        }
+        // The end of the file ends the line and the page.
+        if (in_line) store(q);
+        pos_ = size_;
+        return;
+      }
+      in_line = true;
+      const unsigned char c = *q;
+      if (c == '\n') {
+        // Ignored: a line that goes on after it is no longer one run of bytes.
+        if (q > line || join) {
+          if (!join) join = &joined_.emplace_back();
+          join->append(reinterpret_cast<const char*>(line), text(q));
+        }
+        line = p = q + 1;
+        continue;
+      }
+      if (c == '\r') {
+        store(q);
+        join = nullptr;
+        in_line = false;
+        line = p = q + 1;
+        if (p < end && *p == '\n') {  // the usual CR LF: the LF is a byte of the next line, and ignored
+          in_line = true;
+          line = ++p;
+        }
+        continue;
+      }
+      pos_ = static_cast<std::size_t>(q + 1 - data);  // a page break: the line read so far is dropped
+      return;
+    }
   }
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/files.h"
@@ -30,8 +32,16 @@ class PrintPageReader {
   // the file does, so a final CR LF leaves one more, empty line. The strings
   // of `lines` are reused from page to page.
   void ReadPage(std::vector<std::string>& lines);
+  // The same page as views of the reader's own buffer, with no copy of the
+  // text (without `map_box_chars` only). They stay valid until the next
+  // call of AtEnd or ReadPage.
+  void ReadPage(std::vector<std::string_view>& lines);
 
  private:
+  // Reads more of the file after what the buffer holds from `keep` on,
+  // which moves to the front; false at the end of the file.
+  bool Refill(std::size_t keep);
+
   void Store(std::vector<std::string>& lines, std::size_t& stored);
 
   InFile file_;
@@ -45,6 +55,7 @@ class PrintPageReader {
   bool eof_ = false;
   std::string line_;
   std::vector<std::string> spare_;  // strings of longer pages, kept for their storage
+  std::deque<std::string> joined_;  // lines a lone LF cut in two, for the views
 };
 
 }  // namespace pm

@@ -267,6 +267,21 @@ bool LineReader::Advance(std::string* line) {
   }
 }
 
+void LineReader::SkipLinesWithout(char a, char b) {
+  if (ended_ || (pos_ >= end_ && !Fill())) return;
+  const char* data = buffer_.data();
+  std::size_t hit = end_;
+  for (char c : {a, b, '\x1A'}) {
+    if (const void* at = std::memchr(data + pos_, c, hit - pos_))
+      hit = static_cast<std::size_t>(static_cast<const char*>(at) - data);
+  }
+  // Back to the start of the line that holds it, or of the line the chunk
+  // cuts short.
+  std::size_t start = hit;
+  while (start > pos_ && data[start - 1] != '\n') --start;
+  pos_ = start;
+}
+
 bool LineReader::Next(std::string_view& line) {
   // Most lines lie whole in the chunk as their bytes and CR LF: the line is
   // those bytes as they stand. Any other goes the long way.

@@ -106,6 +106,11 @@ class LineReader {
   bool Next(std::string_view& line);
   // Passes over the next line without keeping it; false at the end.
   bool Skip() { return Advance(nullptr); }
+  // Passes over the whole lines, from a line's start, that hold neither byte
+  // (nor 0x1A, which may end the text), without reading them one by one;
+  // it stops at the first line that may, or before a line that goes on past
+  // the chunk. The next line read is the first one not passed over.
+  void SkipLinesWithout(char a, char b);
 
  private:
   bool Advance(std::string* line);

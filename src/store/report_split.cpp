@@ -59,14 +59,17 @@ class FolderIndex {
 
   // The entry of `file_name`: the exact name when it exists, else an entry
   // that matches ignoring case, else the name as given.
-  fs::path Find(const std::string& file_name) const {
-    if (exact_.count(file_name)) return folder_ / PathFromUtf8(file_name);
+  fs::path Find(const std::string& file_name) const { return PathOf(FindName(file_name)); }
+  // The same as a name in the folder: a path is made only where one is used.
+  std::string FindName(const std::string& file_name) const {
+    if (exact_.count(file_name)) return file_name;
     auto it = folded_.find(Folded(file_name));
-    return folder_ / PathFromUtf8(it == folded_.end() ? file_name : it->second);
+    return it == folded_.end() ? file_name : it->second;
   }
+  fs::path PathOf(const std::string& entry_name) const { return folder_ / PathFromUtf8(entry_name); }
   // Whether the folder held an entry of this name (exactly) when scanned or
   // since added.
-  bool Holds(const fs::path& entry) const { return exact_.count(Utf8Name(entry.filename())) > 0; }
+  bool Holds(const std::string& entry_name) const { return exact_.count(entry_name) > 0; }
 
   void Add(const std::string& file_name) {
     exact_.insert(file_name);
@@ -80,6 +83,9 @@ class FolderIndex {
 };
 
 struct ReportFiles {
+  // The entries' names in the folder, as the registration found them; their
+  // paths are made when a pass first writes them (a scan never does).
+  std::string report_name, twin_name;
   fs::path report;
   fs::path twin;
   std::optional<PerformanceLimit> trim;  // the shortening of the report file, carried across appends
@@ -179,9 +185,17 @@ struct ReportSplit::State {
   // nullopt when the line stays an ordinary line.
   std::optional<std::size_t> ReportOf(const std::string& name, bool registering, std::vector<std::string>& registry,
                                       SplitView* view);
-  bool IsText(const fs::path& entry) const {
+  bool IsText(const std::string& entry_name) const {
     std::error_code ec;
-    return index.Holds(entry) && fs::equivalent(entry, text, ec);
+    return index.Holds(entry_name) && fs::equivalent(index.PathOf(entry_name), text, ec);
+  }
+  ReportFiles& Resolved(std::size_t at) {
+    ReportFiles& f = files[at];
+    if (f.report.empty()) {
+      f.report = index.PathOf(f.report_name);
+      f.twin = index.PathOf(f.twin_name);
+    }
+    return f;
   }
   void Sizes(std::vector<WrittenSizes>* written) const {
     if (!written) return;
@@ -192,7 +206,7 @@ struct ReportSplit::State {
   // keeps what the folder held).
   void RemoveFiles() const {
     for (std::size_t i = 0; i < files.size() && i < opened.size(); ++i) {
-      if (!opened[i]) continue;
+      if (!opened[i] || files[i].report.empty()) continue;
       std::error_code ec;
       fs::remove(files[i].report, ec);
       fs::remove(files[i].twin, ec);
@@ -214,20 +228,21 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   if (auto seen = by_name.find(folded); seen != by_name.end()) return seen->second;  // the same report again
   // Otherwise its twin would overwrite another report's twin.
   if (!registering || twins.count(Folded(TwinName(name)))) return std::nullopt;
-  ReportFiles f{index.Find(Cp437ToUtf8(name)), index.Find(Cp437ToUtf8(TwinName(name))), std::nullopt, {}};
+  ReportFiles f{
+      index.FindName(Cp437ToUtf8(name)), index.FindName(Cp437ToUtf8(TwinName(name))), {}, {}, std::nullopt, {}};
   // A text split from elsewhere may sit in the folder under a report's name;
   // it is never overwritten while it is read. Only an entry that exists can
   // be it, so names new to the folder need no look at the disk.
-  if (IsText(f.report) || IsText(f.twin)) return std::nullopt;
+  if (IsText(f.report_name) || IsText(f.twin_name)) return std::nullopt;
   files.push_back(std::move(f));
-  index.Add(Utf8Name(files.back().report.filename()));
-  index.Add(Utf8Name(files.back().twin.filename()));
+  index.Add(files.back().report_name);
+  index.Add(files.back().twin_name);
   by_name.emplace(folded, registry.size());
   twins.insert(Folded(TwinName(name)));
   registry.push_back(name);
   if (view && view->candidate && view->candidate(name) && (view->name.empty() || view->before(name, view->name))) {
     view->name = name;
-    view->file = files.back().report;
+    view->file = Resolved(files.size() - 1).report;
     view->lines.clear();
   }
   return registry.size() - 1;
@@ -242,12 +257,16 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
   bool viewing = false;
   LineReader reader(text);
   std::string_view line;
-  while (reader.Next(line)) {
+  for (;;) {
+    // A scan needs the lines of the report on view only: the others are
+    // passed over up to the next line that may be a marker.
+    if (!writing && !viewing) reader.SkipLinesWithout('\x0C', '\x02');
+    if (!reader.Next(line)) break;
     if (const std::string name = MarkerName(line); !name.empty()) {
       const std::optional<std::size_t> next = ReportOf(name, registering, registry, view);
       if (next && next != at) {
         at = next;
-        ReportFiles& f = files[*at];
+        ReportFiles& f = writing ? Resolved(*at) : files[*at];
         if (opened.size() <= *at) opened.resize(*at + 1, false);
         if (!opened[*at] && trim && trim->wanted && trim->wanted(registry[*at])) f.trim.emplace(trim->limit);
         const bool again = opened[*at];
@@ -258,7 +277,7 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
         viewing = view && view->name == registry[*at];
       }
     }
-    if (!at) continue;
+    if (!at || (!writing && !viewing)) continue;
     std::string_view kept = line;
     bool keep = true;
     if (rule) {

@@ -94,6 +94,11 @@ print_on() {
     else
       fail "$queue mode $mode: pages are not $size pts: $(grep '^Page size' <<<"$info")"
     fi
+    # Drawn by the PDF canvas: the font is embedded as a subset.
+    pdffonts "$file" 2>/dev/null | grep -Eq '^[A-Z]{6}\+LiberationMono-Bold' ||
+      fail "$queue mode $mode: the job's font is not the embedded subset: $(pdffonts "$file" 2>&1)"
+    pdftotext -raw "$file" - 2>/dev/null | grep -q "ID: 0000 $STAMP" ||
+      fail "$queue mode $mode: the job's text has no stamped identifier line"
   elif [ "$(head -c 2 "$file" | od -An -c | tr -d ' ')" != '033E' ]; then
     fail "$queue mode $mode: the raw job is not the PCL stream"
   fi

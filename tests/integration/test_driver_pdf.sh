@@ -46,7 +46,9 @@ python3 -c "import sys; a, b = map(float, sys.argv[1:]); sys.exit(0 if b - a > 2
 # PRINT in a driver mode: the PDF holds the stamped reports; no print file stays.
 "$SAMPLE" "$T/work" --reports 12 >/dev/null || fail "make-sample-day work"
 if "$CLI" print --workdir "$T/work" --mode 2 --stamp "4 14:05:09" --output "$T/print.pdf" 2>"$T/err"; then
-  pdftotext -layout "$T/print.pdf" "$T/print.txt"
+  # Read at the pitch of mode 2's type (7 points at 600 dpi: 58 pixels to
+  # the em, 0.6 em a character), so the spaces are the line's own.
+  pdftotext -layout -fixed 4.176 "$T/print.pdf" "$T/print.txt"
   grep -q "ID: 0000    4 14:05:09" "$T/print.txt" || fail "the printed reports carry no job stamp"
   [ -z "$(find "$T/work" -maxdepth 1 -iname 'Pacemark.PRN' -o -maxdepth 1 -iname 'Pacemark.PCL')" ] ||
     fail "print files left in the working folder"

@@ -39,7 +39,7 @@ TEST(ColumnSplit, BlocksAreRunsOfTextLines) {
   EXPECT_EQ(blocks[0].lines, (std::vector<int>{2, 3}));
   EXPECT_EQ(blocks[1].lines, (std::vector<int>{6}));
   EXPECT_EQ(blocks[2].lines, (std::vector<int>{8, 9, 10}));
-  EXPECT_TRUE(FindBlocks({"", "  "}).empty());
+  EXPECT_TRUE(FindBlocks(std::vector<std::string>{"", "  "}).empty());
 }
 
 TEST(ColumnSplit, MostEvenSplitWinsAndTheEarliestOnTies) {

@@ -118,6 +118,34 @@ TEST(SplitPaths, TwoStepsEqualOneAndTheViewIsTheFirstListedReport) {
   }
 }
 
+TEST(SplitPaths, AScanFindsTheMarkersThatLineByLineReadingFinds) {
+  // Markers where a scan that passes over lines could miss them: after the
+  // at sign on their line, across the reader's chunks, behind a lone CR, and
+  // none after a 0x1A that ends the text.
+  const std::string pad(65530, 'p');
+  const std::vector<std::string> texts = {
+      "\f@A1xAqu01\r\na\r\n" + pad + "\r\n\f@A2xAqu01\r\nb\r\n",  // the marker crosses a chunk
+      "\f@A1xAqu01\r\n" + pad + "@x\r\n@A3xAqu01 \x02\r\nc\r\n",  // '@' before the STX
+      "\f@A1xAqu01\r\n\r\f@A4xAqu01\r\nd\r\n\x1A\f@A5xAqu01\r\ne\r\n",
+      "x\r\n" + std::string(140000, 'q') + "\f@A6xAqu01\r\nf\r\n",  // a line longer than a chunk
+  };
+  for (const std::string& text : texts) {
+    TempDir one, two;
+    WriteAll(one / "day.txt", text);
+    WriteAll(two / "day.txt", text);
+    std::vector<std::string> one_registry, two_registry;
+    SplitReportFile(one / "day.txt", one.path(), one_registry, nullptr);
+    ReportSplit split(two / "day.txt", two.path(), nullptr);
+    Settings s;
+    s.types = "A";
+    SplitView view = FirstItemView(s);
+    split.Scan(two_registry, &view);
+    EXPECT_EQ(two_registry, one_registry);
+    ASSERT_FALSE(view.name.empty());
+    EXPECT_EQ(view.lines, LinesOf(ReportPath(one.path(), view.name))) << view.name;
+  }
+}
+
 TEST(SplitPaths, ATwoStepWriteThatFailsRemovesOnlyWhatItWrote) {
   TempDir dir;
   WriteAll(dir / "day.txt", "\f@B1xTam01\r\nb\r\n\f@B2xTam01\r\nc\r\n\f@B3xTam01\r\nd\r\n");

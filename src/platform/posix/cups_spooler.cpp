@@ -28,14 +28,14 @@ std::string Reason() {
 // taken before, as cancelling sets a new one.
 void Cancel(const std::string& printer, int job) { cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0); }
 
-}  // namespace
-
-int CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
-                              const std::string& job_name) {
+// One job of one document; raw data takes none of the destination's options.
+int Spool(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+          const char* format) {
   if (printer.empty()) throw SpoolError(NoPrinterMessage());
   // The printer list names an instance "queue/instance"; its saved options
   // mean nothing to raw data, and jobs go to the queue itself.
   const std::string queue = printer.substr(0, printer.find('/'));
+  const bool raw = std::string(format) == CUPS_FORMAT_RAW;
   // Read before the job exists, so a missing file leaves nothing queued.
   InFile in(file);
   std::vector<char> buffer(kTransferSize);
@@ -52,11 +52,23 @@ int CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem:
     return 0;
   }
 
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), job_name.c_str(), 0, nullptr);
+  int num_options = 0;
+  cups_option_t* options = nullptr;
+  if (!raw) {
+    const std::size_t slash = printer.find('/');
+    const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
+    if (cups_dest_t* dest =
+            cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str())) {
+      for (int i = 0; i < dest->num_options; ++i)
+        num_options = cupsAddOption(dest->options[i].name, dest->options[i].value, num_options, &options);
+      cupsFreeDests(1, dest);
+    }
+  }
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), job_name.c_str(), num_options, options);
+  cupsFreeOptions(num_options, options);
   if (job == 0) throw failure(Reason());
 
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "Pacemark", CUPS_FORMAT_RAW, 1) !=
-      HTTP_STATUS_CONTINUE) {
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "Pacemark", format, 1) != HTTP_STATUS_CONTINUE) {
     const std::string reason = Reason();
     Cancel(queue, job);
     throw failure(reason);
@@ -83,6 +95,18 @@ int CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem:
     throw failure(reason);
   }
   return job;
+}
+
+}  // namespace
+
+int CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
+                              const std::string& job_name) {
+  return Spool(printer, file, job_name, CUPS_FORMAT_RAW);
+}
+
+int SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                      const char* format) {
+  return Spool(printer, file, job_name, format);
 }
 
 }  // namespace pm

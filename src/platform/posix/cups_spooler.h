@@ -21,4 +21,10 @@ class CupsSpooler : public RawSpooler {
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name) override;
 };
 
+// The same for a document of another `format` (a CUPS MIME type) that the
+// queue's filters print, with the options the printer list's entry keeps
+// (an instance's own); the errors are those of SpoolRawFile.
+int SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                      const char* format);
+
 }  // namespace pm
