@@ -218,6 +218,11 @@ class MatchedLines {
     const int n = line_number_[report]++;
     if (finder_.Matches(line)) lines_[report].emplace_back(n, std::string(line));
   }
+  // A matching line already numbered.
+  void Add(std::size_t report, int line, std::string_view text) {
+    if (report >= lines_.size()) lines_.resize(report + 1);
+    lines_[report].emplace_back(line, std::string(text));
+  }
   // A report listed in more than one place (an X report beside each A
   // report of its track) shows its matches at its last place.
   void Emit(const std::vector<std::string>& registry, const std::vector<ListItem>& items, const TextMatchFn& match) {
@@ -251,8 +256,7 @@ void Session::FindInDay(const TextFinder& finder, const TextMatchFn& match) {
   }
   // The text is in registry order, the matches go out in list order.
   MatchedLines found(finder);
-  pending_split_->Visit(store_.registry,
-                        [&](std::size_t report, std::string_view line) { found.Visit(report, line); });
+  pending_split_->Visit(store_.registry, [&](std::size_t report, std::string_view line) { found.Visit(report, line); });
   found.Emit(store_.registry, items_, match);
 }
 
@@ -266,10 +270,8 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   const SplitTrim trim = TrimForBuild(settings_);
   ReportSplit split(ResolveName(folder_, "Pacemark.TXT"), folder_, &trim);
   MatchedLines found(finder);
-  if (finder.empty())
-    split.Scan(store_.registry, nullptr);
-  else
-    split.ScanAndVisit(store_.registry, [&](std::size_t report, std::string_view line) { found.Visit(report, line); });
+  split.ScanAndFind(store_.registry, finder,
+                    [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
   refresh_e_ = true;
   RebuildList(/*e_trimmed=*/true);
   found.Emit(store_.registry, items_, match);

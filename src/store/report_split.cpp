@@ -1,5 +1,6 @@
 #include "store/report_split.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "store/file_layer.h"
 #include "store/files.h"
 #include "store/performance_limit.h"
+#include "store/text_find.h"
 #include "store/utf8_path.h"
 
 namespace pm {
@@ -123,6 +125,23 @@ class OpenReport {
   std::unique_ptr<OutFile> report_, twin_;
 };
 
+// Passes over the lines before the next one that may be a marker line, may
+// hold a match of `finder` or may end the text (0x1A); returns how many.
+// Lines the chunk cuts short are left to be read.
+std::size_t SkipToCandidate(LineReader& reader, const TextFinder& finder) {
+  const std::string_view rest = reader.Unread();
+  std::size_t stop = rest.size();
+  for (char c : {'\x0C', '\x02', '\x1A'})
+    if (const void* p = std::memchr(rest.data(), c, stop))
+      stop = static_cast<std::size_t>(static_cast<const char*>(p) - rest.data());
+  stop = std::min(stop, finder.Candidate(rest.substr(0, stop)));
+  std::size_t start = stop;
+  while (start > 0 && rest[start - 1] != '\n') --start;
+  const auto lines = std::count(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(start), '\n');
+  reader.Consume(start);
+  return static_cast<std::size_t>(lines);
+}
+
 void Cut(std::string& text, std::size_t capacity) {
   if (text.size() > capacity) text.resize(capacity);
 }
@@ -179,8 +198,12 @@ struct ReportSplit::State {
   // One read of the text. Registering, marker names not seen before become
   // reports; otherwise only the registered names count. Writing, the files
   // get their lines.
+  struct Finding {
+    const TextFinder* finder;
+    const ReportSplit::FoundLine* found;
+  };
   void Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-            const ReportSplit::LineVisitor* visit = nullptr);
+            const ReportSplit::LineVisitor* visit = nullptr, const Finding* finding = nullptr);
   // The report a marker line of `name` starts, registering it when allowed;
   // nullopt when the line stays an ordinary line.
   std::optional<std::size_t> ReportOf(const std::string& name, bool registering, std::vector<std::string>& registry,
@@ -249,7 +272,7 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
 }
 
 void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-                              const ReportSplit::LineVisitor* visit) {
+                              const ReportSplit::LineVisitor* visit, const Finding* finding) {
   OpenReport out;
   opened.clear();  // in this pass: later segments are appended
   std::optional<std::size_t> at;
@@ -257,10 +280,17 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
   bool viewing = false;
   LineReader reader(text);
   std::string_view line;
+  // A visit or a write takes every line; a scan needs the lines of the
+  // report on view only, and a find those that may hold a match.
+  const bool every_line = writing || visit;
+  std::vector<int> numbers;  // by registry index, the lines found so far counted
   for (;;) {
-    // A scan needs the lines of the report on view only: the others are
-    // passed over up to the next line that may be a marker.
-    if (!writing && !viewing) reader.SkipLinesWithout('\x0C', '\x02');
+    if (finding && !rule) {
+      const std::size_t passed = SkipToCandidate(reader, *finding->finder);
+      if (at) numbers[*at] += static_cast<int>(passed);
+    } else if (!every_line && !viewing && !finding) {
+      reader.SkipLinesWithout('\x0C', '\x02');
+    }
     if (!reader.Next(line)) break;
     if (const std::string name = MarkerName(line); !name.empty()) {
       const std::optional<std::size_t> next = ReportOf(name, registering, registry, view);
@@ -275,9 +305,10 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
         if (writing) out.Open(f, again ? OutFile::Mode::kAppend : OutFile::Mode::kReplace);
         rule = f.trim ? &*f.trim : nullptr;
         viewing = view && view->name == registry[*at];
+        if (numbers.size() <= *at) numbers.resize(*at + 1, 0);
       }
     }
-    if (!at || (!writing && !viewing)) continue;
+    if (!at || (!every_line && !viewing && !finding)) continue;
     std::string_view kept = line;
     bool keep = true;
     if (rule) {
@@ -287,6 +318,10 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
     if (writing) out.WriteLine(line, keep ? &kept : nullptr, files[*at].written);
     if (viewing && keep) view->lines.emplace_back(kept);
     if (visit && keep) (*visit)(*at, kept);
+    if (finding && keep) {
+      const int n = numbers[*at]++;
+      if (finding->finder->Matches(kept)) (*finding->found)(*at, n, kept);
+    }
   }
   out.Close();
 }
@@ -316,9 +351,14 @@ void ReportSplit::Visit(std::vector<std::string>& registry, const LineVisitor& v
   state_->Pass(/*registering=*/false, /*writing=*/false, registry, nullptr, &visit);
 }
 
-void ReportSplit::ScanAndVisit(std::vector<std::string>& registry, const LineVisitor& visit) {
+void ReportSplit::ScanAndFind(std::vector<std::string>& registry, const TextFinder& finder, const FoundLine& found) {
   registry.clear();
-  state_->Pass(/*registering=*/true, /*writing=*/false, registry, nullptr, &visit);
+  if (finder.empty()) {
+    state_->Pass(/*registering=*/true, /*writing=*/false, registry, nullptr);
+    return;
+  }
+  const State::Finding finding{&finder, &found};
+  state_->Pass(/*registering=*/true, /*writing=*/false, registry, nullptr, nullptr, &finding);
 }
 
 void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,
