@@ -262,8 +262,11 @@ void Session::FindInDay(const TextFinder& finder, const TextMatchFn& match) {
 
 bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& match) {
   if (FileExists(Path("Data/Pacemark.DAT"))) return false;
+  // Settings that are there but cannot be read fail the find, as they fail
+  // a start-up; none at all are the defaults.
   const fs::path opt = Path("Exec/Pacemark.OPT");
-  if (FileExists(opt)) ReadSettings(opt, settings_);
+  std::error_code ec;
+  if (FileExists(opt) || fs::exists(fs::symlink_status(opt, ec))) ReadSettings(opt, settings_);
   items_.clear();
   store_.registry.clear();
   if (!FileExists(Path("Pacemark.TXT"))) return true;
