@@ -126,15 +126,18 @@ class OpenReport {
 };
 
 // Passes over the lines before the next one that may be a marker line, may
-// hold a match of `finder` or may end the text (0x1A); returns how many.
-// Lines the chunk cuts short are left to be read.
-std::size_t SkipToCandidate(LineReader& reader, const TextFinder& finder) {
+// end the text (0x1A), may hold a match of `finder` (when not null) or, with
+// `corners`, may hold a box corner that the shortening must see; returns how
+// many. Lines the chunk cuts short are left to be read.
+std::size_t SkipToCandidate(LineReader& reader, const TextFinder* finder, bool corners) {
   const std::string_view rest = reader.Unread();
   std::size_t stop = rest.size();
-  for (char c : {'\x0C', '\x02', '\x1A'})
+  for (char c : {'\x0C', '\x02', '\x1A', '\xDA', '\xC0'}) {
+    if (!corners && (c == '\xDA' || c == '\xC0')) continue;
     if (const void* p = std::memchr(rest.data(), c, stop))
       stop = static_cast<std::size_t>(static_cast<const char*>(p) - rest.data());
-  stop = std::min(stop, finder.Candidate(rest.substr(0, stop)));
+  }
+  if (finder) stop = std::min(stop, finder->Candidate(rest.substr(0, stop)));
   std::size_t start = stop;
   while (start > 0 && rest[start - 1] != '\n') --start;
   const auto lines = std::count(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(start), '\n');
@@ -285,9 +288,11 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
   const bool every_line = writing || visit;
   std::vector<int> numbers;  // by registry index, the lines found so far counted
   for (;;) {
-    if (finding && !rule) {
-      const std::size_t passed = SkipToCandidate(reader, *finding->finder);
-      if (at) numbers[*at] += static_cast<int>(passed);
+    if (finding && (!rule || rule->Settled() != 0)) {
+      // Lines a shortening drops are passed over uncounted, whatever they hold.
+      const bool kept = !rule || rule->Settled() > 0;
+      const std::size_t passed = SkipToCandidate(reader, kept ? finding->finder : nullptr, rule != nullptr);
+      if (at && kept) numbers[*at] += static_cast<int>(passed);
     } else if (!every_line && !viewing && !finding) {
       reader.SkipLinesWithout('\x0C', '\x02');
     }
