@@ -269,7 +269,7 @@ bool LineReader::Advance(std::string* line) {
 
 void LineReader::SkipLinesWithout(char a, char b) {
   if (ended_ || (pos_ >= end_ && !Fill())) return;
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   std::size_t hit = end_;
   for (char c : {a, b, '\x1A'}) {
     if (const void* at = std::memchr(data + pos_, c, hit - pos_))
