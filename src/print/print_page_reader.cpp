@@ -11,7 +11,7 @@
 
 namespace pm {
 namespace {
-constexpr std::size_t kBufferSize = 1 << 17;
+constexpr std::size_t kBufferSize = 1 << 20;
 }  // namespace
 
 char BoxChar(unsigned char b) {
