@@ -55,7 +55,7 @@ class PclPageWriter {
     const std::vector<Block>& blocks = blocks_;
     if (blocks.empty()) return;  // only blank lines: no sheet at all
     // Fewer blocks than columns: as many columns as there are blocks.
-    ColumnSplit split = ChooseSplit(blocks, columns);
+    const ColumnSplit& split = chooser_.Choose(blocks, columns);
     int n = static_cast<int>(split.first_block.size());
     auto column = [&](int c, int x) { WriteColumn(lines, blocks, split, c, x); };
 
@@ -183,6 +183,7 @@ class PclPageWriter {
   bool legal_, duplex_;
   char weight_;                // one digit
   std::vector<Block> blocks_;  // of the page, kept for their storage
+  SplitChooser chooser_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };
