@@ -257,10 +257,11 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
   bool viewing = false;
   LineReader reader(text);
   std::string_view line;
+  const bool every_line = writing || visit;
   for (;;) {
     // A scan needs the lines of the report on view only: the others are
     // passed over up to the next line that may be a marker.
-    if (!writing && !viewing) reader.SkipLinesWithout('\x0C', '\x02');
+    if (!every_line && !viewing) reader.SkipLinesWithout('\x0C', '\x02');
     if (!reader.Next(line)) break;
     if (const std::string name = MarkerName(line); !name.empty()) {
       const std::optional<std::size_t> next = ReportOf(name, registering, registry, view);
@@ -277,7 +278,7 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
         viewing = view && view->name == registry[*at];
       }
     }
-    if (!at || (!writing && !viewing)) continue;
+    if (!at || (!every_line && !viewing)) continue;
     std::string_view kept = line;
     bool keep = true;
     if (rule) {
