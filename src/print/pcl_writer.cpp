@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,7 @@ class PclPageWriter {
         legal_(legal),
         duplex_(duplex),
         weight_(static_cast<char>('0' + stroke_weight)),
-        buffer_(kBufferSize) {}
+        buffer_(new char[kBufferSize]) {}
 
   void WritePage(const std::vector<std::string_view>& lines, int columns) {
     FindBlocks(lines, blocks_);
@@ -91,7 +92,7 @@ class PclPageWriter {
 
   // What is in the buffer goes to the file.
   void Flush() {
-    out_.Write(buffer_.data(), used_);
+    out_.Write(buffer_.get(), used_);
     used_ = 0;
   }
 
@@ -104,8 +105,8 @@ class PclPageWriter {
   static constexpr std::size_t kTailRoom = 16;       // "v0", x and "H", copied whole
 
   void Put(std::string_view bytes) {
-    if (used_ + bytes.size() > buffer_.size()) Flush();
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    if (used_ + bytes.size() > kBufferSize) Flush();
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
 
@@ -129,15 +130,15 @@ class PclPageWriter {
     const std::size_t tail_size = static_cast<std::size_t>(tail_end - tail);
     int y = kFirstLineY;
     ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
-      if (used_ + kLongestPiece > buffer_.size()) Flush();
+      if (used_ + kLongestPiece > kBufferSize) Flush();
       // The move (the separator line is only a move), built in place.
-      char* p = buffer_.data() + used_;
+      char* p = buffer_.get() + used_;
       std::memcpy(p, "\x1b&a0", 4);
       p = PutDecimal(p + 4, y);
       std::memcpy(p, tail, kTailRoom);  // all of it, so the copy has a fixed size
       p += tail_size;
       if (!text.empty()) std::memcpy(p, text.data(), text.size());  // at most 80 bytes
-      used_ = static_cast<std::size_t>(p - buffer_.data()) + text.size();
+      used_ = static_cast<std::size_t>(p - buffer_.get()) + text.size();
       y += step;
     });
   }
@@ -184,7 +185,7 @@ class PclPageWriter {
   char weight_;                // one digit
   std::vector<Block> blocks_;  // of the page, kept for their storage
   SplitChooser chooser_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes, not cleared: a short stream touches only what it uses
   std::size_t used_ = 0;
 };
 

@@ -11,7 +11,7 @@
 
 namespace pm {
 namespace {
-constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::size_t kBufferSize = 1 << 17;
 }  // namespace
 
 char BoxChar(unsigned char b) {
