@@ -100,7 +100,7 @@ class PclPageWriter {
   // The stream is built in a buffer of its own, large enough that the file
   // takes it as it is: each byte is copied once, from the print file's
   // buffer to this one.
-  static constexpr std::size_t kBufferSize = 1 << 20;
+  static constexpr std::size_t kBufferSize = 1 << 19;
   static constexpr std::size_t kLongestPiece = 128;  // a command, or a line with its move
   static constexpr std::size_t kTailRoom = 16;       // "v0", x and "H", copied whole
 
