@@ -1,11 +1,11 @@
-// Opening the print preview of a 1000-report day with every report checked:
-// the session's preview job (the stamped print file, and in a PCL mode the
-// writer's stream read back) and the preview widget drawing every page, in
-// a driver mode and in a PCL mode. It should open in well under a second.
+// Opening the print preview of a 1000-report day with every report checked,
+// up to its first page painted: the session's preview job (the stamped print
+// file, and in a PCL mode the writer's stream read back), the page layout
+// for the page count, and the first page drawn at screen size. Then turning
+// to a page not painted yet. The preview should open in 0.2 s at most.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include <memory>
@@ -50,21 +50,41 @@ void BM_OpenPreview(benchmark::State& state, int mode) {
     std::unique_ptr<pm::JobPreview> preview = s.PreviewCheckedReports(pm::StampNow());
     QPrinter printer(QPrinter::HighResolution);
     SetUpPreviewPrinter(printer, *preview, nullptr);
-    QPrintPreviewWidget widget(&printer);
     std::string failure;
-    QObject::connect(&widget, &QPrintPreviewWidget::paintRequested,
-                     [&](QPrinter* p) { PaintPreview(*preview, p, failure); });
-    widget.updatePreview();
+    PreviewPages widget(*preview, printer, failure);
+    widget.resize(700, 880);
+    benchmark::DoNotOptimize(widget.grab());  // the first page painted
     pages = widget.pageCount();
     if (!failure.empty()) state.SkipWithError(failure.c_str());
   }
   state.counters["pages"] = pages;
 }
 
+// One page turn: a page painted that no cache holds.
+void BM_TurnPage(benchmark::State& state, int mode) {
+  pm::Session& s = TheDay().session();
+  s.SetJobPrintMode(mode);
+  std::unique_ptr<pm::JobPreview> preview = s.PreviewCheckedReports(pm::StampNow());
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPreviewPrinter(printer, *preview, nullptr);
+  std::string failure;
+  PreviewPages widget(*preview, printer, failure);
+  widget.resize(700, 880);
+  int page = 1;
+  for (auto _ : state) {
+    page = page + 7 > widget.pageCount() ? 1 : page + 7;
+    widget.setCurrentPage(page);
+    benchmark::DoNotOptimize(widget.grab());
+  }
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
+}
+
 BENCHMARK_CAPTURE(BM_OpenPreview, win_portrait_7pt, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenPreview, win_landscape_7pt, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenPreview, pcl_portrait_10pt, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenPreview, pcl_landscape_6pt, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TurnPage, win_portrait_7pt, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TurnPage, pcl_portrait_10pt, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -299,6 +299,19 @@ def main():
     split_us = split["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[split["time_unit"]]
     print(f"In process: decoder {rate / 1e9:.2f} GB/s (target >= 4); column split of a 240-block page "
           f"{split_us / 1000:.3f} ms (target < 1)")
+    # The print preview of a 1000-report day: open to its first page painted,
+    # and a turn to a page not painted yet, the slowest mode of each.
+    out = subprocess.run([tool("bench_preview"), "--benchmark_format=json"],
+                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), capture_output=True, text=True,
+                         check=True).stdout
+    in_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}
+    preview = {}
+    for b in json.loads(out)["benchmarks"]:
+        kind = b["name"].split("/")[0]
+        preview[kind] = max(preview.get(kind, 0), b["real_time"] * in_ms[b["time_unit"]])
+    opened = preview.get("BM_OpenPreview", float("inf"))
+    print(f"Print preview of 1000 reports: open to first page {opened:.0f} ms (target <= 200, "
+          f"{'met' if opened <= 200 else 'NOT met'}); page turn {preview.get('BM_TurnPage', float('inf')):.1f} ms")
 
     # ---- scaling
     print("\nScaling (median of 5 runs; per report, and the ratios of the rows above):")

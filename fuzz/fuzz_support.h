@@ -14,9 +14,11 @@
 
 namespace pm::fuzz {
 
-// A folder of this process's own, removed when it ends.
+// A folder of this process's own, removed when it ends. The path is never
+// destroyed: the removal runs at exit, after the destructors of statics made
+// later than it was registered (the path's own among them).
 inline const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir = [] {
+  static const std::filesystem::path& dir = *new std::filesystem::path([] {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
@@ -27,7 +29,7 @@ inline const std::filesystem::path& ScratchDir() {
       std::filesystem::remove_all(ScratchDir(), ignored);
     });
     return std::filesystem::path(pattern);
-  }();
+  }());
   return dir;
 }
 

@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
   Put(dir, "split_join", "repeats", std::string(1, '\x12') + "x\r\n\f@A1xTam01\r\na\r\n\f@a1xtam01\r\nb\r\n");
   Put(dir, "print", "day", std::string(1, '\x63') + head);
   Put(dir, "print", "landscape", std::string(1, '\x28') + head.substr(0, 3000));
+  // Numbers beyond what a printer takes, as report text can hold them: the
+  // PCL writer passes them through and the preview's reader must clamp them.
+  Put(dir, "print", "big_numbers",
+      std::string(1, '\x63') + "\x1B&a99999999999V\x1B(s0.0000000001Htext\r\n\x1B&a2147483000Htext\r\n");
   Put(dir, "cp437", "day", head.substr(0, 2000));
 
   Put(dir, "settings", "defaults", "0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n27\r\n");

@@ -37,12 +37,17 @@ mkdir -p "$BUILD/artifacts" "$BUILD/logs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Each target's scratch folders (and libFuzzer's own files) go in a
+# temporary folder of its own inside one of this run, removed however the
+# run ends: a target that stops on a fault cannot clean up after itself.
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/pacemark-fuzz-run.XXXXXX")
+trap 'rm -rf "$SCRATCH"' EXIT
 pids=()
 for t in "${TARGETS[@]}"; do
-  mkdir -p "$CORPUS/$t"
-  "$BUILD/fuzz/fuzz_$t" "$CORPUS/$t" "$SEEDS/$t" -max_total_time="$SECONDS_EACH" -max_len="$MAX_LEN" \
-    -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
-    >"$BUILD/logs/$t.log" 2>&1 &
+  mkdir -p "$CORPUS/$t" "$SCRATCH/$t"
+  TMPDIR=$SCRATCH/$t "$BUILD/fuzz/fuzz_$t" "$CORPUS/$t" "$SEEDS/$t" -max_total_time="$SECONDS_EACH" \
+    -max_len="$MAX_LEN" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$BUILD/artifacts/$t-" >"$BUILD/logs/$t.log" 2>&1 &
   pids+=("$!")
 done
 failed=0
@@ -51,6 +56,12 @@ for i in "${!TARGETS[@]}"; do
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/logs/$t.log" | grep -o '[0-9]*$' || true)
     echo "fuzz: $t: ${runs:-?} inputs, no fault; corpus $(find "$CORPUS/$t" -type f | wc -l) files"
+    # A target that ended by itself removes what it made.
+    left=$(find "$SCRATCH/$t" -mindepth 1 -maxdepth 1 | head -3)
+    if [ -n "$left" ]; then
+      echo "fuzz: $t left temporary files behind: $left"
+      failed=1
+    fi
   else
     echo "fuzz: $t FAILED; the log's end ($BUILD/logs/$t.log):"
     tail -40 "$BUILD/logs/$t.log"

@@ -26,12 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file's lines as the view keeps them.
 std::vector<std::string> ReadLines(const fs::path& file) {
-  std::vector<std::string> lines;
+  ViewLines lines;
   LineReader reader(file);
-  std::string line;
-  while (reader.Next(line)) lines.push_back(line);
-  return lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.Add(line);
+  return lines.Take();
 }
 
 constexpr const char* kTypeLetters = "AXEB";
@@ -113,7 +114,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
       // The split kept the first report's lines as its file will hold them.
       if (!items_.empty() && pending_view_.name == items_.front().name) {
         view_file_ = pending_view_.file;
-        SetView(std::move(pending_view_.lines));
+        SetView(pending_view_.lines.Take());
       }
       return messages;  // the files and the end of the sequence follow in FinishStartUp
     }
@@ -479,6 +480,17 @@ void Session::ChangePrintMode(int position) {
 
 // ------------------------------------------------------------------ printing
 
+Session::PrintingNeed Session::JobPrintingNeed() const {
+  if (!IsPclMode(print_mode_)) return PrintingNeed::kDriver;
+  return pcl_output_.empty() ? PrintingNeed::kSpooler : PrintingNeed::kNone;
+}
+
+void Session::SetPrinting(Printers* printers, RawSpooler* spooler) {
+  env_.services.printers = printers;
+  env_.services.spooler = spooler;
+  RestorePrinter();
+}
+
 void Session::RestorePrinter() {
   printer_note_.clear();
   Printers* printers = env_.services.printers;
@@ -528,17 +540,17 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
     // The driver canvas only for a driver job: a PCL job must not need the
-    // driver printer (the CLI loads it on demand).
+    // driver printer (the CLI loads only what the job needs).
+    const PrintingNeed need = JobPrintingNeed();
     Canvas& canvas =
-        env_.services.printers && !IsPclMode(print_mode_) ? env_.services.printers->DriverCanvas() : no_printer;
+        env_.services.printers && need == PrintingNeed::kDriver ? env_.services.printers->DriverCanvas() : no_printer;
     RawSpooler& spooler = !pcl_output_.empty() ? to_file : env_.services.spooler ? *env_.services.spooler : no_spooler;
     // A PCL job into a file goes to no printer: none is looked up for it.
-    if (IsPclMode(print_mode_) && pcl_output_.empty() && env_.services.printers)
-      job.printer = env_.services.printers->CurrentName();
+    if (need == PrintingNeed::kSpooler && env_.services.printers) job.printer = env_.services.printers->CurrentName();
     JobResult result = DispatchJob(job, files, canvas, spooler);
     if (result.long_paper) legal_flag_ = *result.long_paper;
     files.Remove();
-    if (env_.services.printers && (!IsPclMode(print_mode_) || pcl_output_.empty())) {
+    if (env_.services.printers && need != PrintingNeed::kNone) {
       printed.printer = env_.services.printers->CurrentName();
       printed.job_id = result.job_id;
     }

@@ -237,6 +237,18 @@ class Session {
   // OK); nothing is written when it is the one kept already.
   void KeepPrinterChoice();
 
+  // What the next job needs of the printing system, from the mode in force
+  // and where its output goes: nothing for a PCL job into a file, the
+  // spooler and the printer list for one to a printer, the driver printer
+  // in the other modes. Decided here once, so a caller that loads printing
+  // on demand loads what the job will use.
+  enum class PrintingNeed { kNone, kSpooler, kDriver };
+  PrintingNeed JobPrintingNeed() const;
+  // Hands over the printers and the spooler after the start-up, for a
+  // caller that loads them only once JobPrintingNeed has spoken (the CLI);
+  // the printer kept from the last run is brought back as the start-up does.
+  void SetPrinting(Printers* printers, RawSpooler* spooler);
+
  private:
   void ApplyPrintWord();
   // The help texts and the schedule list from the built-in resources; each

@@ -48,9 +48,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The command line as given, for a printing helper that runs in our place.
-char** g_argv = nullptr;
-
 // A path named on the command line, which is UTF-8 on every system.
 fs::path U8(const std::string& utf8) { return pm::PathFromUtf8(utf8); }
 
@@ -286,7 +283,6 @@ int CmdPcl(const Args& a) {
   const std::optional<std::string> pdf = a.Value("--pdf");
   if (a.positional.size() < 2 && !pdf) throw UsageError{"pcl needs PCLFILE, --pdf OUT or both"};
   const char layout = ParseLayout(a);
-  if (pdf) pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
   const fs::path prn = U8(a.positional[0]);
   if (!pdf) {
     pm::PclPrintFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
@@ -322,7 +318,6 @@ int CmdRender(const Args& a) {
   if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
   if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
-    pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
     pm::WinPrintFile(U8(a.positional[0]), layout, *backend->PdfCanvas(U8(*pdf), papers.at(paper)));
     return 0;
@@ -356,7 +351,6 @@ int CmdSchedule(const Args& a) {
   if (count == 0 && a.Value("--pdf")) return 0;
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
-    pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
     auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
     pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *backend->PdfCanvas(U8(*pdf), pm::PdfPaper::kLetter));
     return 0;
@@ -392,46 +386,10 @@ int CmdPrint(const Args& a) {
   std::optional<int> mode;
   if (auto m = a.Value("--mode")) mode = static_cast<int>(ParseNumber(*m, 0, 7, "--mode"));
 
-  bool needs_printer = true;
-  // The printing the job needs is known before it starts: from the mode
-  // asked for, else the settings' (their default when they cannot be read).
-  // A PCL job into a file needs none.
-  {
-    pm::SessionEnv probe = MakeEnv(a);
-    const fs::path folder = probe.working_folder.empty() ? pm::WorkingFolderOf(probe.profile) : probe.working_folder;
-    pm::Settings settings;
-    try {
-      const fs::path opt = pm::InFolder(folder, "Exec/Pacemark.OPT");
-      if (pm::FileExists(opt)) pm::ReadSettings(opt, settings);
-    } catch (const std::exception&) {
-      // The start-up reports it.
-    }
-    const int job_mode = mode ? *mode : settings.print_word & 7;
-    needs_printer = !pm::IsPclMode(job_mode) || !a.Value("--output") || a.Value("--printer");
-    if (!pm::IsPclMode(job_mode))
-      pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kDriver, g_argv);
-    else if (needs_printer)
-      pm::cli::RunInPrintingHelper(pm::cli::BackendKind::kRaw, g_argv);
-  }
-  // Loads CUPS only to list or spool, and the Qt printer only to draw.
-  pm::cli::OnDemandPrinting printers;
-  if (auto p = a.Value("--printer")) {
-    if (!printers.SelectByName(*p)) {
-      // No printer at all may mean no print service at all: say which.
-      const std::string none = printers.Names().empty() ? printers.NoPrinterMessage() : std::string();
-      if (none == pm::kNoPrintServiceText)
-        std::cerr << "pacemark-cli: " << none << "\n";
-      else
-        std::cerr << "pacemark-cli: Printer \"" << *p << "\" is not installed\n";
-      return 1;
-    }
-  }
-  pm::SessionEnv env = MakeEnv(a);
-  if (needs_printer) {
-    env.services.printers = &printers;
-    env.services.spooler = &printers;
-  }
-  pm::Session session(env);
+  // The session starts without printing; once it holds the folder and has
+  // said what the job needs, that printing is loaded and handed to it.
+  pm::cli::JobPrinting printers;
+  pm::Session session(MakeEnv(a));
   auto lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
   Outcome outcome;
   std::vector<std::string> start_messages = session.StartUp();
@@ -441,16 +399,36 @@ int CmdPrint(const Args& a) {
     return outcome.Finish();
   }
   if (mode) session.SetJobPrintMode(*mode);
-  if (auto out = a.Value("--output")) {
-    if (pm::IsPclMode(session.print_mode()))
-      session.SetPclOutput(U8(*out));
-    else {
-      printers.SetDriverOutput(U8(*out));
-      session.SetDriverOutputToFile(true);
+  const auto output = a.Value("--output");
+  if (output && pm::IsPclMode(session.print_mode())) session.SetPclOutput(U8(*output));
+  if (output && !pm::IsPclMode(session.print_mode())) session.SetDriverOutputToFile(true);
+  using Need = pm::Session::PrintingNeed;
+  Need need = session.JobPrintingNeed();
+  // A printer named for a job into a file is still looked up: the list is
+  // the spooler's.
+  if (need == Need::kNone && a.Value("--printer")) need = Need::kSpooler;
+  try {
+    if (need != Need::kNone) {
+      printers.Use(pm::cli::LoadPrintBackend(need == Need::kDriver ? pm::cli::BackendKind::kDriver
+                                                                   : pm::cli::BackendKind::kRaw));
+      session.SetPrinting(&printers, &printers);  // brings the kept printer back
     }
+    if (output && need == Need::kDriver) printers.backend().SetDriverOutput(U8(*output));
+    // The printer asked for wins over the one the start-up brought back.
+    if (auto p = a.Value("--printer")) {
+      if (!printers.SelectByName(*p)) {
+        // No printer at all may mean no print service at all: say which.
+        const std::string none = printers.Names().empty() ? printers.NoPrinterMessage() : std::string();
+        outcome.Fail(none == pm::kNoPrintServiceText ? none : "Printer \"" + *p + "\" is not installed");
+      }
+    }
+  } catch (const std::exception& e) {
+    outcome.Fail(e.what());
   }
-  // The printer asked for wins over the one the start-up brought back.
-  if (auto p = a.Value("--printer")) printers.SelectByName(*p);
+  if (outcome.failed()) {
+    outcome.Close(session.Close());
+    return outcome.Finish();
+  }
   if (auto names = a.Value("--reports")) {
     std::set<std::string> wanted;
     for (const auto& n : SplitCommas(*names)) wanted.insert(NameFromUtf8(n));
@@ -613,7 +591,6 @@ int UsageFailure(const std::string& what) {
 int main(int argc, char** argv) {
   pm::cli::Utf8Arguments utf8(argc, argv);  // Windows hands them over in UTF-16
   argv = utf8.argv();
-  g_argv = argv;
 #ifdef _WIN32
   // The bytes of the output as on Linux: no CR put before each LF.
   _setmode(_fileno(stdout), _O_BINARY);

@@ -1,17 +1,15 @@
 // What pacemark-cli prints through, kept apart from the commands that only
 // read and write files so that those load no printing library at all. On
-// POSIX, pacemark-cli itself has no backend and is linked statically; a
-// command that prints runs, in its place, the helper build that has the one
-// it needs: pacemark-cli-raw (the printer list and raw jobs through CUPS) or
-// pacemark-cli-qt (the Qt printer as well, for driver printing and PDF). On
-// Windows both are built in (the spooler's printer list, winspool and a GDI
+// POSIX pacemark-cli has no printing library: its backend is the printing
+// helper, a program of its own started for the job (pacemark-print-raw for
+// the printer list and raw jobs through CUPS, pacemark-print-qt for the Qt
+// printer as well), spoken to as cli/helper_protocol.h says. On Windows the
+// backend is built in (the spooler's printer list, winspool and a GDI
 // canvas).
 #pragma once
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/platform_services.h"
@@ -31,7 +29,8 @@ class PrintBackend {
   // a PDF with the Qt printer, the driver's own output with GDI.
   virtual void SetDriverOutput(const std::filesystem::path& file) = 0;
   // A canvas drawing into the PDF file `file` at 600 dpi on that paper;
-  // PrinterError where the system cannot make PDF files.
+  // PrinterError where the system cannot make PDF files. It lives no longer
+  // than the backend.
   virtual std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path& file, PdfPaper paper) = 0;
   // Draws PCL sheets into the PDF file `file` as the print preview shows
   // them, the PDF titled `title`; PrinterError where this build cannot.
@@ -41,78 +40,44 @@ class PrintBackend {
   }
 };
 
+// kRaw: the printer list and raw jobs; kDriver: the driver printer as well.
 enum class BackendKind { kRaw, kDriver };
 
-// The backend of that kind; PrinterError when this build has none.
+// The backend of that kind. PrinterError when there is none: on POSIX a
+// helper that is missing or does not speak this program's protocol, with a
+// message naming where it was looked for and the protocol wanted.
 std::unique_ptr<PrintBackend> LoadPrintBackend(BackendKind kind);
 
-// Returns when this build has the backend of that kind. Otherwise runs the
-// helper build that has it, with the same arguments `argv`, in place of this
-// process (it never returns then); PrinterError when the helper cannot be run.
-// Call it before the command has written anything.
-void RunInPrintingHelper(BackendKind kind, char** argv);
-
-// The backends of the POSIX helper builds.
+// The in-process backends the POSIX helpers are built with.
 std::unique_ptr<PrintBackend> MakeRawBackend();
 std::unique_ptr<PrintBackend> MakeQtBackend();
 
-// The session's printers and spooler, loading a backend only when first
-// used: the raw one for the printer list and the spooler, the driver one
-// (which takes over the current printer) once a driver canvas is needed.
-class OnDemandPrinting : public Printers, public RawSpooler {
+// The printers and spooler of a print job, on the backend loaded once the
+// session has said what the job needs. Used before that, they are a fault
+// of the caller's and say so.
+class JobPrinting : public Printers, public RawSpooler {
  public:
-  std::vector<std::string> Names() override { return Listing().printers().Names(); }
-  int CurrentIndex() override { return Listing().printers().CurrentIndex(); }
-  void SetCurrent(int index) override { Listing().printers().SetCurrent(index); }
-  std::string CurrentName() override { return Listing().printers().CurrentName(); }
-  // Loads the driver backend when first drawn on, not when asked for.
-  Canvas& DriverCanvas() override { return canvas_; }
-  std::string NoPrinterMessage() override { return Listing().printers().NoPrinterMessage(); }
-  QueueKind KindOf(const std::string& printer) override { return Listing().printers().KindOf(printer); }
+  void Use(std::unique_ptr<PrintBackend> backend) { backend_ = std::move(backend); }
+  bool loaded() const { return backend_ != nullptr; }
+  PrintBackend& backend();
+
+  std::vector<std::string> Names() override { return backend().printers().Names(); }
+  int CurrentIndex() override { return backend().printers().CurrentIndex(); }
+  void SetCurrent(int index) override { backend().printers().SetCurrent(index); }
+  std::string CurrentName() override { return backend().printers().CurrentName(); }
+  Canvas& DriverCanvas() override { return backend().printers().DriverCanvas(); }
+  std::string NoPrinterMessage() override { return backend().printers().NoPrinterMessage(); }
+  QueueKind KindOf(const std::string& printer) override { return backend().printers().KindOf(printer); }
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                    const std::string& job_name) override {
-    return Listing().spooler().SpoolRawFile(printer, file, job_name);
+    return backend().spooler().SpoolRawFile(printer, file, job_name);
   }
 
   // Makes the printer of that name current; false when there is none.
   bool SelectByName(const std::string& name);
-  // The driver canvas prints into `file` (see PrintBackend).
-  void SetDriverOutput(const std::filesystem::path& file);
 
  private:
-  // The driver printer's canvas, reached through the driver backend.
-  class LazyCanvas : public Canvas {
-   public:
-    explicit LazyCanvas(OnDemandPrinting& owner) : owner_(owner) {}
-    void SetOrientation(Orientation o) override { Real().SetOrientation(o); }
-    int PrintableWidth() override { return Real().PrintableWidth(); }
-    int PrintableHeight() override { return Real().PrintableHeight(); }
-    int Resolution() override { return Real().Resolution(); }
-    void BeginDoc() override { Real().BeginDoc(); }
-    void SetFont(const std::string& name, int points, bool bold) override { Real().SetFont(name, points, bold); }
-    void TextOut(int x, int y, std::string_view text) override { Real().TextOut(x, y, text); }
-    void NewPage() override { Real().NewPage(); }
-    void EndDoc() override { Real().EndDoc(); }
-    // Nothing begun without the backend: nothing to end.
-    void Abort() override {
-      if (owner_.driver_) Real().Abort();
-    }
-    void SetJobName(const std::string& utf8) override { Real().SetJobName(utf8); }
-    int LastJobId() override { return owner_.driver_ ? Real().LastJobId() : 0; }
-
-   private:
-    Canvas& Real() { return owner_.Driver().printers().DriverCanvas(); }
-    OnDemandPrinting& owner_;
-  };
-
-  PrintBackend& Listing() { return driver_ ? *driver_ : Raw(); }
-  PrintBackend& Raw();
-  PrintBackend& Driver();
-
-  std::unique_ptr<PrintBackend> raw_;
-  std::unique_ptr<PrintBackend> driver_;
-  std::optional<std::filesystem::path> output_;
-  LazyCanvas canvas_{*this};
+  std::unique_ptr<PrintBackend> backend_;
 };
 
 }  // namespace pm::cli

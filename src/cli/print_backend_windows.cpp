@@ -24,8 +24,7 @@ class WindowsBackend : public PrintBackend {
 
 }  // namespace
 
+// Everything is built in: one backend for either kind.
 std::unique_ptr<PrintBackend> LoadPrintBackend(BackendKind) { return std::make_unique<WindowsBackend>(); }
-
-void RunInPrintingHelper(BackendKind, char**) {}  // everything is built in
 
 }  // namespace pm::cli

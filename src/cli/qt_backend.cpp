@@ -45,6 +45,7 @@ class DriverPrinters : public pm::Printers {
     return queue_;
   }
   std::string NoPrinterMessage() override { return qt_.NoPrinterMessage(); }
+  pm::QueueKind KindOf(const std::string& printer) override { return qt_.KindOf(printer); }
 
   void SetPdfOutput(const std::filesystem::path& file) {
     if (pdf_)

@@ -1,6 +1,7 @@
 #include "print/pcl_sheets.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
 
 #include "store/files.h"
 
@@ -9,6 +10,19 @@ namespace pm {
 namespace {
 
 // The state a printer keeps between commands; a reset (ESC E) restores it.
+// A value field holds at most five digits before the point, so a printer
+// takes nothing beyond +-32767; report text can hold any digits, and the
+// preview must read them without overflow.
+constexpr double kValueLimit = 32767.0;
+// The narrowest pitch and the smallest type a printer sets; a positive value
+// below them (0.0000000001) would make the text advance beyond any number.
+constexpr double kMinPitch = 0.1, kMinPoints = 0.25;
+
+double Clamp(double value, double lo, double hi) { return std::isnan(value) ? lo : std::clamp(value, lo, hi); }
+
+// A position in decipoints, kept in the printer's range.
+int Position(double value) { return static_cast<int>(Clamp(value, -kValueLimit, kValueLimit)); }
+
 struct PclState {
   bool landscape = false;
   bool legal = false;
@@ -48,7 +62,7 @@ class SheetReader {
       ++at_;
     Current().texts.push_back({state_.x, state_.y, std::string(bytes_.substr(start, at_ - start))});
     // The cursor moves on by the text's width; the writer moves before each line anyway.
-    state_.x += static_cast<int>((at_ - start) * 720 / state_.pitch);
+    state_.x = Position(state_.x + static_cast<double>(at_ - start) * 720 / state_.pitch);
   }
 
   // A byte that does not fit the sequence ends it and is read again as
@@ -90,22 +104,34 @@ class SheetReader {
       if (letter == 'o') state_.landscape = static_cast<int>(value) == 1 || static_cast<int>(value) == 3;
       if (letter == 'a') state_.legal = static_cast<int>(value) == 3;
     } else if (group == '&' && kind == 'a') {
-      if (letter == 'v') state_.y = static_cast<int>(value);
-      if (letter == 'h') state_.x = static_cast<int>(value);
+      if (letter == 'v') state_.y = Position(value);
+      if (letter == 'h') state_.x = Position(value);
     } else if (group == '(' && kind == 's') {
-      if (letter == 'h' && value > 0) state_.pitch = value;
-      if (letter == 'v' && value > 0) state_.points = value;
+      if (letter == 'h' && value > 0) state_.pitch = Clamp(value, kMinPitch, kValueLimit);
+      if (letter == 'v' && value > 0) state_.points = Clamp(value, kMinPoints, kValueLimit);
       if (letter == 'b' && value >= -7 && value <= 7) state_.stroke_weight = static_cast<int>(value);
     }
   }
 
+  // The run of sign, digit and point bytes is taken whole; its value is
+  // read as the printer reads it (a sign, digits, a point, digits) and
+  // saturates at the printer's limit, however many digits follow.
   double Number() {
     const std::size_t start = at_;
     while (at_ < bytes_.size() && (bytes_[at_] == '+' || bytes_[at_] == '-' || bytes_[at_] == '.' ||
                                    (bytes_[at_] >= '0' && bytes_[at_] <= '9')))
       ++at_;
-    if (at_ == start) return 0;
-    return std::strtod(std::string(bytes_.substr(start, at_ - start)).c_str(), nullptr);
+    std::size_t i = start;
+    const bool negative = i < at_ && bytes_[i] == '-';
+    if (i < at_ && (bytes_[i] == '+' || bytes_[i] == '-')) ++i;
+    double value = 0;
+    for (; i < at_ && bytes_[i] >= '0' && bytes_[i] <= '9'; ++i)
+      value = std::min(value * 10 + (bytes_[i] - '0'), kValueLimit);
+    if (i < at_ && bytes_[i] == '.') {
+      double weight = 1;
+      for (++i; i < at_ && bytes_[i] >= '0' && bytes_[i] <= '9'; ++i) value += (bytes_[i] - '0') * (weight /= 10);
+    }
+    return Clamp(negative ? -value : value, -kValueLimit, kValueLimit);
   }
 
   PclSheet& Current() {

@@ -243,7 +243,7 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   if (view && view->candidate && view->candidate(name) && (view->name.empty() || view->before(name, view->name))) {
     view->name = name;
     view->file = Resolved(files.size() - 1).report;
-    view->lines.clear();
+    view->lines.Clear();
   }
   return registry.size() - 1;
 }
@@ -286,7 +286,7 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
       keep = rule->Keep(kept);
     }
     if (writing) out.WriteLine(line, keep ? &kept : nullptr, files[*at].written);
-    if (viewing && keep) view->lines.emplace_back(kept);
+    if (viewing && keep) view->lines.Add(kept);
     if (visit && keep) (*visit)(*at, kept);
   }
   out.Close();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/view_lines.h"
+
 namespace pm {
 
 // What the main window keeps of the split: the report names in text order
@@ -54,9 +56,9 @@ struct SplitTrim {
 struct SplitView {
   std::function<bool(std::string_view name)> candidate;
   std::function<bool(std::string_view a, std::string_view b)> before;
-  std::string name;                // "" when no name took part
-  std::filesystem::path file;      // its report file
-  std::vector<std::string> lines;  // the lines its report file gets
+  std::string name;            // "" when no name took part
+  std::filesystem::path file;  // its report file
+  ViewLines lines;             // the lines its report file gets, as a view keeps them
 };
 
 // A split in two steps over one folder listing: Scan reads the text and

@@ -50,6 +50,7 @@
 #include "ui/print_preview.h"
 #include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
+#include "ui/report_view.h"
 #include "ui/up_down.h"
 
 using pm::FromCp437;
@@ -614,14 +615,8 @@ void TMainForm::refreshList() {
 void TMainForm::refreshView() {
   if (shownView_ == session_.view_version()) return;
   shownView_ = session_.view_version();
-  const std::vector<std::string>& lines = session_.view_lines();
-  QString text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += QLatin1Char('\n');
-    text += FromCp437(lines[i]);
-  }
   MainMemo->setExtraSelections({});  // a find's mark belongs to the text it was found in
-  MainMemo->setPlainText(text);
+  MainMemo->setPlainText(pm::ReportViewText(session_.view_lines()));
 }
 
 // ---------------------------------------------------------------- commands

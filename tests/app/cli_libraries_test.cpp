@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/settings.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -22,19 +23,25 @@ struct Loaded {
   std::string libraries;  // the loader's "calling init:" lines
 };
 
-// Runs the CLI with the loader's library report on standard error.
+// Runs the CLI with the loader's library report, one file per process (the
+// printing helper's among them: its standard error is not the user's until
+// it has taken the contract).
 Loaded RunWithLoaderReport(const std::vector<std::string>& args) {
-  std::string cmd =
-      "LD_DEBUG=libs QT_QPA_PLATFORM=offscreen " + ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli");
+  test::TempDir reports;
+  std::string cmd = "LD_DEBUG=libs LD_DEBUG_OUTPUT=" + ShellQuote((reports.path() / "ld").string()) +
+                    " QT_QPA_PLATFORM=offscreen " + ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli");
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   test::CommandResult r = test::RunCommand(cmd);
   Loaded out;
   out.status = r.status;
-  std::size_t at = 0;
-  while ((at = r.errors.find("calling init: ", at)) != std::string::npos) {
-    std::size_t end = r.errors.find('\n', at);
-    out.libraries += r.errors.substr(at + 14, end - at - 14) + "\n";
-    at = end;
+  for (const auto& file : fs::directory_iterator(reports.path())) {
+    const std::string report = test::ReadAll(file.path());
+    std::size_t at = 0;
+    while ((at = report.find("calling init: ", at)) != std::string::npos) {
+      std::size_t end = report.find('\n', at);
+      out.libraries += report.substr(at + 14, end - at - 14) + "\n";
+      at = end;
+    }
   }
   return out;
 }
@@ -91,6 +98,48 @@ TEST_F(CliLibraries, ListingPrintersLoadsCupsWithoutQt) {
   EXPECT_EQ(l.status, 1);
   EXPECT_TRUE(Has(l, "libcups")) << l.libraries;
   EXPECT_FALSE(Has(l, "libQt6")) << l.libraries;
+}
+
+// The session picks the helper from the mode in force once it holds the
+// folder: the saved mode when none is asked for, and the spooler's printer
+// list whenever a printer is named, even for a job into a file.
+TEST_F(CliLibraries, TheJobChoosesItsHelper) {
+  struct Case {
+    const char* what;
+    int saved_mode;
+    std::vector<std::string> args;
+    int status;
+    bool cups, qt;
+  };
+  const std::string out = (dir.path() / "out").string();
+  const Case cases[] = {
+      {"saved WIN mode into a file", 2, {"--output", out + ".pdf"}, 0, true, true},
+      {"saved PCL mode into a file", 6, {"--output", out + ".pcl"}, 0, false, false},
+      {"saved WIN mode, PCL asked for", 2, {"--mode", "5", "--output", out + ".5.pcl"}, 0, false, false},
+      {"PCL into a file on a named printer",
+       6,
+       {"--output", out + ".p.pcl", "--printer", "surely-not-a-queue"},
+       1,
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    // The sample day has no settings yet: the defaults with this mode.
+    Settings settings;
+    fs::create_directories(work / "Exec");
+    settings.print_word = static_cast<std::uint16_t>((settings.print_word & ~7) | c.saved_mode);
+    WriteSettings(work / "Exec" / "Pacemark.OPT", settings);
+    std::vector<std::string> args = {"print", "--workdir", work.string(), "--stamp", "3 14:05:09"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Loaded l = RunWithLoaderReport(args);
+    EXPECT_EQ(l.status, c.status) << c.what;
+    EXPECT_EQ(Has(l, "libcups"), c.cups) << c.what << " loads:\n" << l.libraries;
+    EXPECT_EQ(Has(l, "libQt6PrintSupport"), c.qt) << c.what << " loads:\n" << l.libraries;
+  }
+  EXPECT_GT(fs::file_size(out + ".pdf"), 0u);
+  EXPECT_GT(fs::file_size(out + ".pcl"), 0u);
+  EXPECT_GT(fs::file_size(out + ".5.pcl"), 0u);
+  EXPECT_FALSE(fs::exists(out + ".p.pcl"));
 }
 
 }  // namespace

@@ -204,8 +204,12 @@ TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
   LayDataFile(DayText());
   fs::create_directories(Folder() / "Exec");
   fs::create_directories(Folder() / "Archive");
-  const std::vector<fs::path> ours = {Folder() / "Pacemark.TXT.1f2e3d~", Folder() / ".A1xTam01.reprice~",
-                                      Folder() / "Pacemark.TMP", Folder() / "Pacemark.PRN",
+  fs::create_directories(Folder() / "Help");
+  const std::vector<fs::path> ours = {Folder() / "Help" / "A-Report.HLP.0a1b2c~",
+                                      Folder() / "Pacemark.TXT.1f2e3d~",
+                                      Folder() / ".A1xTam01.reprice~",
+                                      Folder() / "Pacemark.TMP",
+                                      Folder() / "Pacemark.PRN",
                                       Folder() / "Exec" / "Pacemark.OPT.abcdef~"};
   // The archives are never looked at, whatever their names.
   const std::vector<fs::path> theirs = {Folder() / "notes.txt~", Folder() / "Archive" / "monday",
@@ -764,7 +768,9 @@ TEST_F(SessionTest, FirstViewEarlyEndsAsTheWholeStartUp) {
     std::string text;
     std::string types;
   };
-  const Case cases[] = {{DayText(), "AXE"}, {DayText(), "AXEB"}, {twice, "AXE"}, {DayText(), "X"}};
+  // A line no view keeps whole, in the report on view.
+  const std::string long_line = DayText() + "\f@A1xDel01 more\r\n" + std::string(kMaxViewLineChars + 99, 'L') + "\r\n";
+  const Case cases[] = {{DayText(), "AXE"}, {DayText(), "AXEB"}, {twice, "AXE"}, {DayText(), "X"}, {long_line, "A"}};
   for (const Case& c : cases) {
     TempDir whole_dir, early_dir;
     std::vector<std::unique_ptr<Session>> sessions;
@@ -945,6 +951,57 @@ TEST_F(SessionPrintTest, PreviewShowsWhatPrintPrintsAndChangesNothing) {
   EXPECT_EQ(s.legal_flag(), legal);
   preview.reset();
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
+}
+
+// The view keeps a line no report has only up to its cap, with a note; the
+// report file and the report text keep every byte of it.
+TEST_F(SessionTest, TheViewOfAHugeLineIsCutWithANoteAndTheFilesKeepItAll) {
+  const std::string huge(kMaxViewLineChars + 5000, 'L');
+  fs::create_directories(Folder());
+  WriteAll(Folder() / "Pacemark.TXT", "\f@A1xTam01\r\n" + huge + "\r\nafter\r\n");
+  Settings settings;
+  settings.types = "A";
+  fs::create_directories(Folder() / "Exec");
+  WriteSettings(Folder() / "Exec" / "Pacemark.OPT", settings);
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  ASSERT_EQ(s.view_lines().size(), 3u);
+  EXPECT_EQ(s.view_lines()[1], std::string(kMaxViewLineChars, 'L') + " [... 5000 more characters not shown]");
+  EXPECT_EQ(s.view_lines()[2], "after");
+  EXPECT_NE(ReadAll(Folder() / "A1xTam01").find(huge + "\r\nafter"), std::string::npos);
+  // Shown again from its file: the same view.
+  const std::vector<std::string> first = s.view_lines();
+  ASSERT_TRUE(s.ShowReport(0));
+  EXPECT_EQ(s.view_lines(), first);
+  EXPECT_TRUE(s.Close().empty());
+  EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find(huge + "\r\nafter"), std::string::npos);
+}
+
+// What a job needs of the printing system follows the mode in force (the
+// saved one unless a job mode is set) and where the output goes.
+TEST_F(SessionTest, TheJobSaysWhatPrintingItNeeds) {
+  using Need = Session::PrintingNeed;
+  LayDataFile(DayText());
+  Settings saved;
+  saved.print_word = 6;  // a PCL mode
+  fs::create_directories(Folder() / "Exec");
+  WriteSettings(Folder() / "Exec" / "Pacemark.OPT", saved);
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  EXPECT_EQ(s.JobPrintingNeed(), Need::kSpooler);  // the saved mode
+  struct Case {
+    int mode;
+    bool into_file;
+    Need need;
+  };
+  const Case cases[] = {{0, false, Need::kDriver}, {3, true, Need::kDriver}, {4, false, Need::kSpooler},
+                        {7, true, Need::kNone},    {5, true, Need::kNone},   {1, false, Need::kDriver}};
+  for (const Case& c : cases) {
+    s.SetJobPrintMode(c.mode);
+    s.SetPclOutput(c.into_file ? Folder() / "out.pcl" : fs::path());
+    EXPECT_EQ(s.JobPrintingNeed(), c.need) << c.mode << (c.into_file ? " into a file" : "");
+  }
+  EXPECT_TRUE(s.Close().empty());
 }
 
 TEST_F(SessionPrintTest, DriverJobsOnARawQueueSendNothingAndSayWhy) {

@@ -24,25 +24,8 @@ done
 # shellcheck source=x11.sh
 . "$SOURCE/tests/integration/x11.sh"
 
-T=$(mktemp -d)
-XVFB=""
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
-  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null
-  rm -rf "$T"
-}
-trap cleanup EXIT
-
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
-now() { date +%s.%N; }
-elapsed() { python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.argv[1]), 2))" "$1" "$2"; }
-
-export HOME=$T/home
-unset USERPROFILE
-export XDG_RUNTIME_DIR=$T/run1
-mkdir -p "$HOME/Desktop" "$T/run1" "$T/run2" && chmod 700 "$T/run1" "$T/run2"
+pm_window_test_setup
+pm_private_home "$T/run1" "$T/run2" || { echo "FAIL: the private home"; exit 1; }
 WORK=$HOME/QuillrockData/Pacemark
 "$SAMPLE" "$WORK" --reports 1000 >/dev/null || { echo "FAIL: make-sample-day"; exit 1; }
 "$SAMPLE" --text "$T/expected.txt" --reports 1000 >/dev/null || { echo "FAIL: make-sample-day --text"; exit 1; }

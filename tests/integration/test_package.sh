@@ -144,11 +144,47 @@ same "pcl" '"$PM" pcl "$report" "$report.pcl" --legal'
 rm -rf "$T/built" "$T/packaged"
 cp -r "$T/day" "$T/day2"
 same "list" '"$PM" list --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)"'
-# A PCL print into a file goes through the printing helper, which the
-# package keeps in /usr/libexec/pacemark.
+# A PCL print into a file needs no printing at all.
 same "print (PCL into a file)" \
   '"$PM" print --workdir "$T/day$([ "$side" = built ] && echo "" || echo 2)" --mode 6 --stamp "1 12:00:00" --output job.pcl'
 [ -s "$T/packaged/job.pcl" ] || fail "the packaged print wrote no PCL"
+
+# ---- every printing helper, run by the packaged pacemark-cli from /usr/libexec/pacemark
+for helper in pacemark-print-raw pacemark-print-qt; do
+  [ -x "$USR/libexec/pacemark/$helper" ] || fail "the package has no /usr/libexec/pacemark/$helper"
+  [ -e "$USR/bin/$helper" ] && fail "$helper is in /usr/bin"
+done
+export QT_QPA_PLATFORM=offscreen
+mkdir -m 0700 "$T/xdg" && export XDG_RUNTIME_DIR=$T/xdg
+# The driver helper: a PDF drawn by the Qt printer.
+"$BUILD/make-sample-day" --text "$T/job.prn" --reports 3 >/dev/null || fail "make-sample-day --text"
+if "$CLI" render "$T/job.prn" --pdf "$T/render.pdf" 2>"$T/err" && [ "$(head -c 5 "$T/render.pdf")" = "%PDF-" ]; then
+  pass "the driver helper draws a PDF"
+else
+  fail "render --pdf through the packaged driver helper: $(cat "$T/err")"
+fi
+if "$CLI" print --workdir "$T/day2" --mode 2 --stamp "1 12:00:00" --output "$T/print.pdf" 2>"$T/err" &&
+  [ "$(head -c 5 "$T/print.pdf")" = "%PDF-" ]; then
+  pass "a driver job into a PDF"
+else
+  fail "print --mode 2 --output through the packaged driver helper: $(cat "$T/err")"
+fi
+# The raw helper: a PCL job through a private CUPS queue, byte for byte.
+SOURCE=${PACEMARK_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
+. "$SOURCE/tests/integration/cupsd.sh"
+if pm_cupsd_start && pm_cupsd_add_raw_queue pkgq; then
+  trap 'pm_cupsd_stop; rm -rf "$T"' EXIT
+  "$CLI" print --workdir "$T/day2" --mode 6 --stamp "1 12:00:00" --output "$T/expected.pcl" 2>"$T/err" ||
+    fail "print --output: $(cat "$T/err")"
+  if "$CLI" print --workdir "$T/day2" --mode 6 --stamp "1 12:00:00" --printer pkgq >"$T/out" 2>"$T/err" &&
+    received=$(pm_wait_job "$PM_CAPTURE_DIR" 1) && cmp -s "$T/expected.pcl" "$received"; then
+    pass "the raw helper spools a PCL job unchanged ($(cat "$T/out"))"
+  else
+    fail "print --printer through the packaged raw helper: $(cat "$T/err")"
+  fi
+else
+  fail "the private print service did not start"
+fi
 
 # ---- apt resolves its dependencies on this machine (a dry run: nothing is installed)
 if command -v apt-get >/dev/null; then

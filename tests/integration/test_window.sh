@@ -14,38 +14,20 @@ for tool in Xvfb xdotool python3; do
 done
 [ -x "$PROGRAM" ] && [ -x "$SAMPLE" ] || { echo "FAIL: build pacemark and make-sample-day first"; exit 1; }
 
-T=$(mktemp -d)
-XVFB=""
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
-  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null
-  rm -rf "$T"
-}
-trap cleanup EXIT
-
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
-now() { date +%s.%N; }
-elapsed() { python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.argv[1]), 2))" "$1" "$2"; }
-
+# The shared set-up, and the helpers that find and close the program's
+# windows on a private display.
+# shellcheck source=x11.sh
+. "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
+pm_window_test_setup
 # A private home, run folder and display: nothing of the user's is touched.
-export HOME=$T/home
-unset USERPROFILE
-export XDG_RUNTIME_DIR=$T/run
+pm_private_home "$T/run" || { echo "FAIL: the private home"; exit 1; }
 # No print service: the machine's printers are none of this test's business,
 # and the preview's title names the printer (none here).
 export CUPS_SERVER=$T/no-cupsd.sock
 PREVIEW_TITLE="Print Preview - no printer, Letter"
-mkdir -p "$HOME/Desktop" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 WORK=$HOME/QuillrockData/Pacemark
 "$SAMPLE" "$WORK" || { echo "FAIL: make-sample-day"; exit 1; }
 "$SAMPLE" --text "$T/expected.txt" || { echo "FAIL: make-sample-day --text"; exit 1; }
-
-# A private display, and the helpers that find and close the program's
-# windows on it.
-# shellcheck source=x11.sh
-. "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
 start_xvfb "$T" || exit 1
 
 # Saves the checked reports as archive $2 from the keyboard of process $1's

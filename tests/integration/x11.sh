@@ -1,5 +1,36 @@
-# Shared by the window tests: a private virtual display and ways to find the
-# program's windows on it. Source it; it sets DISPLAY and QT_QPA_PLATFORM.
+# Shared by the window tests: their set-up, a private virtual display and
+# ways to find the program's windows on it. Source it; start_xvfb sets
+# DISPLAY and QT_QPA_PLATFORM.
+
+# The set-up every window test opens with: a scratch folder T, removed on
+# exit with the processes listed in PIDS and the display; FAILED and fail;
+# now and elapsed for timings.
+pm_window_test_setup() {
+  T=$(mktemp -d)
+  XVFB=""
+  PIDS=()
+  trap pm_window_test_cleanup EXIT
+  FAILED=0
+}
+pm_window_test_cleanup() {
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null
+  rm -rf "$T"
+}
+fail() { echo "FAIL: $*"; FAILED=1; }
+now() { date +%s.%N; }
+elapsed() { python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.argv[1]), 2))" "$1" "$2"; }
+
+# A private home (with its Desktop) and the run folders named, made with mode
+# 0700; the first is XDG_RUNTIME_DIR. Nothing of the user's is touched.
+pm_private_home() {
+  export HOME=$T/home
+  unset USERPROFILE
+  mkdir -p "$HOME/Desktop" || return 1
+  local d
+  for d in "$@"; do mkdir -p "$d" && chmod 700 "$d" || return 1; done
+  export XDG_RUNTIME_DIR=$1
+}
 
 # Starts Xvfb on a free display; sets XVFB (its pid) and DISPLAY. $1: a folder
 # for its files.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "print/page_recorder.h"
 #include "print/print_fixture.h"
 #include "print/recording_canvas.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,39 @@ TEST_F(PageRendererTest, SheetsPerPageByLayout) {
     test::WriteAll(dir_ / "p.PRN", test::FourBlockPage(c.lines));
     legal = WinPrintFile(dir_ / "p.PRN", c.layout, fresh).value_or(legal);
     EXPECT_EQ(fresh.Sheets().size(), c.sheets) << c.layout << " " << c.lines;
+  }
+}
+
+// The preview's record of a layout holds, page by page, what the renderer
+// draws on the printer, laid out on that printer's paper.
+TEST_F(PageRendererTest, RecordedPagesAreThePrintersSheets) {
+  for (char layout : {'G', 'J'}) {
+    test::WriteAll(dir_ / "p.PRN", BlocksPage({60, 59, 59, 40}));
+    RecordingCanvas printed;
+    WinPrintFile(dir_ / "p.PRN", layout, printed);
+    RecordingCanvas paper;
+    PageRecorder recorder(paper);
+    WinPrintFile(dir_ / "p.PRN", layout, recorder);
+    EXPECT_EQ(paper.count(CanvasOp::kOrientation), 1) << layout;
+    EXPECT_EQ(paper.count(CanvasOp::kBegin), 0) << layout;  // the printer is only measured
+    const RecordedPages& pages = recorder.pages();
+    const auto sheets = printed.Sheets();
+    ASSERT_EQ(pages.pages.size(), sheets.size()) << layout;
+    ASSERT_GT(sheets.size(), 1u) << layout;
+    const CanvasOp& font = printed.ops[2];
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      ASSERT_EQ(pages.pages[i].size(), sheets[i].size()) << layout << " page " << i;
+      for (std::size_t k = 0; k < sheets[i].size(); ++k) {
+        const RecordedText& t = pages.pages[i][k];
+        EXPECT_EQ(t.text, sheets[i][k].s);
+        EXPECT_EQ(t.x, sheets[i][k].x);
+        EXPECT_EQ(t.y, sheets[i][k].y);
+        const RecordedFont& f = pages.fonts[t.font];
+        EXPECT_EQ(f.name, font.s);
+        EXPECT_EQ(f.points, font.x);
+        EXPECT_EQ(f.bold, font.y != 0);
+      }
+    }
   }
 }
 

@@ -120,5 +120,55 @@ TEST(PclSheets, ResetsFormFeedsAndUnknownCommands) {
   EXPECT_EQ(legal_landscape.origin_y, 360);
 }
 
+TEST(PclSheets, AResetBetweenTwoTextsEndsTheSheet) {
+  // The printer ejects at the reset: "two" is on a sheet of its own, with
+  // the settings the reset restored.
+  const std::string esc = "\x1b";
+  const std::vector<PclSheet> sheets = ParsePclSheets(esc + "&l1O" + esc + "&a100v200Hone" + esc + "Etwo");
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_TRUE(sheets[0].landscape);
+  ASSERT_EQ(sheets[0].texts.size(), 1u);
+  EXPECT_EQ(sheets[0].texts[0].text, "one");
+  EXPECT_FALSE(sheets[1].landscape);
+  ASSERT_EQ(sheets[1].texts.size(), 1u);
+  EXPECT_EQ(sheets[1].texts[0].text, "two");
+  EXPECT_EQ(sheets[1].texts[0].x, 0);
+}
+
+TEST(PclSheets, NumbersBeyondThePrintersRangeAreClamped) {
+  // Report text reaches the reader unchanged, so any digits can follow an
+  // ESC; each value is held to the printer's range before it becomes an int
+  // (the sanitizer build turns an overflow here into a failure).
+  const std::string esc = "\x1b";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int x, y;  // of the last text
+    double pitch, points;
+  };
+  const std::string many_digits(400, '9');
+  const Case cases[] = {
+      {"a row far below the page", esc + "&a99999999999Vx", 0, 32767, 10.0, 12.0},
+      {"a column far left", esc + "&a-99999999999Hx", -32767, 0, 10.0, 12.0},
+      {"hundreds of digits", esc + "&a" + many_digits + "v" + many_digits + "Hx", 32767, 32767, 10.0, 12.0},
+      {"a pitch next to nothing", esc + "(s0.0000000001H" + "abc" + esc + "&a0v0Hx", 0, 0, 0.1, 12.0},
+      {"text moves the cursor past the limit", esc + "&a2147483000Habc" + esc + "(s0.0000000001Hdef" + esc + "&a0Vx",
+       32767, 0, 0.1, 12.0},
+      {"a huge type and pitch", esc + "(s99999999h99999999Vx", 0, 0, 32767.0, 32767.0},
+      {"a point and sign alone", esc + "&a.v-Hx", 0, 0, 10.0, 12.0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PclSheet> sheets = ParsePclSheets(c.bytes);
+    ASSERT_EQ(sheets.size(), 1u) << c.what;
+    ASSERT_FALSE(sheets[0].texts.empty()) << c.what;
+    const PclText& last = sheets[0].texts.back();
+    EXPECT_EQ(last.text, "x") << c.what;
+    EXPECT_EQ(last.x, c.x) << c.what;
+    EXPECT_EQ(last.y, c.y) << c.what;
+    EXPECT_DOUBLE_EQ(sheets[0].pitch, c.pitch) << c.what;
+    EXPECT_DOUBLE_EQ(sheets[0].points, c.points) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pm

@@ -114,7 +114,7 @@ TEST(SplitPaths, TwoStepsEqualOneAndTheViewIsTheFirstListedReport) {
     }
     EXPECT_EQ(view.name, list.items.front().name) << types;
     EXPECT_EQ(view.file, ReportPath(two.path(), view.name));
-    EXPECT_EQ(view.lines, LinesOf(view.file)) << types;
+    EXPECT_EQ(view.lines.Take(), LinesOf(view.file)) << types;
   }
 }
 
@@ -142,7 +142,11 @@ TEST(SplitPaths, AScanFindsTheMarkersThatLineByLineReadingFinds) {
     split.Scan(two_registry, &view);
     EXPECT_EQ(two_registry, one_registry);
     ASSERT_FALSE(view.name.empty());
-    EXPECT_EQ(view.lines, LinesOf(ReportPath(one.path(), view.name))) << view.name;
+    // The file's lines as a view keeps them (the line longer than a chunk is
+    // longer than a view keeps, too).
+    ViewLines expected;
+    for (const std::string& l : LinesOf(ReportPath(one.path(), view.name))) expected.Add(l);
+    EXPECT_EQ(view.lines.Take(), expected.Take()) << view.name;
   }
 }
 

@@ -25,6 +25,22 @@ std::vector<std::string> ReadLines(const std::filesystem::path& p) {
   return lines;
 }
 
+// The same through the view, which takes most lines straight from the chunk.
+std::vector<std::string> ViewLines(const std::filesystem::path& p) {
+  LineReader reader(p);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+std::size_t SkippedLines(const std::filesystem::path& p) {
+  LineReader reader(p);
+  std::size_t n = 0;
+  while (reader.Skip()) ++n;
+  return n;
+}
+
 struct LineCase {
   const char* what;
   std::string bytes;
@@ -51,6 +67,10 @@ TEST(LineReader, FollowsTheTextConventions) {
        "a\r\n\x1A"
        "b\r\nc\r\n",
        {"a"}},
+      {"0x1A at a line start after a whole line ends the file there",
+       "a\r\nb\r\n\x1A"
+       "c\r\n",
+       {"a", "b"}},
       {"0x1A as the first byte",
        "\x1A"
        "abc\r\n",
@@ -59,9 +79,12 @@ TEST(LineReader, FollowsTheTextConventions) {
       {"high bytes unchanged", "\xDA\xC4\xB3\xFF\r\n", {"\xDA\xC4\xB3\xFF"}},
   };
   TempDir dir;
+  // Every way of reading keeps the same conventions.
   for (const LineCase& c : cases) {
     WriteAll(dir / "t.txt", c.bytes);
     EXPECT_EQ(ReadLines(dir / "t.txt"), c.lines) << c.what;
+    EXPECT_EQ(ViewLines(dir / "t.txt"), c.lines) << c.what << " (view)";
+    EXPECT_EQ(SkippedLines(dir / "t.txt"), c.lines.size()) << c.what << " (skip)";
   }
 }
 

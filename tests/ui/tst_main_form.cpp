@@ -12,14 +12,13 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -30,15 +29,18 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
 
+#include "print/pcl_sheets.h"
 #include "print/print_mode.h"
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "ui/app.h"
 #include "ui/edit_form.h"
 #include "ui/main_form.h"
+#include "ui/print_preview.h"
 #include "ui/printerx_form.h"
 #include "ui/ui_test_support.h"
 #include "ui/up_down.h"
@@ -635,6 +637,28 @@ std::string UnstampedTexts(const pm::test::RecordingCanvas& canvas) {
   return all;
 }
 
+QString Unstamped(QString text) {
+  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d"));
+  return text.replace(stamp, QStringLiteral("S"));
+}
+
+// What a sheet holds, a line per text, as the preview tells a page's.
+template <typename Texts, typename Bytes>
+QString SheetText(const Texts& texts, Bytes bytes) {
+  QString text;
+  for (const auto& t : texts) text += QString::fromStdU16String(pm::Cp437ToUtf16(bytes(t))) + '\n';
+  return Unstamped(text);
+}
+
+// The dark pixels of the page on screen, where its text stands.
+int DarkPixels(QWidget* pages) {
+  const QImage shot = pages->grab().toImage();
+  int dark = 0;
+  for (int y = shot.height() / 20; y < shot.height() * 19 / 20; ++y)
+    for (int x = shot.width() / 5; x < shot.width() * 4 / 5; ++x) dark += qGray(shot.pixel(x, y)) < 96;
+  return dark;
+}
+
 QAction* PreviewAction(QWidget* dialog, const char* name) {
   QAction* a = dialog->findChild<QAction*>(QString::fromLatin1(name));
   if (!a) qFatal("no action %s in the preview", name);
@@ -682,14 +706,27 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QString title;
   QStringList tools, proposed;
   int dark_pixels = 0;
+  int first_page = 0, last_page = 0, first_dark = 0, last_dark = 0;
+  QString first_text, last_text;
   const fs::path driver_pdf = day.profile() / "driver-preview.pdf";
   {
     ModalAnswers answers;
     answers
         .then([&](QWidget* d) {
-          QVERIFY(qobject_cast<QPrintPreviewDialog*>(d));
-          QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
-          shown_pages = widget ? widget->pageCount() : -1;
+          QCOMPARE(d->objectName(), QString("PrintPreview"));
+          auto* pages = d->findChild<PreviewPages*>();
+          QVERIFY(pages);
+          shown_pages = pages->pageCount();
+          // It opens on the first page, drawn; the last is one step away.
+          first_page = pages->currentPage();
+          first_text = pages->pageText(first_page);
+          first_dark = DarkPixels(pages);
+          PreviewAction(d, "PreviewLast")->trigger();
+          last_page = pages->currentPage();
+          last_text = pages->pageText(last_page);
+          last_dark = DarkPixels(pages);
+          PreviewAction(d, "PreviewPrevious")->trigger();
+          QCOMPARE(d->findChild<QSpinBox*>("PreviewPageNumber")->value(), last_page - 1);
           files_while_open = fs::exists(day.folder() / "Pacemark.PRN");
           QCOMPARE(status->text(), status_before);  // a preview changes no print status
           // It names the printer and the paper PRINT uses, and offers no
@@ -721,6 +758,13 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QCOMPARE(status->text(), QString("-OK-"));
   QCOMPARE(shown_pages, static_cast<int>(canvas.Sheets().size()));
   QVERIFY(shown_pages > 1);
+  QCOMPARE(first_page, 1);
+  QCOMPARE(last_page, shown_pages);
+  const auto op_bytes = [](const pm::test::CanvasOp& op) { return op.s; };
+  QCOMPARE(Unstamped(first_text), SheetText(canvas.Sheets().front(), op_bytes));
+  QCOMPARE(Unstamped(last_text), SheetText(canvas.Sheets().back(), op_bytes));
+  QVERIFY(first_text != last_text);
+  QVERIFY2(first_dark > 50 && last_dark > 0, qPrintable(QString("%1 %2").arg(first_dark).arg(last_dark)));
   const std::string from_preview = UnstampedTexts(canvas);
   {
     // The preview's PDF holds the text PRINT drew, line for line (spaces
@@ -756,17 +800,18 @@ void TstMainForm::previewShowsWhatPrintPrints() {
     ModalAnswers answers;
     answers
         .then([&](QWidget* d) {
-          QPrintPreviewWidget* widget = d->findChild<QPrintPreviewWidget*>();
-          shown_pages = widget ? widget->pageCount() : -1;
+          auto* pages = d->findChild<PreviewPages*>();
+          QVERIFY(pages);
+          shown_pages = pages->pageCount();
           title = d->windowTitle();
           // The sheet on screen carries the text (drawn, not only in the PDF).
-          if (widget) {
-            widget->fitInView();
-            const QImage shot = widget->grab().toImage();
-            // Where the first lines stand on the fitted sheet, clear of its shadow.
-            for (int y = shot.height() / 20; y < shot.height() / 4; ++y)
-              for (int x = shot.width() / 5; x < shot.width() * 3 / 5; ++x) dark_pixels += qGray(shot.pixel(x, y)) < 96;
-          }
+          pages->fitInView();
+          dark_pixels = DarkPixels(pages);
+          first_text = pages->pageText(1);
+          PreviewAction(d, "PreviewLast")->trigger();
+          last_page = pages->currentPage();
+          last_text = pages->pageText(last_page);
+          last_dark = DarkPixels(pages);
           PreviewAction(d, "SavePdf")->trigger();
           PreviewAction(d, "PreviewPrint")->trigger();
         })

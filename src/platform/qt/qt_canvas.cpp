@@ -105,13 +105,34 @@ void QtPrinterCanvas::BeginDoc() {
   painter_->setFont(font_);
 }
 
-void QtPrinterCanvas::SetFont(const std::string& name, int points, bool bold) {
-  font_ = QFont(QString::fromStdString(name));
-  font_.setPointSize(points);
-  font_.setBold(bold);
+QFont LayoutFont(const std::string& name, int points, bool bold) {
+  QFont font(QString::fromStdString(name));
+  if (points > 0) font.setPointSize(points);
+  font.setBold(bold);
   // Other names than "Courier New" have no metric twin on Linux; keep them
   // at least monospaced.
-  font_.setStyleHint(QFont::TypeWriter);
+  font.setStyleHint(QFont::TypeWriter);
+  return font;
+}
+
+void PaintRecordedPage(const RecordedPages& pages, int page, QPainter& painter) {
+  if (page < 0 || page >= static_cast<int>(pages.pages.size())) return;
+  painter.setPen(Qt::black);
+  int font = -1;
+  int ascent = 0;
+  for (const RecordedText& t : pages.pages[page]) {
+    if (t.font != font) {
+      font = t.font;
+      const RecordedFont& f = pages.fonts[font];
+      painter.setFont(LayoutFont(f.name, f.points, f.bold));
+      ascent = painter.fontMetrics().ascent();
+    }
+    painter.drawText(QPoint(t.x, t.y + ascent), FromCp437(t.text));
+  }
+}
+
+void QtPrinterCanvas::SetFont(const std::string& name, int points, bool bold) {
+  font_ = LayoutFont(name, points, bold);
   if (painter_) painter_->setFont(font_);
 }
 

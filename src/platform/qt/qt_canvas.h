@@ -9,6 +9,7 @@
 #include <string>
 
 #include "print/canvas.h"
+#include "print/page_recorder.h"
 #include "print/pdf_paper.h"
 
 namespace pm {
@@ -64,5 +65,14 @@ class QtPrinterCanvas : public Canvas {
   bool known_ = false;        // Qt accepted that name
   int last_job_id_ = 0;
 };
+
+// The font QtPrinterCanvas draws with for a layout's font name and size.
+QFont LayoutFont(const std::string& name, int points, bool bold);
+
+// Draws one recorded page as QtPrinterCanvas would have drawn it on the
+// printer: `painter` works in that printer's device pixels, origin at its
+// printable area, on a device whose resolution is the printer's (so that the
+// points of a font come out as many pixels).
+void PaintRecordedPage(const RecordedPages& pages, int page, QPainter& painter);
 
 }  // namespace pm

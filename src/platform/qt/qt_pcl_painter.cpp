@@ -86,12 +86,17 @@ void PaintPclSheets(const std::vector<PclSheet>& sheets, QPrinter& printer) {
   for (const PclSheet& sheet : sheets) {
     if (!first_page) printer.newPage();
     first_page = false;
-    const PclPageGeometry g = GeometryOf(sheet);
-    SheetPainter draw(painter, sheet);
-    for (const PclText& t : sheet.texts)
-      if (!t.text.empty()) draw.Draw(g.origin_x + t.x, g.origin_y + t.y, t.text);
+    PaintPclSheet(sheet, painter);
   }
   painter.end();
+}
+
+void PaintPclSheet(const PclSheet& sheet, QPainter& painter) {
+  painter.setPen(Qt::black);
+  const PclPageGeometry g = GeometryOf(sheet);
+  SheetPainter draw(painter, sheet);
+  for (const PclText& t : sheet.texts)
+    if (!t.text.empty()) draw.Draw(g.origin_x + t.x, g.origin_y + t.y, t.text);
 }
 
 }  // namespace pm

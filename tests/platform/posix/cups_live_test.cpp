@@ -1,7 +1,8 @@
-// Raw spooling and driver printing through a real scheduler. These run when
-// the CUPS integration test has started its private cupsd and a socket://
-// raw queue, and names them in PACEMARK_LIVE_QUEUE (the queue) and
-// PACEMARK_LIVE_CAPTURE (where the queue's listener stores job-N.bin).
+// Raw spooling and driver printing through a real scheduler. These run only
+// inside the CUPS integration test (CTest does not list them), which starts
+// its private cupsd and a socket:// raw queue and names them in
+// PACEMARK_LIVE_QUEUE (the queue) and PACEMARK_LIVE_CAPTURE (where the
+// queue's listener stores job-N.bin).
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/posix/holding_child.h"
 #include "platform/working_folder_lock.h"
 #include "store/file_error.h"
 #include "support/temp_dir.h"
@@ -23,36 +24,9 @@ using namespace std::chrono_literals;
 using test::TempDir;
 
 // A child process that locks the folder and holds it until it is killed.
-class Holder {
- public:
-  explicit Holder(const fs::path& folder) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      auto lock = LockWorkingFolder(folder);
-      char ok = lock ? 'y' : 'n';
-      (void)!::write(fds[1], &ok, 1);
-      for (;;) ::pause();
-    }
-    ::close(fds[1]);
-    char ok = 0;
-    acquired_ = ::read(fds[0], &ok, 1) == 1 && ok == 'y';
-    ::close(fds[0]);
-  }
-  ~Holder() { Kill(); }
-  bool acquired() const { return acquired_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool acquired_ = false;
+struct Holder : test::HoldingChild {
+  explicit Holder(const fs::path& folder)
+      : HoldingChild([&] { return LockWorkingFolder(folder).release() != nullptr; }) {}
 };
 
 TEST(FolderLock, OneHolderAtATimeUntilItGoes) {

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/platform_test_support.h"
+#include "platform/posix/holding_child.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -22,36 +23,12 @@ using test::TempDir;
 constexpr const char* kName = "!Pacemark@@@";
 
 // A child process that takes the guard and holds it until it is killed.
-class Holder {
- public:
-  Holder() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      InstanceGuard guard(kName);
-      char ok = guard.Acquire(0ms) && guard.Held() ? 'y' : 'n';
-      (void)!::write(fds[1], &ok, 1);
-      for (;;) ::pause();
-    }
-    ::close(fds[1]);
-    char ok = 0;
-    acquired_ = ::read(fds[0], &ok, 1) == 1 && ok == 'y';
-    ::close(fds[0]);
-  }
-  ~Holder() { Kill(); }
-  bool acquired() const { return acquired_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool acquired_ = false;
+struct Holder : test::HoldingChild {
+  Holder()
+      : HoldingChild([] {
+          auto* guard = new InstanceGuard(kName);  // held until the kill
+          return guard->Acquire(0ms) && guard->Held();
+        }) {}
 };
 
 TEST(InstanceGuard, SecondInstanceTimesOutUntilTheHolderIsKilled) {
