@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (POSIX threads, so
-# std::thread works), linking the C and C++ runtimes statically so the
-# programs run from any folder without their DLLs. Tests run under wine.
+# std::thread works). The project links the C and C++ runtimes statically
+# into the programs that do not load Qt (CMakeLists.txt). Tests run under
+# wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(TRIPLET x86_64-w64-mingw32)
@@ -12,7 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Wide APIs by default, and the C99 printf family (%zu, and the same digits
 # as on Linux) rather than the system's.
 add_compile_definitions(UNICODE _UNICODE __USE_MINGW_ANSI_STDIO=1)

@@ -50,6 +50,9 @@ pm_install() {
     as_root=(sudo)
   fi
   echo "$who: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another apt-get or an unattended upgrade may hold the package lock:
+  # wait for it (up to PM_APT_LOCK_TIMEOUT seconds) rather than fail.
+  local wait=(-o "DPkg::Lock::Timeout=${PM_APT_LOCK_TIMEOUT:-900}")
+  "${as_root[@]}" apt-get "${wait[@]}" update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y --no-install-recommends "${missing[@]}"
 }

@@ -205,29 +205,81 @@ void Session::SetViewPixels(int pixels) {
   WriteViewPixels(Path(kViewZoomFile), kept);
 }
 
+namespace {
+
+// The matching lines of the day by registry index, handed out in list order.
+class MatchedLines {
+ public:
+  explicit MatchedLines(const TextFinder& finder) : finder_(finder) {}
+  void Visit(std::size_t report, std::string_view line) {
+    if (report >= line_number_.size()) {
+      line_number_.resize(report + 1, 0);
+      lines_.resize(report + 1);
+    }
+    const int n = line_number_[report]++;
+    if (finder_.Matches(line)) lines_[report].emplace_back(n, std::string(line));
+  }
+  // A matching line already numbered.
+  void Add(std::size_t report, int line, std::string_view text) {
+    if (report >= lines_.size()) lines_.resize(report + 1);
+    lines_[report].emplace_back(line, std::string(text));
+  }
+  // A report listed in more than one place (an X report beside each A
+  // report of its track) shows its matches at its last place.
+  void Emit(const std::vector<std::string>& registry, const std::vector<ListItem>& items, const TextMatchFn& match) {
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i)
+      if (!lines_[i].empty()) index.emplace(registry[i], i);
+    std::vector<int> last(lines_.size(), -1);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (auto it = index.find(items[i].name); !items[i].name.empty() && it != index.end())
+        last[it->second] = static_cast<int>(i);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto it = items[i].name.empty() ? index.end() : index.find(items[i].name);
+      if (it == index.end() || last[it->second] != static_cast<int>(i)) continue;
+      for (const auto& [n, text] : lines_[it->second]) FindInLine(finder_, static_cast<int>(i), n, text, match);
+    }
+  }
+
+ private:
+  const TextFinder& finder_;
+  std::vector<int> line_number_;
+  std::vector<std::vector<std::pair<int, std::string>>> lines_;
+};
+
+}  // namespace
+
 void Session::FindInDay(const TextFinder& finder, const TextMatchFn& match) {
   if (finder.empty()) return;
   if (!pending_split_) {
     FindInReports(folder_, items_, finder, match);
     return;
   }
-  // By registry index, the list positions that show each report.
-  std::unordered_map<std::string, std::size_t> index;
-  for (std::size_t i = 0; i < store_.registry.size(); ++i) index.emplace(store_.registry[i], i);
-  std::vector<int> position(store_.registry.size(), -1);
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (auto it = index.find(items_[i].name); !items_[i].name.empty() && it != index.end())
-      position[it->second] = static_cast<int>(i);
   // The text is in registry order, the matches go out in list order.
-  std::vector<std::vector<std::pair<int, std::string>>> lines(items_.size());
-  std::vector<int> line_number(store_.registry.size(), 0);
-  pending_split_->Visit(store_.registry, [&](std::size_t report, std::string_view line) {
-    const int n = line_number[report]++;
-    const int at = position[report];
-    if (at >= 0 && finder.Matches(line)) lines[static_cast<std::size_t>(at)].emplace_back(n, std::string(line));
-  });
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    for (const auto& [n, text] : lines[i]) FindInLine(finder, static_cast<int>(i), n, text, match);
+  MatchedLines found(finder);
+  pending_split_->Visit(store_.registry, [&](std::size_t report, std::string_view line) { found.Visit(report, line); });
+  found.Emit(store_.registry, items_, match);
+}
+
+bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& match) {
+  if (FileExists(Path("Data/Pacemark.DAT"))) return false;
+  // Settings that are there but cannot be read fail the find, as they fail
+  // a start-up; none at all are the defaults.
+  const fs::path opt = Path("Exec/Pacemark.OPT");
+  std::error_code ec;
+  if (FileExists(opt) || fs::exists(fs::symlink_status(opt, ec))) ReadSettings(opt, settings_);
+  items_.clear();
+  store_.registry.clear();
+  if (!FileExists(Path("Pacemark.TXT"))) return true;
+  const SplitTrim trim = TrimForBuild(settings_);
+  ReportSplit split(ResolveName(folder_, "Pacemark.TXT"), folder_, &trim);
+  MatchedLines found(finder);
+  split.ScanAndFind(store_.registry, finder,
+                    [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
+  refresh_e_ = true;
+  RebuildList(/*e_trimmed=*/true);
+  found.Emit(store_.registry, items_, match);
+  return true;
 }
 
 void Session::ScanAndList() {

@@ -162,6 +162,13 @@ class Session {
   // (a start-up that showed its first report early) the lines come from
   // one more read of the report text, as the files will hold them.
   void FindInDay(const TextFinder& finder, const TextMatchFn& match);
+  // The same for a command that only reads: in place of StartUp, the
+  // settings are read (the defaults when there are none) and the report
+  // text is read once, listing the day and finding as it goes; nothing is
+  // written, not even the help texts or the settings. False, having done
+  // nothing, when there is a data file: its decoding writes the report
+  // text, so only the whole start-up gives that day.
+  bool FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& match);
 
   // ---- the view's zoom: the text view's font size in pixels, 8 to 32;
   // 12 until the user zooms. Kept in its own file at once.

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <shellapi.h>
+
+#include "platform/windows/win_text.h"
 #endif
 
 namespace pm::cli {
@@ -14,13 +16,7 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide != nullptr && count == argc) {
-    for (int i = 0; i < count; ++i) {
-      const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-      std::string arg(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
-      if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
-      arg.resize(arg.size() - 1);  // the terminating zero
-      args_.push_back(std::move(arg));
-    }
+    for (int i = 0; i < count; ++i) args_.push_back(Utf8FromWide(wide[i]));
   }
   if (wide != nullptr) LocalFree(wide);
 #endif

@@ -244,39 +244,49 @@ int CmdFind(const Args& a) {
     return 2;
   }
   Outcome outcome;
-  // The list without writing the report files: the lines come from the
-  // report text as the files would hold them.
-  std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);
-  outcome.StartUp(std::move(start_messages), session.startup_complete() || session.report_files_pending());
-  bool found = false;
-  if (!outcome.failed() && in_code_page) {
-    std::string out;
-    int last_item = -1, last_line = -1;
-    try {
-      session.FindInDay(pm::TextFinder(needle), [&](const pm::TextMatch& m) {
-        if (m.item == last_item && m.line == last_line) return;  // one row per line
-        last_item = m.item;
-        last_line = m.line;
-        out += pm::Cp437ToUtf8(session.items()[static_cast<std::size_t>(m.item)].name);
-        out += '\t';
-        out += std::to_string(m.line + 1);
-        out += '\t';
-        out += pm::Cp437ToUtf8(m.text);
-        out += '\n';
-        if (out.size() >= (1u << 16)) {
-          std::fwrite(out.data(), 1, out.size(), stdout);
-          out.clear();
-        }
-      });
-    } catch (const std::exception& e) {
-      outcome.Fail(e.what());
+  std::string out;
+  int last_item = -1, last_line = -1;
+  const pm::TextMatchFn print = [&](const pm::TextMatch& m) {
+    if (m.item == last_item && m.line == last_line) return;  // one row per line
+    last_item = m.item;
+    last_line = m.line;
+    out += pm::Cp437ToUtf8(session.items()[static_cast<std::size_t>(m.item)].name);
+    out += '\t';
+    out += std::to_string(m.line + 1);
+    out += '\t';
+    out += pm::Cp437ToUtf8(m.text);
+    out += '\n';
+    if (out.size() >= (1u << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    found = last_item >= 0;
+  };
+  // Finding changes nothing, so without a data file to decode it reads the
+  // settings and the report text and writes nothing.
+  bool done = false;
+  try {
+    done = session.FindWithoutStartUp(pm::TextFinder(in_code_page ? needle : std::string()), print);
+  } catch (const std::exception& e) {
+    outcome.Fail(e.what());
+    done = true;
   }
-  outcome.Close(session.Close());
+  if (!done) {
+    // The list without writing the report files: the lines come from the
+    // report text as the files would hold them.
+    std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);
+    outcome.StartUp(std::move(start_messages), session.startup_complete() || session.report_files_pending());
+    if (!outcome.failed() && in_code_page) {
+      try {
+        session.FindInDay(pm::TextFinder(needle), print);
+      } catch (const std::exception& e) {
+        outcome.Fail(e.what());
+      }
+    }
+    outcome.Close(session.Close());
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
   if (outcome.Finish() != 0) return 2;
-  return found ? 0 : 1;
+  return last_item >= 0 ? 0 : 1;
 }
 
 int CmdPcl(const Args& a) {

@@ -8,14 +8,16 @@ namespace pm::cli {
 
 namespace {
 
+constexpr const char* kNoPdfText = "PDF files need the Qt printer, which this build of pacemark-cli does not have.";
+
 class WindowsBackend : public PrintBackend {
  public:
   Printers& printers() override { return printers_; }
   RawSpooler& spooler() override { return spooler_; }
-  void SetDriverOutput(const std::filesystem::path& file) override { printers_.SetOutputFile(file); }
-  std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path&, PdfPaper) override {
-    throw PrinterError("PDF files need the Qt printer, which this build of pacemark-cli does not have.");
-  }
+  // The driver modes' output file is a PDF on every system; the GDI driver
+  // would write its own printer language (PostScript, say) under that name.
+  void SetDriverOutput(const std::filesystem::path&) override { throw PrinterError(kNoPdfText); }
+  std::unique_ptr<Canvas> PdfCanvas(const std::filesystem::path&, PdfPaper) override { throw PrinterError(kNoPdfText); }
 
  private:
   WinPrinters printers_;

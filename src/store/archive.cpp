@@ -3,6 +3,7 @@
 #include <string>
 
 #include "store/files.h"
+#include "store/portable_name.h"
 
 namespace pm {
 
@@ -20,6 +21,7 @@ bool ArchiveNameOk(std::string_view name) {
     if (static_cast<unsigned char>(c) <= 32) return false;
     if (kRefused.find(c) != std::string_view::npos) return false;
   }
+  if (!IsPortableFileName(name)) return false;  // CON, NUL.TXT, "day1." and the like
   const std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return true;
   if (dot == 0) return false;

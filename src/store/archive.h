@@ -11,7 +11,9 @@ namespace pm {
 // The archive name rule: 1..12 characters above 32, none of "*+,/:;<=>?\|
 // and the quotation mark, at most one "." that is not first and has at most
 // three characters after it; never the name of one of the program's work
-// files ("Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP", any case).
+// files ("Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP", any case); and a
+// name every system keeps as a file of that name (IsPortableFileName: no
+// device name, no dot or blank at the end).
 bool ArchiveNameOk(std::string_view name);
 
 // Writes the checked items' report files, in list order, to `archive`

@@ -14,6 +14,12 @@ class PerformanceLimit {
   static std::string_view Cut(std::string_view line);
   // Feeds the next line of the full report (cut); true when it stays.
   bool Keep(std::string_view line);
+  // What Keep does with any line that holds neither corner byte of a box's
+  // top and bottom (0xDA, 0xC0), as things stand: 1 when it keeps such
+  // lines (outside a box), -1 when it drops them all (the box's lines used
+  // up), 0 when it must see each one. Such lines leave it as it is as far as
+  // later lines tell.
+  int Settled() const { return !in_box_ ? 1 : count_ >= limit_ ? -1 : 0; }
 
  private:
   int limit_;

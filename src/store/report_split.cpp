@@ -1,5 +1,6 @@
 #include "store/report_split.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "store/file_layer.h"
 #include "store/files.h"
 #include "store/performance_limit.h"
+#include "store/portable_name.h"
+#include "store/text_find.h"
 #include "store/utf8_path.h"
 
 namespace pm {
@@ -42,6 +45,7 @@ bool SafeReportName(std::string_view name) {
   if (name.size() < 3 || name[2] == '~') return false;  // its twin would be itself
   if (name.find_first_of("/\\:") != std::string_view::npos) return false;
   if (name == "." || name == "..") return false;
+  if (!IsPortableFileName(name)) return false;  // "NUL", "AUX.txt", "A1xDot." would not be files of their names
   for (const char* own : kOwnNames)
     if (SameNameIgnoringCase(name, own)) return false;
   return true;
@@ -123,6 +127,26 @@ class OpenReport {
   std::unique_ptr<OutFile> report_, twin_;
 };
 
+// Passes over the lines before the next one that may be a marker line, may
+// end the text (0x1A), may hold a match of `finder` (when not null) or, with
+// `corners`, may hold a box corner that the shortening must see; returns how
+// many. Lines the chunk cuts short are left to be read.
+std::size_t SkipToCandidate(LineReader& reader, const TextFinder* finder, bool corners) {
+  const std::string_view rest = reader.Unread();
+  std::size_t stop = rest.size();
+  for (char c : {'\x0C', '\x02', '\x1A', '\xDA', '\xC0'}) {
+    if (!corners && (c == '\xDA' || c == '\xC0')) continue;
+    if (const void* p = std::memchr(rest.data(), c, stop))
+      stop = static_cast<std::size_t>(static_cast<const char*>(p) - rest.data());
+  }
+  if (finder) stop = std::min(stop, finder->Candidate(rest.substr(0, stop)));
+  std::size_t start = stop;
+  while (start > 0 && rest[start - 1] != '\n') --start;
+  const auto lines = std::count(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(start), '\n');
+  reader.Consume(start);
+  return static_cast<std::size_t>(lines);
+}
+
 void Cut(std::string& text, std::size_t capacity) {
   if (text.size() > capacity) text.resize(capacity);
 }
@@ -179,8 +203,12 @@ struct ReportSplit::State {
   // One read of the text. Registering, marker names not seen before become
   // reports; otherwise only the registered names count. Writing, the files
   // get their lines.
+  struct Finding {
+    const TextFinder* finder;
+    const ReportSplit::FoundLine* found;
+  };
   void Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-            const ReportSplit::LineVisitor* visit = nullptr);
+            const ReportSplit::LineVisitor* visit = nullptr, const Finding* finding = nullptr);
   // The report a marker line of `name` starts, registering it when allowed;
   // nullopt when the line stays an ordinary line.
   std::optional<std::size_t> ReportOf(const std::string& name, bool registering, std::vector<std::string>& registry,
@@ -249,7 +277,7 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
 }
 
 void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-                              const ReportSplit::LineVisitor* visit) {
+                              const ReportSplit::LineVisitor* visit, const Finding* finding) {
   OpenReport out;
   opened.clear();  // in this pass: later segments are appended
   std::optional<std::size_t> at;
@@ -257,11 +285,19 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
   bool viewing = false;
   LineReader reader(text);
   std::string_view line;
+  // A visit or a write takes every line; a scan needs the lines of the
+  // report on view only, and a find those that may hold a match.
   const bool every_line = writing || visit;
+  std::vector<int> numbers;  // by registry index, the lines found so far counted
   for (;;) {
-    // A scan needs the lines of the report on view only: the others are
-    // passed over up to the next line that may be a marker.
-    if (!every_line && !viewing) reader.SkipLinesWithout('\x0C', '\x02');
+    if (finding && (!rule || rule->Settled() != 0)) {
+      // Lines a shortening drops are passed over uncounted, whatever they hold.
+      const bool kept = !rule || rule->Settled() > 0;
+      const std::size_t passed = SkipToCandidate(reader, kept ? finding->finder : nullptr, rule != nullptr);
+      if (at && kept) numbers[*at] += static_cast<int>(passed);
+    } else if (!every_line && !viewing && !finding) {
+      reader.SkipLinesWithout('\x0C', '\x02');
+    }
     if (!reader.Next(line)) break;
     if (const std::string name = MarkerName(line); !name.empty()) {
       const std::optional<std::size_t> next = ReportOf(name, registering, registry, view);
@@ -276,9 +312,10 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
         if (writing) out.Open(f, again ? OutFile::Mode::kAppend : OutFile::Mode::kReplace);
         rule = f.trim ? &*f.trim : nullptr;
         viewing = view && view->name == registry[*at];
+        if (numbers.size() <= *at) numbers.resize(*at + 1, 0);
       }
     }
-    if (!at || (!every_line && !viewing)) continue;
+    if (!at || (!every_line && !viewing && !finding)) continue;
     std::string_view kept = line;
     bool keep = true;
     if (rule) {
@@ -288,6 +325,10 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
     if (writing) out.WriteLine(line, keep ? &kept : nullptr, files[*at].written);
     if (viewing && keep) view->lines.Add(kept);
     if (visit && keep) (*visit)(*at, kept);
+    if (finding && keep) {
+      const int n = numbers[*at]++;
+      if (finding->finder->Matches(kept)) (*finding->found)(*at, n, kept);
+    }
   }
   out.Close();
 }
@@ -315,6 +356,16 @@ void ReportSplit::Write(std::vector<std::string>& registry, std::vector<WrittenS
 
 void ReportSplit::Visit(std::vector<std::string>& registry, const LineVisitor& visit) {
   state_->Pass(/*registering=*/false, /*writing=*/false, registry, nullptr, &visit);
+}
+
+void ReportSplit::ScanAndFind(std::vector<std::string>& registry, const TextFinder& finder, const FoundLine& found) {
+  registry.clear();
+  if (finder.empty()) {
+    state_->Pass(/*registering=*/true, /*writing=*/false, registry, nullptr);
+    return;
+  }
+  const State::Finding finding{&finder, &found};
+  state_->Pass(/*registering=*/true, /*writing=*/false, registry, nullptr, nullptr, &finding);
 }
 
 void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,

@@ -87,6 +87,35 @@ std::size_t TextFinder::Find(std::string_view line, std::size_t from) const {
   }
 }
 
+std::size_t TextFinder::Candidate(std::string_view bytes) const {
+  const std::size_t n = needle_.size();
+  // A needle that holds a line's end never matches; the caller reads every
+  // line and learns so.
+  if (n == 0 || needle_.find_first_of("\r\n\x1A") != std::string::npos) return 0;
+  const FoldTable& t = Table();
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t next[2] = {std::string_view::npos, std::string_view::npos};
+  auto locate = [&](int k, std::size_t at) {
+    const void* p = at < size ? std::memchr(data + at, first_[k], size - at) : nullptr;
+    next[k] = p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : std::string_view::npos;
+  };
+  for (int k = 0; k < firsts_; ++k) locate(k, 0);
+  for (;;) {
+    const int k = firsts_ == 2 && next[1] < next[0] ? 1 : 0;
+    const std::size_t at = next[k];
+    if (at == std::string_view::npos) return at;
+    std::size_t i = 1;
+    for (; i < n && at + i < size; ++i) {
+      const auto c = static_cast<unsigned char>(data[at + i]);
+      if (c == '\r') return at;  // the line drops it: read the line to know
+      if (t.fold[c] != static_cast<unsigned char>(needle_[i])) break;
+    }
+    if (i == n || at + i == size) return at;
+    locate(k, at + 1);
+  }
+}
+
 void FindInLine(const TextFinder& finder, int item, int line, std::string_view text, const TextMatchFn& match) {
   for (std::size_t at = finder.Find(text); at != std::string_view::npos; at = finder.Find(text, at + finder.size()))
     match(TextMatch{item, line, at, text});

@@ -29,6 +29,11 @@ class TextFinder {
   // The column (from 0) of the first match at or after `from`, or npos.
   std::size_t Find(std::string_view line, std::size_t from = 0) const;
   bool Matches(std::string_view line) const { return Find(line) != std::string_view::npos; }
+  // In raw bytes of the report text (lines and their ends as read), the
+  // first place where a line could hold a match: a match there, or where
+  // only reading the line tells (a CR inside, which the line drops, or the
+  // bytes' end). Before it no line holds one. npos when there is none.
+  std::size_t Candidate(std::string_view bytes) const;
 
  private:
   std::string needle_;  // folded

@@ -12,6 +12,7 @@
 #include "platform/qt/qt_printers.h"
 #include "platform/working_folder_lock.h"
 #ifdef _WIN32
+#include "platform/windows/console.h"
 #include "platform/windows/shell_link_shortcut.h"
 #include "platform/windows/winspool_spooler.h"
 #else
@@ -28,10 +29,15 @@ namespace {
 // Answers --help and --version before any display is needed; -1 when the
 // program is to start.
 int AnswerCommandLine(int argc, char** argv) {
-  CLI::App cli{
-      "Pacemark: read, check and print the day's handicapping reports.\n"
-      "It takes no arguments; its files are in ~/QuillrockData/Pacemark/.",
-      "pacemark"};
+#ifdef _WIN32
+  constexpr const char* kFiles = "%USERPROFILE%\\QuillrockData\\Pacemark\\";
+#else
+  constexpr const char* kFiles = "~/QuillrockData/Pacemark/";
+#endif
+  CLI::App cli{std::string("Pacemark: read, check and print the day's handicapping reports.\n"
+                           "It takes no arguments; its files are in ") +
+                   kFiles + ".",
+               "pacemark"};
   cli.set_version_flag("--version", std::string("pacemark ") + PACEMARK_VERSION);
   cli.allow_extras();
   try {
@@ -47,6 +53,9 @@ int AnswerCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  if (argc > 1) pm::UseParentConsole();  // a window program: --help and --version need one
+#endif
   if (int status = AnswerCommandLine(argc, argv); status >= 0) return status;
 
   // The environment is read before anything else.

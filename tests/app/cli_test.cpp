@@ -426,7 +426,8 @@ TEST(Cli, FindPrintsTheMatchingLinesOfTheListedReports) {
     EXPECT_EQ(r.err, "") << c.find;
   }
   EXPECT_EQ(ReadAll(work / "Pacemark.TXT"), text);
-  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"DuzaDump.LST", "Pacemark.LCK", "Pacemark.TXT"}));
+  // Finding writes nothing but the lock.
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Pacemark.LCK", "Pacemark.TXT"}));
 
   // A folder that cannot be read is 2, as grep's trouble is; so is no text.
   fs::create_directories(dir / "broken" / "Exec" / "Pacemark.OPT");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "app/resources.h"
 #include "print/pcl_sheets.h"
@@ -1156,6 +1157,51 @@ TEST_F(SessionTest, FindInDayGivesTheViewsLinesInListOrderWithOrWithoutTheFiles)
     EXPECT_TRUE(find(s, "").empty()) << early;
     s.Close();
   }
+}
+
+// The read-only find passes over lines in bulk: it must give what the
+// window's find gives from the written files, line for line, wherever a
+// match falls (across the reader's chunks, after a CR the reader drops,
+// before or after 0x1A, in a report continued later, in a trimmed E report).
+TEST_F(SessionTest, FindWithoutStartUpGivesWhatTheWrittenFilesGive) {
+  std::string t = DayText();
+  auto line = [&t](const std::string& l) { t += l + "\r\n"; };
+  line("\f@A1xTam01");  // the A report again: its numbering goes on
+  for (int i = 0; i < 6000; ++i)
+    line(i % 37 == 0 ? "row " + std::to_string(i) + " Golden Charm" : "row " + std::to_string(i) + " filler g G");
+  line("split by a CR: Gol\rden Charm");
+  line("ended early: golden\x1A charm");
+  line("after the end mark: \x1A golden charm");
+  line("\f@E1xDel01");
+  line(kBoxTop);
+  for (int i = 1; i <= 9; ++i) line(PerfLine(i) + " golden charm");
+  line(kBoxBottom);
+  line("golden charm after the box");
+  fs::create_directories(Folder());
+  WriteAll(Folder() / "Pacemark.TXT", t);
+  using Found = std::tuple<std::string, int, std::size_t, std::string>;
+  auto find = [](Session& s, const std::string& text, bool read_only) {
+    std::vector<Found> found;
+    const TextMatchFn add = [&](const TextMatch& m) {
+      found.emplace_back(s.items()[static_cast<std::size_t>(m.item)].name, m.line, m.column, std::string(m.text));
+    };
+    if (read_only)
+      EXPECT_TRUE(s.FindWithoutStartUp(TextFinder(text), add));
+    else
+      s.FindInDay(TextFinder(text), add);
+    return found;
+  };
+  Session window(Env());
+  ASSERT_TRUE(window.StartUp().empty());
+  for (const char* text : {"golden charm", "GOLDEN", "g", "perf", "\xB3", "den ch", "\r", "nowhere"}) {
+    Session cli(Env());
+    const std::vector<Found> expected = find(window, text, false);
+    EXPECT_EQ(find(cli, text, true), expected) << text;
+    // The 163 rows, the line with the CR, the 7 performance lines kept and
+    // the line after the box; nothing after a 0x1A.
+    if (std::string(text) == "golden charm") EXPECT_EQ(expected.size(), 163u + 1 + 7 + 1);
+  }
+  window.Close();
 }
 
 TEST_F(SessionTest, TheViewsZoomIsKeptInItsOwnFile) {

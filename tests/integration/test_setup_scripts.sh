@@ -34,4 +34,17 @@ grep -q "no-such-package-for-pacemark" "$T/err" || fail "the missing package is 
 as_user setup "${PM_BUILD_PACKAGES[0]}" || fail "nothing missing still stopped the script: $(cat "$T/err")"
 [ ! -s "$T/out" ] || fail "nothing missing still printed: $(cat "$T/out")"
 
+# As root, apt-get waits for a package lock another apt holds instead of
+# failing at once: both of its runs are told to (a recording apt-get stands
+# in for the real one).
+printf '#!/bin/sh\necho "$*" >>"%s/apt-get.log"\n' "$T" >"$T/bin/apt-get"
+chmod +x "$T/bin/apt-get"
+ln -s "$(command -v env)" "$T/bin/env"
+PATH=$T/bin PM_APT_LOCK_TIMEOUT=77 "$BASH" -c 'id() { echo 0; }; . "$1"; pm_install setup no-such-package-for-pacemark' \
+  _ "$SOURCE/scripts/packages.sh" >"$T/out" 2>"$T/err" || fail "pm_install as root failed: $(cat "$T/err")"
+if [ "$(grep -c -- '-o DPkg::Lock::Timeout=77 ' "$T/apt-get.log" 2>/dev/null)" != 2 ] ||
+  ! grep -q 'install -y --no-install-recommends no-such-package-for-pacemark$' "$T/apt-get.log"; then
+  fail "apt-get is not told to wait for the lock: $(cat "$T/apt-get.log" 2>&1)"
+fi
+
 [ "$FAILED" -eq 0 ] && echo "PASS" || exit 1

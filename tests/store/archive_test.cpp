@@ -21,7 +21,7 @@ TEST(ArchiveName, Rule) {
   } cases[] = {
       {"Pacemark.TXT", true},
       {"ABCDEFGHIJKL", true},  // twelve letters
-      {"ABCDEF.", true},       // ending with its dot
+      {"ABCDEF.1", true},
       {"a", true},
       {"x.abc", true},
       {"\x80\xE9t\xFF", true},   // codes of 128 and above
@@ -34,6 +34,22 @@ TEST(ArchiveName, Rule) {
       {"", false},
       {"tab\there", false},
       {"del\x7F", true},  // above 32 and not refused
+      // Names Windows keeps as no file of that name: refused everywhere.
+      {"ABCDEF.", false},  // "ABCDEF" there
+      {"CON", false},
+      {"nul", false},
+      {"Aux.txt", false},
+      {"PRN.x", false},
+      {"COM1", false},
+      {"com9.DAT", false},
+      {"LPT1.DAT", false},
+      {"con.txt", false},
+      {"Lpt\xFD", false},  // CP437 superscript two counts as a device digit
+      {"CONSOLE", true},
+      {"COM10", true},
+      {"LPT0", true},
+      {"NULL.TXT", true},
+      {"AUXx", true},
       // the program's work files, which it deletes wherever they are
       {"Pacemark.PRN", false},
       {"pacemark.pcl", false},

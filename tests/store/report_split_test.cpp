@@ -125,6 +125,27 @@ TEST(MarkerName, NamesAndNonNames) {
       {"\x0C@DATA", ""},
       {"\x0C@help", ""},
       {"\x0C@Archive", ""},
+      // Names Windows would not keep as files of their own (any system
+      // refuses them, so a day splits alike everywhere).
+      {"\x0C@NUL", ""},
+      {"\x0C@con", ""},
+      {"\x0C@AUX.txt", ""},
+      {"\x0C@Com1", ""},
+      {"\x0C@LPT9.x", ""},
+      {"\x0C@lpt\xFD", ""},  // CP437 superscript two: a device digit too
+      {"\x0C@A1xDot.", ""},
+      {"\x0C@A1xDot..", ""},
+      {"\x0C@A1x?Tam", ""},
+      {"\x0C@A1x*Tam", ""},
+      {"\x0C@A1x<Tam>", ""},
+      {"\x0C@A1x|Tam", ""},
+      {"\x0C@A1x\"Tam", ""},
+      // Names that only look like them stay names.
+      {"\x0C@CONSOLE", "CONSOLE"},
+      {"\x0C@COM10", "COM10"},
+      {"\x0C@NULx.y", "NULx.y"},
+      {"\x0C@A1xDot.1", "A1xDot.1"},
+      {"\x0C@A1x.Tam", "A1x.Tam"},
   };
   for (const auto& c : cases) EXPECT_EQ(MarkerName(c.line), c.name) << c.line;
 }
@@ -241,6 +262,31 @@ TEST_F(SplitTest, UnsafeNamesAreOrdinaryLinesAndNothingIsWrittenOutside) {
   EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf(text));
   EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT"}));
   EXPECT_EQ(Outside(), outside);
+}
+
+// Under Windows these names would open devices (the body of "NUL" lost, a
+// read of "AUX" never ending, "CON" failing the split) or fold into one file
+// ("A1xDot." and "A1xDot.." are both "A1xDot"): everywhere they stay lines of
+// the report before them, and the join gives the text back whole.
+TEST_F(SplitTest, DeviceNamesAndTrailingDotsStartNoReport) {
+  const std::vector<std::string> text = {
+      Marker("A1xTam01"), "a",   Marker("NUL"),      "nul",  Marker("AUX.txt"),  "aux",
+      Marker("COM1"),     "com", Marker("con"),      "con",  Marker("LPT1.x"),   "lpt",
+      Marker("A1xDot."),  "dot", Marker("A1xDot.."), "dots", Marker("B1xTam02"), "b"};
+  WriteText(text);
+
+  SplitReportText(folder, store);
+
+  EXPECT_EQ(store.registry, (std::vector<std::string>{"A1xTam01", "B1xTam02"}));
+  const std::vector<std::string> a(text.begin(), text.end() - 2);
+  EXPECT_EQ(ReadAll(folder / "A1xTam01"), CrLf(a));
+  EXPECT_EQ(ReadAll(folder / "A1~Tam01"), CrLf(a));
+  EXPECT_EQ(ReadAll(folder / "B1xTam02"), CrLf({Marker("B1xTam02"), "b"}));
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT", "A1xTam01", "A1~Tam01", "B1xTam02", "B1~Tam02"}));
+
+  JoinReportText(folder, store);
+  EXPECT_EQ(ReadAll(folder / "Pacemark.TXT"), CrLf(text));
+  EXPECT_EQ(Files(), (Names{"DuzaDump.LST", "Pacemark.TXT"}));
 }
 
 TEST_F(SplitTest, ARepeatedNameAppendsToTheFirstReportsFiles) {

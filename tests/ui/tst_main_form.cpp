@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -28,8 +27,6 @@
 #include <QToolButton>
 #include <QTranslator>
 
-#include <csignal>
-#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -42,6 +39,7 @@
 #include "ui/main_form.h"
 #include "ui/print_preview.h"
 #include "ui/printerx_form.h"
+#include "ui/ui_platform.h"
 #include "ui/ui_test_support.h"
 #include "ui/up_down.h"
 
@@ -221,7 +219,7 @@ void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
 
   // "Courier New" is served by its metric twin; the view's font has the box glyphs.
   const QFontInfo list_font(w.list()->font());
-  QCOMPARE(list_font.family(), QString("Liberation Mono"));
+  QCOMPARE(list_font.family(), platform::CourierNewFamily());
   QCOMPARE(list_font.pixelSize(), 16);
   QVERIFY(list_font.bold());
   QCOMPARE(w.list()->palette().color(QPalette::Text), QColor(0, 0, 128));
@@ -535,7 +533,8 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
   auto* label = Child<QLabel>(w.form.get(), "SpinFont");
   auto* updown = Child<TUpDown>(w.form.get(), "FontSelect");
 
-  // A driver mode opens the standard printer dialog.
+  // A driver mode opens the standard printer dialog; where it is Qt's own,
+  // the test reads it (the system's own, on Windows, holds no widgets).
   bool print_dialog = false;
   QString ok_caption, file_shown;
   bool file_fits = false;
@@ -543,26 +542,29 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
   pdf.setOutputFileName(long_path);
   {
     ModalAnswers answers;
-    answers.then([&](QWidget* d) {
-      print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
-      // It only picks the printer: its button says so.
-      for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
-        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok_caption = ok->text();
-      for (QLineEdit* edit : d->findChildren<QLineEdit*>())
-        if (edit->objectName() == QLatin1String("filename")) {
-          file_shown = edit->text();
-          file_fits = edit->minimumWidth() >= edit->fontMetrics().horizontalAdvance(edit->text());
-        }
-      CloseBox(d);
-    });
+    if (platform::kQtPrintDialog)
+      answers.then([&](QWidget* d) {
+        print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
+        // It only picks the printer: its button says so.
+        for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
+          if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok_caption = ok->text();
+        for (QLineEdit* edit : d->findChildren<QLineEdit*>())
+          if (edit->objectName() == QLatin1String("filename")) {
+            file_shown = edit->text();
+            file_fits = edit->minimumWidth() >= edit->fontMetrics().horizontalAdvance(edit->text());
+          }
+        CloseBox(d);
+      });
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(answers.pending(), 0);
     QVERIFY(answers.unexpected().isEmpty());
   }
-  QVERIFY(print_dialog);
-  QCOMPARE(ok_caption, QString("OK"));
-  QCOMPARE(file_shown, long_path);
-  QVERIFY(file_fits);  // the output file's path is seen whole
+  if (platform::kQtPrintDialog) {
+    QVERIFY(print_dialog);
+    QCOMPARE(ok_caption, QString("OK"));
+    QCOMPARE(file_shown, long_path);
+    QVERIFY(file_fits);  // the output file's path is seen whole
+  }
 
   // A PCL mode opens the PCL printer options; a double click does the same.
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
@@ -766,25 +768,18 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QVERIFY(first_text != last_text);
   QVERIFY2(first_dark > 50 && last_dark > 0, qPrintable(QString("%1 %2").arg(first_dark).arg(last_dark)));
   const std::string from_preview = UnstampedTexts(canvas);
-  {
+  if (const auto pdf_text = platform::PdfTool("pdftotext", driver_pdf)) {
     // The preview's PDF holds the text PRINT drew, line for line (spaces
     // aside: the PDF's text extraction does not keep runs of them).
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QString::fromStdString(driver_pdf.string()), QStringLiteral("-")});
-    QVERIFY(text.waitForFinished());
     auto squeezed = [](std::string s) {
       std::string out;
       for (char c : Unstamped(std::move(s)))
         if (c != ' ' && c != '\n' && c != '\f') out += c;
       return out;
     };
-    const QByteArray pdf_text = text.readAllStandardOutput();
-    QCOMPARE(squeezed(pdf_text.toStdString()), squeezed(from_preview));
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(driver_pdf.string())});
-    QVERIFY(info.waitForFinished());
-    QVERIFY(
-        QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Title: +Pacemark Race Date\n")));
+    QCOMPARE(squeezed(pdf_text->toStdString()), squeezed(from_preview));
+    const auto pdf_info = platform::PdfTool("pdfinfo", driver_pdf);
+    QVERIFY(pdf_info && pdf_info->contains(QRegularExpression("Title: +Pacemark Race Date\n")));
   }
   canvas.ops.clear();
   QTest::mouseClick(Child<QPushButton>(w.form.get(), "PrintButton"), Qt::LeftButton);
@@ -837,17 +832,13 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QCOMPARE(day.spooler.jobs[1].name, std::string("Pacemark - 19 reports"));
 
   QVERIFY(fs::exists(pdf));
-  QProcess info;
-  info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
-  QVERIFY(info.waitForFinished());
-  const QString pdf_info = QString::fromUtf8(info.readAllStandardOutput());
-  QVERIFY2(pdf_info.contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(shown_pages))),
-           qPrintable(pdf_info));
-  QVERIFY2(pdf_info.contains(QStringLiteral("612 x 792 pts")), qPrintable(pdf_info));
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
-  QVERIFY(text.waitForFinished());
-  QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Report E1xTam01 first line")));
+  if (const auto pdf_info = platform::PdfTool("pdfinfo", pdf)) {
+    QVERIFY2(pdf_info->contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(shown_pages))),
+             qPrintable(*pdf_info));
+    QVERIFY2(pdf_info->contains(QStringLiteral("612 x 792 pts")), qPrintable(*pdf_info));
+  }
+  if (const auto pdf_text = platform::PdfTool("pdftotext", pdf))
+    QVERIFY(pdf_text->contains(QStringLiteral("Report E1xTam01 first line")));
 }
 
 void TstMainForm::scheduleButtons() {
@@ -962,13 +953,15 @@ void TstMainForm::archiveNamesAreAskedAgainUntilValid() {
 
   {
     ModalAnswers answers;
-    answers.type("two words").type(".hidden").type("a.b.c").type("thirteenchars").type("day1.txt");
+    answers.type("two words").type(".hidden").type("a.b.c").type("thirteenchars");
+    answers.type("CON").type("lpt1.txt").type("day1.").type("day1.txt");
     save->trigger();
     QCOMPARE(answers.pending(), 0);
     QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join("; ")));
     for (const QString& s : answers.seen()) QVERIFY2(s.startsWith("Save File|Save Pacemark.TXT as: "), qPrintable(s));
   }
   QVERIFY(fs::exists(day.folder() / "Archive" / "day1.txt"));
+  QVERIFY(!fs::exists(day.folder() / "Archive" / "CON") && !fs::exists(day.folder() / "Archive" / "day1."));
   QVERIFY(ReadBytes(day.folder() / "Archive" / "day1.txt").rfind("\x0c@E1xTam01", 0) == 0);
 
   // Cancel (or an empty answer) ends the command with nothing done.
@@ -1108,10 +1101,11 @@ void TstMainForm::programStartPaintsTheFirstReportBeforeTheFiles() {
   QVERIFY(!fs::exists(day.folder() / first));  // folded back at close
 }
 
-// SIGTERM (a logout, a shutdown, kill) and SIGHUP run the close sequence as
+// The system's requests to end the program run the close sequence as
 // closing the window does, once: a later request or close writes nothing.
 void TstMainForm::endRequestsRunTheCloseOnce() {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (const platform::EndRequest& request : platform::EndRequests()) {
+    qInfo("%s", request.name);
     WorkingDay day;
     day.WriteReportText(DayText());
     Window w(day);
@@ -1119,7 +1113,7 @@ void TstMainForm::endRequestsRunTheCloseOnce() {
     QVERIFY(fs::exists(day.folder() / "E1xTam01"));
     day.session().settings().types = "AX";
     ModalAnswers none;
-    ::raise(sig);
+    request.send(w.form.get());
     QTRY_VERIFY(w.form->closed());
     QVERIFY(!w.form->isVisible());
     QVERIFY(!fs::exists(day.folder() / "E1xTam01"));
@@ -1130,7 +1124,7 @@ void TstMainForm::endRequestsRunTheCloseOnce() {
     QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
 
     day.session().settings().types = "B";
-    ::raise(sig);
+    request.send(w.form.get());
     QTest::qWait(50);
     w.form->close();
     QCOMPARE(ReadBytes(day.folder() / "Exec" / "Pacemark.OPT").substr(0, 10), std::string("0000\r\nAX\r\n"));
@@ -1239,12 +1233,14 @@ void TstMainForm::ctrlPPrintsAndTheStatusBarTellsTheOutcome() {
   QCOMPARE(line->text(), QString::fromStdString("Printer \"laser-two\": the queue refused the job"));
   QVERIFY(Child<QPushButton>(w.form.get(), "PrintButton")->isEnabled());
 
-  // Nothing checked: no job, and the line keeps what it said.
+  // Nothing checked: no job, and the line says why. The message before
+  // has given the keys back to the window, as on every system.
+  QTRY_VERIFY(w.form->isActiveWindow());
   day.spooler.fail = false;
   Child<QPushButton>(w.form.get(), "clearALL")->click();
   w.key(Qt::Key_P, Qt::ControlModifier);
   QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
-  QVERIFY(line->text().startsWith("Printer"));
+  QCOMPARE(line->text(), QString::fromStdString(pm::kNothingCheckedText));
 }
 
 void TstMainForm::f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence() {
@@ -1291,6 +1287,7 @@ void TstMainForm::everyControlHasANameAndATip() {
 }
 
 void TstMainForm::toolkitTextsFollowTheLocale() {
+  if (!platform::kQtTranslations) QSKIP("this system's Qt has no translations of its own texts");
   auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
   QCOMPARE(cancel(), QString("Cancel"));
   QVERIFY(LoadQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany)));

@@ -31,6 +31,7 @@
 #include "ui/main_form.h"
 #include "ui/options_form.h"
 #include "ui/printerx_form.h"
+#include "ui/ui_platform.h"
 #include "ui/ui_test_support.h"
 #include "ui/up_down.h"
 
@@ -280,19 +281,22 @@ void TstReach::modeArrowsOpenTheModesOptionsByKeyboard() {
   arrows->setFocus(Qt::TabFocusReason);
   QCOMPARE(QApplication::focusWidget(), arrows);
 
-  // A driver mode: the standard printer dialog; a PCL mode (two Down
+  // A driver mode: the standard printer dialog (where it is Qt's own: the
+  // system's, on Windows, opens for no PDF file); a PCL mode (two Down
   // presses on from mode 2): the PCL printer options, by Enter and by Space.
   bool print_dialog = false;
   {
     ModalAnswers answers;
-    answers.then([&](QWidget* d) {
-      print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
-      CloseBox(d);
-    });
+    if (platform::kQtPrintDialog)
+      answers.then([&](QWidget* d) {
+        print_dialog = qobject_cast<QPrintDialog*>(d) != nullptr;
+        CloseBox(d);
+      });
     QTest::keyClick(arrows, Qt::Key_Return);
     QCOMPARE(answers.pending(), 0);
+    QVERIFY(answers.unexpected().isEmpty());
   }
-  QVERIFY(print_dialog);
+  QVERIFY(print_dialog || !platform::kQtPrintDialog);
   QTest::keyClick(arrows, Qt::Key_Down);
   QTest::keyClick(arrows, Qt::Key_Down);
   QCOMPARE(form->session().print_mode(), 4);

@@ -86,6 +86,28 @@ compare list list --workdir "@SIDE@/$WORK"
 for mode in 4 5 6 7; do
   compare "print-$mode" print --workdir "@SIDE@/$WORK" --mode $mode --stamp "3 14:05:09" --output @OUT@/job.pcl
 done
+# A driver mode's --output file is a PDF on both systems. This Windows build
+# has no PDF canvas: it refuses as render --pdf does and writes no file
+# (the GDI driver would have put its PostScript under the .pdf name).
+mkdir -p "$T/windows/pdf"
+$RUN "$WCLI" render "$(win "$T/day.prn")" --pdf "$(win "$T/windows/pdf/render.pdf")" >/dev/null 2>"$T/render.err"
+render_rc=$?
+for mode in 0 2; do
+  $RUN "$WCLI" print --workdir "$(win "$T/windows/$WORK")" --mode $mode --stamp "3 14:05:09" \
+    --output "$(win "$T/windows/pdf/job.pdf")" >/dev/null 2>"$T/print.err"
+  rc=$?
+  if [ "$rc" = 1 ] && [ "$render_rc" = 1 ] && [ "$(tail -n 1 "$T/print.err")" = "$(tail -n 1 "$T/render.err")" ] &&
+     [ -z "$(ls "$T/windows/pdf")" ]; then
+    pass "print --mode $mode --output job.pdf refuses as render --pdf does: $(tail -n 1 "$T/print.err")"
+  else
+    fail "print --mode $mode --output job.pdf: exit $rc ($(tail -n 1 "$T/print.err")), render --pdf: exit $render_rc ($(tail -n 1 "$T/render.err")), files: $(ls "$T/windows/pdf")"
+  fi
+done
+# The Linux side's folder has been through as many starts and closes.
+for mode in 0 2; do
+  "$LCLI" print --workdir "$T/linux/$WORK" --mode $mode --stamp "3 14:05:09" --output "$T/linux/job$mode.pdf" >/dev/null 2>&1 ||
+    fail "the Linux print --mode $mode --output job.pdf failed"
+done
 if diff -r "$T/linux/$WORK" "$T/windows/$WORK" > "$T/work.diff" 2>&1; then
   pass "the working folders are alike after the runs ($(ls "$T/linux/$WORK" | wc -l) entries)"
 else

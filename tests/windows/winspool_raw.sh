@@ -1,9 +1,10 @@
 #!/bin/bash
 # Printing from the Windows CLI under wine into a private CUPS queue: in each
 # PCL mode the raw job through wine's spooler reaches the queue's listener
-# byte for byte as the Linux CLI writes the PCL file; a queue that is not
-# there is reported with its name; and driver printing through the GDI canvas
-# delivers a document to the queue.
+# byte for byte as the Linux CLI writes the PCL file, also on a queue whose
+# name has a letter outside ASCII; a queue that is not there is reported with
+# its name; and driver printing through the GDI canvas delivers a document to
+# the queue.
 #
 #   winspool_raw.sh LINUX_BUILD WINDOWS_BUILD   (wine prefix in PACEMARK_WINEPREFIX)
 set -u
@@ -16,6 +17,7 @@ RUN="bash $SOURCE/scripts/wine-run.sh"
 export WINEPREFIX=${PACEMARK_WINEPREFIX:-$WBUILD/wineprefix} WINEDEBUG=-all LC_ALL=C.UTF-8
 STAMP="3 14:05:09"
 QUEUE=winq
+WIDE_QUEUE="Büro"   # UTF-8 here; UTF-16 to the spooler
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -23,6 +25,8 @@ pass() { echo "ok: $*"; }
 
 . "$SOURCE/tests/integration/cupsd.sh"
 pm_cupsd_start || exit 1
+pm_cupsd_add_raw_queue "$WIDE_QUEUE" || exit 1
+WIDE_CAPTURE=$PM_CAPTURE_DIR
 pm_cupsd_add_raw_queue "$QUEUE" || exit 1
 CAPTURE=$PM_CAPTURE_DIR
 # The wine server started before this scheduler would not see it.
@@ -56,6 +60,23 @@ for mode in 4 5 6 7; do
   fi
 done
 
+# A queue named with a letter outside ASCII: found in the spooler's list,
+# opened, and given the same bytes (and told back by its name).
+expected=$OUT/mode4.pcl
+if $RUN "$WCLI" print --workdir "$WWORK" --mode 4 --printer "$WIDE_QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
+  grep -q "^printed on $WIDE_QUEUE as job [1-9]" "$OUT/out" ||
+    fail "$WIDE_QUEUE: the queue and the job are not told: $(cat "$OUT/out")"
+  if ! received=$(pm_wait_job "$WIDE_CAPTURE" 1); then
+    fail "$WIDE_QUEUE: nothing reached the queue"
+  elif cmp -s "$expected" "$received"; then
+    pass "$WIDE_QUEUE: $(stat -c %s "$received") bytes through wine's spooler, as the Linux CLI writes them"
+  else
+    fail "$WIDE_QUEUE: the queue received other bytes ($(cmp "$expected" "$received" 2>&1))"
+  fi
+else
+  fail "$WIDE_QUEUE: the Windows print failed: $(cat "$OUT/err")"
+fi
+
 # A printer that is not there: exit 1 and its name, as on Linux.
 if $RUN "$WCLI" print --workdir "$WWORK" --mode 4 --printer nosuchq --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
   fail "printing to a missing printer succeeded"
@@ -78,6 +99,18 @@ if cupsreject "$QUEUE" 2>/dev/null; then
   cupsaccept "$QUEUE"
 fi
 
+# Driver printing (the GDI canvas, its device context opened by the wide
+# name): wine's printer driver turns the pages into PostScript for the queue.
+if $RUN "$WCLI" print --workdir "$WWORK" --mode 0 --printer "$WIDE_QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
+  if received=$(pm_wait_job "$WIDE_CAPTURE" 2 60) && head -c 4 "$received" | grep -q '%!PS' &&
+     [ "$(grep -c '^%%Page:' "$received")" -ge 1 ]; then
+    pass "driver printing on $WIDE_QUEUE: $(grep -c '^%%Page:' "$received") page(s) of PostScript reached the queue"
+  else
+    fail "driver printing on $WIDE_QUEUE: no document reached the queue"
+  fi
+else
+  fail "driver printing on $WIDE_QUEUE failed: $(cat "$OUT/err")"
+fi
 # Driver printing (the GDI canvas): wine's printer driver turns the pages
 # into PostScript for the queue.
 if $RUN "$WCLI" print --workdir "$WWORK" --mode 0 --printer "$QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then

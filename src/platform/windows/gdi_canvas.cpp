@@ -4,19 +4,14 @@
 
 #include <vector>
 
+#include "platform/windows/win_text.h"
 #include "store/cp437.h"
+#include "store/utf8_path.h"
 
 namespace pm {
 
 namespace {
 HDC AsDc(void* p) { return static_cast<HDC>(p); }
-
-std::wstring Utf8ToWide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
 }  // namespace
 
 GdiPrinterCanvas::~GdiPrinterCanvas() {
@@ -46,15 +41,15 @@ void GdiPrinterCanvas::SetOrientation(Orientation o) {
 void* GdiPrinterCanvas::Dc() {
   if (dc_ != nullptr || printer_.empty()) return dc_;
   // The printer's own settings with our orientation.
+  std::wstring name = WideFromUtf8(printer_);
   std::vector<char> devmode;
   HANDLE printer = nullptr;
-  if (OpenPrinterA(const_cast<char*>(printer_.c_str()), &printer, nullptr)) {
-    LONG size = DocumentPropertiesA(nullptr, printer, const_cast<char*>(printer_.c_str()), nullptr, nullptr, 0);
+  if (OpenPrinterW(name.data(), &printer, nullptr)) {
+    LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
     if (size > 0) {
       devmode.resize(static_cast<std::size_t>(size));
-      auto* dm = reinterpret_cast<DEVMODEA*>(devmode.data());
-      if (DocumentPropertiesA(nullptr, printer, const_cast<char*>(printer_.c_str()), dm, nullptr, DM_OUT_BUFFER) ==
-          IDOK) {
+      auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+      if (DocumentPropertiesW(nullptr, printer, name.data(), dm, nullptr, DM_OUT_BUFFER) == IDOK) {
         dm->dmFields |= DM_ORIENTATION;
         dm->dmOrientation = orientation_ == Orientation::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
       } else {
@@ -63,8 +58,8 @@ void* GdiPrinterCanvas::Dc() {
     }
     ClosePrinter(printer);
   }
-  dc_ = CreateDCA("WINSPOOL", printer_.c_str(), nullptr,
-                  devmode.empty() ? nullptr : reinterpret_cast<DEVMODEA*>(devmode.data()));
+  dc_ = CreateDCW(L"WINSPOOL", name.c_str(), nullptr,
+                  devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()));
   return dc_;
 }
 
@@ -89,14 +84,14 @@ void GdiPrinterCanvas::BeginDoc() {
   HDC dc = AsDc(Dc());
   if (dc == nullptr) throw PrinterError("Printer \"" + printer_ + "\" is not available.");
   const std::wstring output = output_.wstring();
-  const std::wstring name = job_name_.empty() ? std::wstring(L"Pacemark") : Utf8ToWide(job_name_);
+  const std::wstring name = job_name_.empty() ? std::wstring(L"Pacemark") : WideFromUtf8(job_name_);
   DOCINFOW doc{};
   doc.cbSize = sizeof doc;
   doc.lpszDocName = name.c_str();
   doc.lpszOutput = output.empty() ? nullptr : output.c_str();
   const int job = StartDocW(dc, &doc);
   if (job <= 0) {
-    if (!output.empty()) throw PrinterError("Cannot create file \"" + output_.string() + "\" for printing.");
+    if (!output.empty()) throw PrinterError("Cannot create file \"" + Utf8Name(output_) + "\" for printing.");
     throw PrinterError("Printer \"" + printer_ + "\" cannot start a document.");
   }
   in_doc_ = true;
@@ -126,9 +121,9 @@ void GdiPrinterCanvas::ApplyFont() {
   // Points to device pixels: a negative height asks for the character
   // height without the internal leading, as a point size means.
   const int height = -MulDiv(points_, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  HFONT font = CreateFontA(height, 0, 0, 0, bold_ ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  HFONT font = CreateFontW(height, 0, 0, 0, bold_ ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
-                           font_name_.c_str());
+                           WideFromUtf8(font_name_).c_str());
   if (font == nullptr) return;  // the old font stays
   SelectObject(dc, font);       // deselects the old one, which may then go
   if (font_ != nullptr) DeleteObject(static_cast<HFONT>(font_));

@@ -2,6 +2,8 @@
 
 #include "platform/windows/win_api.h"
 
+#include "platform/windows/win_text.h"
+
 namespace pm {
 
 InstanceGuard::InstanceGuard(std::string name) : name_(std::move(name)) {}
@@ -13,7 +15,7 @@ InstanceGuard::~InstanceGuard() {
 
 bool InstanceGuard::Acquire(std::chrono::milliseconds timeout) {
   if (held_) return true;
-  if (mutex_ == nullptr) mutex_ = CreateMutexA(nullptr, FALSE, name_.c_str());
+  if (mutex_ == nullptr) mutex_ = CreateMutexW(nullptr, FALSE, WideFromUtf8(name_).c_str());
   if (mutex_ == nullptr) return true;  // no mutex to be had: let the start go on
   const DWORD wait = WaitForSingleObject(static_cast<HANDLE>(mutex_), static_cast<DWORD>(timeout.count()));
   if (wait == WAIT_TIMEOUT) return false;

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "platform/windows/win_text.h"
 #include "print/canvas.h"
 
 namespace pm {
@@ -21,17 +22,18 @@ bool PrintServiceRunning() { return true; }
 bool QueueIsRaw(const std::string& printer) {
   if (printer.empty()) return false;
   HANDLE handle = nullptr;
-  if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &handle, nullptr)) return false;
+  std::wstring name = WideFromUtf8(printer);
+  if (!OpenPrinterW(name.data(), &handle, nullptr)) return false;
   DWORD needed = 0;
-  GetPrinterA(handle, 2, nullptr, 0, &needed);
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
   bool raw = false;
   if (needed > 0) {
     std::vector<BYTE> buffer(needed);
-    if (GetPrinterA(handle, 2, buffer.data(), needed, &needed)) {
-      const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    if (GetPrinterW(handle, 2, buffer.data(), needed, &needed)) {
+      const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
       // The text-only driver passes the bytes through as they are: the one
       // driver the system names that cannot print the driver modes' pages.
-      raw = info->pDriverName != nullptr && lstrcmpiA(info->pDriverName, "Generic / Text Only") == 0;
+      raw = info->pDriverName != nullptr && lstrcmpiW(info->pDriverName, L"Generic / Text Only") == 0;
     }
   }
   ClosePrinter(handle);

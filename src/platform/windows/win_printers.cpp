@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/print_service.h"
+#include "platform/windows/win_text.h"
 
 namespace pm {
 
@@ -16,25 +17,24 @@ namespace {
 std::vector<std::string> ListPrinters() {
   const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
   DWORD needed = 0, count = 0;
-  EnumPrintersA(flags, nullptr, 4, nullptr, 0, &needed, &count);
+  EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
   std::vector<std::string> names;
   if (needed == 0) return names;
   std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersA(flags, nullptr, 4, buffer.data(), needed, &needed, &count)) return names;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_4A*>(buffer.data());
+  if (!EnumPrintersW(flags, nullptr, 4, buffer.data(), needed, &needed, &count)) return names;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
   for (DWORD i = 0; i < count; ++i)
-    if (info[i].pPrinterName != nullptr) names.emplace_back(info[i].pPrinterName);
+    if (info[i].pPrinterName != nullptr) names.push_back(Utf8FromWide(info[i].pPrinterName));
   return names;
 }
 
 std::string DefaultPrinter() {
   DWORD size = 0;
-  GetDefaultPrinterA(nullptr, &size);
+  GetDefaultPrinterW(nullptr, &size);
   if (size == 0) return {};
-  std::string name(size, '\0');
-  if (!GetDefaultPrinterA(name.data(), &size)) return {};
-  name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
-  return name;
+  std::wstring name(size, L'\0');
+  if (!GetDefaultPrinterW(name.data(), &size)) return {};
+  return Utf8FromWide(name.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/windows/win_text.h"
 #include "print/canvas.h"
 #include "store/file_error.h"
 #include "store/files.h"
@@ -20,7 +21,8 @@ constexpr std::size_t kTransferSize = 16384;
 class Printer {
  public:
   explicit Printer(const std::string& name) {
-    if (!OpenPrinterA(const_cast<char*>(name.c_str()), &handle_, nullptr)) handle_ = nullptr;
+    std::wstring wide = WideFromUtf8(name);
+    if (!OpenPrinterW(wide.data(), &handle_, nullptr)) handle_ = nullptr;
   }
   ~Printer() {
     if (handle_ != nullptr) ClosePrinter(handle_);
@@ -36,10 +38,11 @@ class Printer {
 }  // namespace
 
 std::string WindowsErrorText(unsigned long code) {
-  char* text = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string out = n > 0 && text != nullptr ? std::string(text, n) : std::string();
+  // In the user's language, as UTF-8 like every other message.
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out = n > 0 && text != nullptr ? Utf8FromWide(std::wstring_view(text, n)) : std::string();
   if (text != nullptr) LocalFree(text);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
   return out.empty() ? "error " + std::to_string(code) : out;
@@ -59,16 +62,17 @@ int WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesys
   if (p.get() == nullptr) throw failure();
   if (n == 0) return 0;  // an empty file prints nothing; the printer is there
 
-  DOC_INFO_1A doc{};
-  const std::string name = job_name.empty() ? "Pacemark" : job_name;
-  doc.pDocName = const_cast<char*>(name.c_str());
+  DOC_INFO_1W doc{};
+  std::wstring name = WideFromUtf8(job_name.empty() ? std::string("Pacemark") : job_name);
+  std::wstring datatype = L"RAW";
+  doc.pDocName = name.data();
   doc.pOutputFile = nullptr;
-  doc.pDatatype = const_cast<char*>("RAW");
-  const DWORD job = StartDocPrinterA(p.get(), 1, reinterpret_cast<BYTE*>(&doc));
+  doc.pDatatype = datatype.data();
+  const DWORD job = StartDocPrinterW(p.get(), 1, reinterpret_cast<BYTE*>(&doc));
   if (job == 0) throw failure();
   // Deletes a begun job after a failure, so half a report never prints.
   auto cancel = [&](bool page) {
-    SetJobA(p.get(), job, 0, nullptr, JOB_CONTROL_DELETE);
+    SetJobW(p.get(), job, 0, nullptr, JOB_CONTROL_DELETE);
     if (page) EndPagePrinter(p.get());
     EndDocPrinter(p.get());
   };

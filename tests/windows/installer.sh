@@ -1,0 +1,268 @@
+#!/bin/bash
+# The installer as a user meets it, under wine in a fresh prefix: a silent
+# per-user install into the working folder's Exec folder with its links and
+# uninstall entry; the program as a window program with its icon and
+# version; started through the installed link's target on a sample day, its
+# window prints a PCL job on a queue whose name has a letter beyond ASCII and
+# the queue gets the Linux CLI's bytes; a second start says "Whoa!"; setup
+# and uninstall refuse while it runs; installing again keeps the data;
+# closing leaves the report text and settings as the Linux window leaves
+# them; a silent uninstall takes the program, links and key and keeps the
+# data.
+#
+#   installer.sh LINUX_BUILD SETUP.EXE
+set -u
+LBUILD=$1
+SETUP=$(readlink -f "$2")
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+VERSION=$(basename "$SETUP" | sed -n 's/^pacemark-\(.*\)-windows-x64-setup\.exe$/\1/p')
+[ -n "$VERSION" ] || { echo "FAIL: $SETUP is not named pacemark-VERSION-windows-x64-setup.exe"; exit 1; }
+WINFILE="python3 $SOURCE/tests/windows/winfile.py"
+STAMP_CAPTION_BUILD="Build :  1468363032"
+QUEUE="Büro"
+KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pacemark'
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+case "$(locale charmap 2>/dev/null)" in
+  UTF-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
+T=$(mktemp -d /tmp/pm-setup.XXXXXX)
+# A home of its own, so nothing of the user's is seen or touched.
+export HOME=$T/home
+mkdir -p "$HOME/Desktop"
+export WINEPREFIX=$T/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset WINEPATH QT_QPA_PLATFORM
+. "$SOURCE/tests/windows/wine_prefix.sh"
+pm_wine_prefix "$WINEPREFIX" || exit 1
+
+. "$SOURCE/tests/integration/cupsd.sh"
+pm_cupsd_start || exit 1
+pm_cupsd_add_raw_queue "$QUEUE" || exit 1
+lpadmin -d "$QUEUE" || exit 1
+CAPTURE=$PM_CAPTURE_DIR
+
+. "$SOURCE/tests/integration/x11.sh"
+XVFB=""
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  WINEPREFIX=$T/prefix wineserver -k 2>/dev/null
+  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null
+  pm_cupsd_stop
+  rm -rf "$T"
+}
+trap cleanup EXIT
+start_xvfb "$T" || exit 1
+unset QT_QPA_PLATFORM
+# The wine server started before the scheduler and the display would see
+# neither.
+wineserver -k 2>/dev/null
+
+win_path() { winepath -w "$1" 2>/dev/null; }
+reg_value() { wine reg query "$KEY" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { $1 = ""; $2 = ""; sub(/^  */, ""); print }'; }
+# Checksums of the user's files in the working folder: everything but the
+# program's own files in Exec.
+data_sums() {
+  (cd "$WORK" && find . -type f ! -path './Exec/*.dll' ! -path './Exec/*.EXE' ! -path './Exec/*.exe' \
+    ! -path './Exec/*/*' -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+}
+
+# ---- a silent install, per user
+PROFILE=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
+PROFILE=${PROFILE%/}
+[ -d "$PROFILE" ] || { echo "FAIL: no wine profile folder"; exit 1; }
+WORK=$PROFILE/QuillrockData/Pacemark
+EXEC=$WORK/Exec
+if wine "$SETUP" /S >"$T/setup.log" 2>&1; then
+  pass "the silent install ends with 0"
+else
+  fail "the silent install failed: $(cat "$T/setup.log")"
+fi
+for f in Pacemark.EXE pacemark-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6PrintSupport.dll \
+  platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll \
+  libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll "Uninstall Pacemark.exe"; do
+  [ -f "$EXEC/$f" ] || fail "the install has no Exec/$f"
+done
+# The profile's folders are links into the home: each link is looked for
+# where the shell keeps it.
+DESKTOP_LINK="$PROFILE/Desktop/Quillrock PACEMARK.lnk"
+MENU_LINK="$PROFILE/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quillrock PACEMARK.lnk"
+EXPECTED_TARGET=$(win_path "$EXEC/Pacemark.EXE")
+for link in "$DESKTOP_LINK" "$MENU_LINK"; do
+  TARGET=$($WINFILE lnk "$link" 2>&1)
+  if [ "${TARGET,,}" = "${EXPECTED_TARGET,,}" ]; then
+    pass "${link#"$PROFILE"/} starts $TARGET"
+  else
+    fail "${link#"$PROFILE"/}: the target is \"$TARGET\", not \"$EXPECTED_TARGET\""
+  fi
+done
+TARGET=$($WINFILE lnk "$DESKTOP_LINK" 2>/dev/null)  # the program is started as the link starts it
+before_key=$failures
+for pair in "DisplayName=Pacemark" "DisplayVersion=$VERSION" "Publisher=Quillrock" \
+  "DisplayIcon=$EXPECTED_TARGET,0" "UninstallString=\"$(win_path "$EXEC/Uninstall Pacemark.exe")\""; do
+  got=$(reg_value "${pair%%=*}")
+  [ "${got,,}" = "${pair#*=}" ] || [ "$got" = "${pair#*=}" ] || fail "uninstall entry: ${pair%%=*} is \"$got\", not \"${pair#*=}\""
+done
+size=$(reg_value EstimatedSize)
+[ $((size)) -gt 1000 ] 2>/dev/null || fail "uninstall entry: EstimatedSize is \"$size\""
+[ "$failures" -eq "$before_key" ] && pass "the user's Uninstall key names Pacemark $VERSION by Quillrock, its icon and size ($((size)) KB)"
+
+# ---- window programs with the project's icon and version
+for f in "$EXEC/Pacemark.EXE:gui" "$EXEC/pacemark-cli.exe:console" "$SETUP:gui" "$EXEC/Uninstall Pacemark.exe:gui"; do
+  got=$($WINFILE pe "${f%:*}")
+  [ "$got" = "${f##*:} group-icon icon version" ] ||
+    fail "$(basename "${f%:*}"): \"$got\", expected a ${f##*:} program with an icon and a version"
+done
+out=$(wine "$TARGET" --version 2>/dev/null | tr -d '\r')
+[ "$out" = "pacemark $VERSION" ] || fail "Pacemark.EXE --version printed \"$out\""
+wine "$TARGET" --help 2>/dev/null | grep -q 'It takes no arguments' || fail "Pacemark.EXE --help printed no help"
+pass "Pacemark.EXE is a window program with an icon and a version that still answers --version"
+
+# ---- a sample day in the working folder, in a PCL mode; the Linux window
+# gets the same day
+"$LBUILD/make-sample-day" "$T/day" --reports 40 || { echo "FAIL: make-sample-day"; exit 1; }
+printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n47\r\n' >"$T/day/Exec/Pacemark.OPT"
+cp -a "$T/day/." "$WORK/"
+LHOME=$T/linux-home
+LWORK=$LHOME/QuillrockData/Pacemark
+mkdir -p "$LWORK" "$LHOME/Desktop"
+cp -a "$T/day/." "$LWORK/"
+
+# ---- installing again over what is there keeps the data
+before=$(data_sums)
+if wine "$SETUP" /S >"$T/setup2.log" 2>&1 && [ "$(data_sums)" = "$before" ] && [ -f "$EXEC/Pacemark.EXE" ]; then
+  pass "installing over the installed version keeps the day and the settings"
+else
+  fail "installing again changed the data or failed: $(cat "$T/setup2.log")"
+fi
+
+# ---- the window through the link's target
+find_caption() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+wait_caption() {
+  local i w
+  for i in $(seq $(($2 * 10))); do
+    w=$(find_caption "$1")
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+(cd "$EXEC" && exec wine "$TARGET") >"$T/first.log" 2>&1 &
+FIRST=$!
+PIDS+=("$FIRST")
+if MAIN=$(wait_caption "Pacemark.EXE .*$STAMP_CAPTION_BUILD" 90); then
+  pass "the main window is up: \"$(xdotool getwindowname "$MAIN")\""
+else
+  fail "no main window from $TARGET: $(tail -n 5 "$T/first.log")"
+  exit 1
+fi
+for _ in $(seq 100); do ls "$WORK"/A* >/dev/null 2>&1 && break; sleep 0.1; done
+reports=$(find "$WORK" -maxdepth 1 -type f ! -name 'Pacemark.*' | wc -l)
+[ "$reports" -gt 0 ] || fail "the window split no reports out of the day"
+import -window root "$T/window.png" 2>/dev/null
+
+# A PCL job from the keyboard, on the queue with the non-ASCII name. The
+# job carries the time it was printed: the Linux CLI is given each second
+# around it.
+xdotool mousemove --window "$MAIN" 200 200 click 1 2>/dev/null
+sleep 0.5
+t0=$(date +%s)
+xdotool key ctrl+p
+if received=$(pm_wait_job "$CAPTURE" 1 60); then
+  t1=$(date +%s)
+  matched=""
+  for t in $(seq $((t0 - 1)) $((t1 + 1))); do
+    stamp="$(date -d "@$t" +%u) $(date -d "@$t" +%H:%M:%S)"
+    rm -rf "$T/cli" && cp -a "$T/day" "$T/cli"
+    "$LBUILD/pacemark-cli" print --workdir "$T/cli" --mode 4 --stamp "$stamp" --output "$T/linux.pcl" \
+      >/dev/null 2>&1 || continue
+    cmp -s "$T/linux.pcl" "$received" && { matched=$stamp; break; }
+  done
+  if [ -n "$matched" ]; then
+    pass "the window's PCL job on \"$QUEUE\": $(stat -c %s "$received") bytes, the Linux CLI's (stamp $matched)"
+  else
+    fail "the window's PCL job on \"$QUEUE\" is not the Linux CLI's bytes ($(stat -c %s "$received") bytes)"
+  fi
+else
+  fail "no PCL job from the window reached \"$QUEUE\""
+fi
+
+# ---- a second start: "Whoa!", and it ends
+wine "$TARGET" >"$T/second.log" 2>&1 &
+SECOND=$!
+PIDS+=("$SECOND")
+if BOX=$(wait_caption '^Pacemark$' 60); then
+  pass "a second start shows its message"
+  xdotool mousemove --window "$BOX" 20 20 click 1 2>/dev/null
+  xdotool key Return
+  wait_gone "$SECOND" 30 || fail "the second start did not end after its message"
+else
+  fail "a second start showed no message"
+fi
+
+# ---- setup and uninstall refuse while the program runs
+sums=$(cd "$EXEC" && sha256sum Pacemark.EXE Qt6Core.dll)
+wine "$SETUP" /S >/dev/null 2>&1
+rc=$?
+[ "$rc" -ne 0 ] || fail "the setup ran while Pacemark runs"
+wine "$EXEC/Uninstall Pacemark.exe" /S "_?=$(win_path "$EXEC")" >/dev/null 2>&1
+urc=$?
+[ "$urc" -ne 0 ] || fail "the uninstaller ran while Pacemark runs"
+if [ "$(cd "$EXEC" && sha256sum Pacemark.EXE Qt6Core.dll 2>/dev/null)" = "$sums" ] && [ -n "$(reg_value DisplayName)" ]; then
+  pass "setup (exit $rc) and uninstall (exit $urc) refuse while Pacemark runs, and change nothing"
+else
+  fail "setup or uninstall changed the program while it runs"
+fi
+
+# ---- closing: the report text and the settings as the Linux window leaves them
+close_window "$MAIN"
+wait_gone "$FIRST" 60 || fail "the window did not close"
+
+(
+  export HOME=$LHOME XDG_RUNTIME_DIR=$T/linux-run QT_QPA_PLATFORM=xcb
+  unset USERPROFILE
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  PROGRAM=$(readlink -f "$LBUILD/pacemark")
+  "$PROGRAM" >"$T/linux.log" 2>&1 &
+  pid=$!
+  w=$(wait_window "$pid" "$PROGRAM        $STAMP_CAPTION_BUILD" 60) || { echo "the Linux window did not open" >&2; kill "$pid"; exit 1; }
+  xdotool mousemove --window "$w" 200 200 click 1
+  sleep 0.5
+  xdotool key ctrl+p
+  pm_wait_job "$CAPTURE" 2 60 >/dev/null || echo "the Linux window printed nothing" >&2
+  close_window "$w"
+  wait_gone "$pid" 60 || { kill -9 "$pid"; exit 1; }
+) || fail "the Linux window's run for comparison failed: $(tail -n 5 "$T/linux.log")"
+for f in Pacemark.TXT Exec/Pacemark.OPT; do
+  if [ -f "$WORK/$f" ] && cmp -s "$WORK/$f" "$LWORK/$f"; then
+    pass "$f after closing is the Linux window's ($(stat -c %s "$WORK/$f") bytes)"
+  else
+    fail "$f after closing differs from the Linux window's ($(cmp "$WORK/$f" "$LWORK/$f" 2>&1))"
+  fi
+done
+
+# ---- a silent uninstall: the program, links and key go, the data stays
+before=$(data_sums)
+wine "$EXEC/Uninstall Pacemark.exe" /S >"$T/uninstall.log" 2>&1 || fail "the uninstaller failed: $(cat "$T/uninstall.log")"
+# It runs from a copy of itself, so it is waited for by what it does.
+for _ in $(seq 300); do
+  [ ! -e "$EXEC/Pacemark.EXE" ] && [ ! -e "$EXEC/Uninstall Pacemark.exe" ] && [ -z "$(reg_value DisplayName)" ] && break
+  sleep 0.2
+done
+left=$(cd "$EXEC" && find . \( -name '*.dll' -o -name '*.EXE' -o -name '*.exe' -o -type d ! -name . \) | head -n 5)
+[ -z "$left" ] || fail "the uninstall left program files: $left"
+if [ -e "$DESKTOP_LINK" ] || [ -e "$MENU_LINK" ]; then fail "the uninstall left a link"; fi
+[ -z "$(reg_value DisplayName)" ] || fail "the uninstall left its key"
+if [ "$(data_sums)" = "$before" ] && [ -f "$WORK/Pacemark.TXT" ] && [ -f "$EXEC/Pacemark.OPT" ] &&
+  [ -f "$WORK/Data/Pacemark.DAT" ]; then
+  pass "the uninstall keeps the report text, reports, archives, data file and settings ($(data_sums | wc -l) files)"
+else
+  fail "the uninstall changed the user's files"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "the installer installs, runs and uninstalls as it should"
