@@ -43,62 +43,51 @@ std::vector<Block> FindBlocks(const std::vector<std::string>& page) { return Blo
 std::vector<Block> FindBlocks(const std::vector<std::string_view>& page) { return BlocksOf(page); }
 void FindBlocks(const std::vector<std::string_view>& page, std::vector<Block>& blocks) { BlocksOf(page, blocks); }
 
-namespace {
-
 // The best product of every way to lay blocks [s, k) out in c columns, for
 // each s and c, from prefix sums; then the start blocks are picked from the
 // first column on, each the earliest that still reaches the best product.
 // That is exactly the choice of a walk over every split in increasing order
 // that keeps only a strictly greater product: the earliest of the best.
-class SplitSearch {
- public:
-  SplitSearch(const std::vector<Block>& blocks, int columns)
-      : k_(static_cast<int>(blocks.size())), n_(columns), prefix_(k_ + 1, 0) {
-    for (int b = 0; b < k_; ++b) prefix_[b + 1] = prefix_[b] + static_cast<std::int64_t>(blocks[b].lines.size());
-  }
-
-  ColumnSplit Run() {
-    // best_[c][s]: the largest product for blocks [s, k) in c + 1 columns
-    // (0 where they cannot fill that many).
-    best_.assign(n_, std::vector<std::int64_t>(k_ + 1, 0));
-    for (int s = 0; s < k_; ++s) best_[0][s] = Size(s, k_);
-    for (int c = 1; c < n_; ++c)
-      for (int s = 0; s + c < k_; ++s) {
-        std::int64_t top = 0;
-        for (int t = s + 1; t + c <= k_; ++t) top = std::max(top, Size(s, t) * best_[c - 1][t]);
-        best_[c][s] = top;
-      }
-
-    ColumnSplit split;
-    int start = 0;
-    for (int c = n_ - 1; c >= 0; --c) {  // c: columns still to fill after this one
-      int next = k_;
-      if (c > 0) {
-        next = start + 1;
-        while (Size(start, next) * best_[c - 1][next] != best_[c][start]) ++next;
-      }
-      split.first_block.push_back(start);
-      split.line_count.push_back(static_cast<int>(Size(start, next)));
-      start = next;
-    }
-    return split;
-  }
-
- private:
+const ColumnSplit& SplitChooser::Choose(const std::vector<Block>& blocks, int columns) {
+  split_.first_block.clear();
+  split_.line_count.clear();
+  const int k = static_cast<int>(blocks.size());
+  const int n = std::min(columns, k);
+  if (n < 1) return split_;
+  prefix_.assign(k + 1, 0);
+  for (int b = 0; b < k; ++b) prefix_[b + 1] = prefix_[b] + static_cast<std::int64_t>(blocks[b].lines.size());
   // Blocks [from, to): their lines plus one separator between each two.
-  std::int64_t Size(int from, int to) const { return prefix_[to] - prefix_[from] + (to - from - 1); }
+  auto size = [&](int from, int to) { return prefix_[to] - prefix_[from] + (to - from - 1); };
+  // best(c, s): the largest product for blocks [s, k) in c + 1 columns (0
+  // where they cannot fill that many).
+  const std::size_t row = static_cast<std::size_t>(k) + 1;
+  best_.assign(static_cast<std::size_t>(n) * row, 0);
+  auto best = [&](int c, int s) -> std::int64_t& { return best_[static_cast<std::size_t>(c) * row + s]; };
+  for (int s = 0; s < k; ++s) best(0, s) = size(s, k);
+  for (int c = 1; c < n; ++c)
+    for (int s = 0; s + c < k; ++s) {
+      std::int64_t top = 0;
+      for (int t = s + 1; t + c <= k; ++t) top = std::max(top, size(s, t) * best(c - 1, t));
+      best(c, s) = top;
+    }
 
-  int k_, n_;
-  std::vector<std::int64_t> prefix_;
-  std::vector<std::vector<std::int64_t>> best_;
-};
-
-}  // namespace
+  int start = 0;
+  for (int c = n - 1; c >= 0; --c) {  // c: columns still to fill after this one
+    int next = k;
+    if (c > 0) {
+      next = start + 1;
+      while (size(start, next) * best(c - 1, next) != best(c, start)) ++next;
+    }
+    split_.first_block.push_back(start);
+    split_.line_count.push_back(static_cast<int>(size(start, next)));
+    start = next;
+  }
+  return split_;
+}
 
 ColumnSplit ChooseSplit(const std::vector<Block>& blocks, int columns) {
-  columns = std::min(columns, static_cast<int>(blocks.size()));
-  if (columns < 1) return {};
-  return SplitSearch(blocks, columns).Run();
+  SplitChooser chooser;
+  return chooser.Choose(blocks, columns);
 }
 
 int ColumnCount(int stored_lines, int lines_per_column) {

@@ -1,5 +1,6 @@
 // Pages, blocks and the even column split shared by both renderers.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,18 @@ struct ColumnSplit {
 // column line counts, the earliest on ties). `columns` must not exceed the
 // number of blocks; callers lay out fewer columns when there are fewer blocks.
 ColumnSplit ChooseSplit(const std::vector<Block>& blocks, int columns);
+
+// The same, for a page at a time: the storage of the search and of the split
+// is used again, so a long print file allocates nothing per page.
+class SplitChooser {
+ public:
+  // Valid until the next call.
+  const ColumnSplit& Choose(const std::vector<Block>& blocks, int columns);
+
+ private:
+  ColumnSplit split_;
+  std::vector<std::int64_t> prefix_, best_;
+};
 
 // How many columns a page of `stored_lines` lines (at least 1) is laid out in:
 // one per `lines_per_column` lines, at most four.

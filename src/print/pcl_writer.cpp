@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,14 +49,14 @@ class PclPageWriter {
         legal_(legal),
         duplex_(duplex),
         weight_(static_cast<char>('0' + stroke_weight)),
-        buffer_(kBufferSize) {}
+        buffer_(new char[kBufferSize]) {}
 
   void WritePage(const std::vector<std::string_view>& lines, int columns) {
     FindBlocks(lines, blocks_);
     const std::vector<Block>& blocks = blocks_;
     if (blocks.empty()) return;  // only blank lines: no sheet at all
     // Fewer blocks than columns: as many columns as there are blocks.
-    ColumnSplit split = ChooseSplit(blocks, columns);
+    const ColumnSplit& split = chooser_.Choose(blocks, columns);
     int n = static_cast<int>(split.first_block.size());
     auto column = [&](int c, int x) { WriteColumn(lines, blocks, split, c, x); };
 
@@ -91,7 +92,7 @@ class PclPageWriter {
 
   // What is in the buffer goes to the file.
   void Flush() {
-    out_.Write(buffer_.data(), used_);
+    out_.Write(buffer_.get(), used_);
     used_ = 0;
   }
 
@@ -99,12 +100,13 @@ class PclPageWriter {
   // The stream is built in a buffer of its own, large enough that the file
   // takes it as it is: each byte is copied once, from the print file's
   // buffer to this one.
-  static constexpr std::size_t kBufferSize = 1 << 17;
+  static constexpr std::size_t kBufferSize = 1 << 19;
   static constexpr std::size_t kLongestPiece = 128;  // a command, or a line with its move
+  static constexpr std::size_t kTailRoom = 16;       // "v0", x and "H", copied whole
 
   void Put(std::string_view bytes) {
-    if (used_ + bytes.size() > buffer_.size()) Flush();
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    if (used_ + bytes.size() > kBufferSize) Flush();
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
 
@@ -121,37 +123,58 @@ class PclPageWriter {
     int step = RoundHalfEven(layout_.span, split.line_count[c]);
     if (legal_ && !layout_.landscape) step = RoundHalfEven(static_cast<long long>(step) * 13, 10);
     step = std::min(step, kMaxStep);
+    // What follows y in every move of the column: x is the same throughout.
+    char tail[kTailRoom] = {'v', '0'};
+    char* tail_end = PutDecimal(tail + 2, x);
+    *tail_end++ = 'H';
+    const std::size_t tail_size = static_cast<std::size_t>(tail_end - tail);
     int y = kFirstLineY;
     ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
-      if (used_ + kLongestPiece > buffer_.size()) Flush();
-      MoveTo(x, y);  // the separator line is only a move
-      if (!text.empty()) std::memcpy(buffer_.data() + used_, text.data(), text.size());  // at most 80 bytes
-      used_ += text.size();
+      if (used_ + kLongestPiece > kBufferSize) Flush();
+      // The move (the separator line is only a move), built in place.
+      char* p = buffer_.get() + used_;
+      std::memcpy(p, "\x1b&a0", 4);
+      p = PutDecimal(p + 4, y);
+      std::memcpy(p, tail, kTailRoom);  // all of it, so the copy has a fixed size
+      p += tail_size;
+      if (!text.empty()) std::memcpy(p, text.data(), text.size());  // at most 80 bytes
+      used_ = static_cast<std::size_t>(p - buffer_.get()) + text.size();
       y += step;
     });
   }
 
-  // Built in place in the buffer (with room for it): one of these goes out
-  // for every line.
-  void MoveTo(int x, int y) {
-    char* const start = buffer_.data() + used_;
-    std::memcpy(start, "\x1b&a0", 4);
-    char* p = PutDecimal(start + 4, y);
-    *p++ = 'v';
-    *p++ = '0';
-    p = PutDecimal(p, x);
-    *p++ = 'H';
-    used_ += static_cast<std::size_t>(p - start);
-  }
-
-  // The digits of v (0 or more, at most 10 of them).
-  static char* PutDecimal(char* p, int v) {
+  // The digits of v (0 or more), two at a time from a table: a move goes
+  // out for every line, so this is the writer's busiest arithmetic.
+  static char* PutDecimal(char* p, int value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    unsigned v = static_cast<unsigned>(value);
+    if (v < 10) {
+      *p = static_cast<char>('0' + v);
+      return p + 1;
+    }
+    if (v < 100) {
+      std::memcpy(p, kPairs + 2 * v, 2);
+      return p + 2;
+    }
+    if (v < 1000) {
+      *p = static_cast<char>('0' + v / 100);
+      std::memcpy(p + 1, kPairs + 2 * (v % 100), 2);
+      return p + 3;
+    }
+    if (v < 10000) {
+      std::memcpy(p, kPairs + 2 * (v / 100), 2);
+      std::memcpy(p + 2, kPairs + 2 * (v % 100), 2);
+      return p + 4;
+    }
     char digits[10];
     int n = 0;
     do {
       digits[n++] = static_cast<char>('0' + v % 10);
       v /= 10;
-    } while (v > 0 && n < 10);
+    } while (v > 0);
     while (n > 0) *p++ = digits[--n];
     return p;
   }
@@ -161,7 +184,8 @@ class PclPageWriter {
   bool legal_, duplex_;
   char weight_;                // one digit
   std::vector<Block> blocks_;  // of the page, kept for their storage
-  std::vector<char> buffer_;
+  SplitChooser chooser_;
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes, not cleared: a short stream touches only what it uses
   std::size_t used_ = 0;
 };
 

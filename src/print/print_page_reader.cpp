@@ -1,8 +1,13 @@
 #include "print/print_page_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace pm {
 namespace {
@@ -103,10 +108,24 @@ void PrintPageReader::ReadPage(std::vector<std::string>& lines) {
 namespace {
 
 // The first byte at or after `p` that `special` marks. The bytes that end a
-// line or a page are all below 14, so eight bytes at a time are passed over
-// while none of them is.
+// line or a page are all below 14, so sixteen bytes (eight without SSE2) at a
+// time are passed over while none of them is.
 const unsigned char* FindSpecial(const unsigned char* p, const unsigned char* end,
                                  const std::array<bool, 256>& special) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i low = _mm_set1_epi8(13);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes up to 13: those the minimum with 13 leaves as they are.
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)));
+    while (mask != 0) {
+      const int i = std::countr_zero(mask);
+      if (special[p[i]]) return p + i;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   while (end - p >= 8) {
     std::uint64_t w;

@@ -133,6 +133,7 @@ class OpenReport {
 // many. Lines the chunk cuts short are left to be read.
 std::size_t SkipToCandidate(LineReader& reader, const TextFinder* finder, bool corners) {
   const std::string_view rest = reader.Unread();
+  if (rest.empty()) return 0;  // nothing read ahead yet: memchr may not be given a null start
   std::size_t stop = rest.size();
   for (char c : {'\x0C', '\x02', '\x1A', '\xDA', '\xC0'}) {
     if (!corners && (c == '\xDA' || c == '\xC0')) continue;

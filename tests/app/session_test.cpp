@@ -1199,7 +1199,9 @@ TEST_F(SessionTest, FindWithoutStartUpGivesWhatTheWrittenFilesGive) {
     EXPECT_EQ(find(cli, text, true), expected) << text;
     // The 163 rows, the line with the CR, the 7 performance lines kept and
     // the line after the box; nothing after a 0x1A.
-    if (std::string(text) == "golden charm") EXPECT_EQ(expected.size(), 163u + 1 + 7 + 1);
+    if (std::string(text) == "golden charm") {
+      EXPECT_EQ(expected.size(), 163u + 1 + 7 + 1);
+    }
   }
   window.Close();
 }
