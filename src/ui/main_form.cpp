@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -234,7 +233,7 @@ void TMainForm::createListAndView() {
   ListBox1->setGeometry(181, 332, 90, 90);
   ListBox1->setGridSize(QSize(86, 12));
   ListBox1->viewport()->installEventFilter(this);
-  ListBox1->installEventFilter(this);  // its focus frame comes and goes
+  FrameFocus(ListBox1);  // always empty, so no item shows where the focus is
 }
 
 void TMainForm::createPrintControls() {
@@ -942,14 +941,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       SpinFontDblClick();
       return true;
     }
-  }
-  if (ListBox1 && watched == ListBox1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-    ListBox1->viewport()->update();
-  if (ListBox1 && watched == ListBox1->viewport() && event->type() == QEvent::Paint && ListBox1->hasFocus()) {
-    // Always empty, so no item shows where the focus is: a frame does.
-    QPainter painter(ListBox1->viewport());
-    painter.setPen(QPen(ListBox1->palette().color(QPalette::Highlight), 2));
-    painter.drawRect(ListBox1->viewport()->rect().adjusted(1, 1, -1, -1));
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -73,6 +73,8 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   ReportOptions = CheckList(this, "ReportOptions", QRect(255, 15, 300, 100), CourierNew(21));
   FitCheckBoxesToRows(TrackOptions, 15);
   FitCheckBoxesToRows(ReportOptions, 23);
+  FrameFocus(TrackOptions);
+  FrameFocus(ReportOptions);
 
   emaxlabel = new QLabel(tr("Maximum performance lines =  "), this);
   emaxlabel->setObjectName("emaxlabel");
