@@ -27,28 +27,31 @@ class FittedCheckBoxes : public QProxyStyle {
 
 class FocusFrame : public QObject {
  public:
-  explicit FocusFrame(QAbstractScrollArea* view) : QObject(view), view_(view) {
+  // The viewport is kept as a plain widget: the view's last focus-out comes
+  // from its QWidget destructor, when it is no longer a scroll area.
+  explicit FocusFrame(QAbstractScrollArea* view) : QObject(view), view_(view), viewport_(view->viewport()) {
     view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == view_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-      view_->viewport()->update();
-    if (watched == view_->viewport() && event->type() == QEvent::Paint && view_->hasFocus() && !painting_) {
+      viewport_->update();
+    if (watched == viewport_ && event->type() == QEvent::Paint && view_->hasFocus() && !painting_) {
       // The rows first, then the frame over them.
       painting_ = true;
       QCoreApplication::sendEvent(watched, event);
       painting_ = false;
-      QPainter painter(view_->viewport());
+      QPainter painter(viewport_);
       painter.setPen(QPen(view_->palette().color(QPalette::Highlight), 2));
-      painter.drawRect(view_->viewport()->rect().adjusted(1, 1, -1, -1));
+      painter.drawRect(viewport_->rect().adjusted(1, 1, -1, -1));
       return true;
     }
     return false;
   }
 
  private:
-  QAbstractScrollArea* view_;
+  QWidget* view_;
+  QWidget* viewport_;
   bool painting_ = false;
 };
 
