@@ -17,16 +17,9 @@ set -u
 
 BUILD=${PACEMARK_BUILD:?PACEMARK_BUILD must name the build folder}
 SOURCE=${PACEMARK_SOURCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-PROGRAM=$(readlink -f "$BUILD/pacemark")
-CLI=$BUILD/pacemark-cli
-SAMPLE=$BUILD/make-sample-day
-CHECK=$SOURCE/tests/integration/day_check.py
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-[ -x "$PROGRAM" ] && [ -x "$CLI" ] && [ -x "$SAMPLE" ] || { echo "FAIL: build the programs first"; exit 1; }
 # shellcheck source=x11.sh
 . "$SOURCE/tests/integration/x11.sh"
+pm_window_test_programs
 
 T=$(mktemp -d)
 XVFB=""

@@ -2,6 +2,20 @@
 # ways to find the program's windows on it. Source it; start_xvfb sets
 # DISPLAY and QT_QPA_PLATFORM.
 
+# Sets PROGRAM, CLI, SAMPLE and CHECK from BUILD and SOURCE; ends the test
+# with FAIL when a tool or a program it needs is missing.
+pm_window_test_programs() {
+  PROGRAM=$(readlink -f "$BUILD/pacemark")
+  CLI=$BUILD/pacemark-cli
+  SAMPLE=$BUILD/make-sample-day
+  CHECK=$SOURCE/tests/integration/day_check.py
+  local tool
+  for tool in Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+  done
+  [ -x "$PROGRAM" ] && [ -x "$CLI" ] && [ -x "$SAMPLE" ] || { echo "FAIL: build the programs first"; exit 1; }
+}
+
 # The set-up every window test opens with: a scratch folder T, removed on
 # exit with the processes listed in PIDS and the display; FAILED and fail;
 # now and elapsed for timings.
