@@ -161,6 +161,8 @@ class NoSyncLayer final : public pm::FileLayer {
   int Write(pm::os::FileHandle f, const void* d, std::size_t n) override { return real_.Write(f, d, n); }
   int Sync(pm::os::FileHandle) override { return 0; }
   int Close(pm::os::FileHandle f) override { return real_.Close(f); }
+  int MapForRead(pm::os::FileHandle f, pm::os::MappedBytes& v) override { return real_.MapForRead(f, v); }
+  int Unmap(const pm::os::MappedBytes& v) override { return real_.Unmap(v); }
   int Rename(const fs::path& a, const fs::path& b) override { return real_.Rename(a, b); }
   int Remove(const fs::path& p) override { return real_.Remove(p); }
   int SyncFolder(const fs::path&) override { return 0; }

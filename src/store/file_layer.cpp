@@ -22,6 +22,8 @@ class OsFileLayer final : public FileLayer {
   int Write(os::FileHandle file, const void* data, std::size_t n) override { return os::WriteAll(file, data, n); }
   int Sync(os::FileHandle file) override { return os::SyncToDisk(file); }
   int Close(os::FileHandle file) override { return os::CloseFile(file); }
+  int MapForRead(os::FileHandle file, os::MappedBytes& view) override { return os::MapFile(file, view); }
+  int Unmap(const os::MappedBytes& view) override { return os::UnmapFile(view); }
   int Rename(const fs::path& from, const fs::path& to) override { return os::RenameReplacing(from, to); }
   int Remove(const fs::path& path) override { return os::RemoveFile(path); }
   int SyncFolder(const fs::path& folder) override { return os::SyncFolder(folder); }

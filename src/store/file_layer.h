@@ -2,8 +2,9 @@
 // time: the real layer by default, a wrapper in tests that makes a chosen
 // call fail (as a database engine's test environment does). Every call
 // returns 0 or an error number in the errno convention; the core turns it
-// into the user's text. One layer serves the whole program, which has one
-// thread.
+// into the user's text. One layer serves the whole program: it is put in
+// place before any thread starts, and every layer may be called from several
+// threads at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,9 @@ class FileLayer {
   virtual int Write(os::FileHandle file, const void* data, std::size_t n) = 0;
   virtual int Sync(os::FileHandle file) = 0;
   virtual int Close(os::FileHandle file) = 0;
+  // A read-only view of the open file's bytes (os::MapFile), and its end.
+  virtual int MapForRead(os::FileHandle file, os::MappedBytes& view) = 0;
+  virtual int Unmap(const os::MappedBytes& view) = 0;
   virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int Remove(const std::filesystem::path& path) = 0;
   // Makes the renames and removals done in `folder` durable.

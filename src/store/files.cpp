@@ -21,6 +21,38 @@ constexpr std::size_t kChunk = 64 * 1024;
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
+// ------------------------------------------------------------------ MappedFile
+
+MappedFile::MappedFile(const fs::path& path) : path_(path) {
+  os::FileHandle fd = os::kNoFile;
+  if (int e = Files().OpenRead(path, fd)) ThrowFileError(e, path);
+  if (Files().MapForRead(fd, view_) == 0) {
+    Files().Close(fd);  // the view keeps the bytes
+    return;
+  }
+  view_ = {};
+  try {
+    std::size_t got = 0;
+    do {
+      const std::size_t at = copy_.size();
+      copy_.resize(at + kChunk);
+      got = 0;
+      const int e = Files().Read(fd, copy_.data() + at, kChunk, got);
+      copy_.resize(at + got);
+      if (e) ThrowFileError(e, path);
+    } while (got != 0);
+  } catch (...) {
+    Files().Close(fd);
+    throw;
+  }
+  Files().Close(fd);
+  view_ = {copy_.data(), copy_.size()};
+}
+
+MappedFile::~MappedFile() {
+  if (mapped()) Files().Unmap(view_);
+}
+
 // ------------------------------------------------------------------ InFile
 InFile::InFile(const fs::path& path) : path_(path) {
   if (int e = Files().OpenRead(path, fd_)) ThrowFileError(e, path);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/os_file.h"
+
 namespace pm {
 
 // A file opened for reading bytes.
@@ -30,6 +32,27 @@ class InFile {
  private:
   std::filesystem::path path_;
   std::intptr_t fd_ = -1;  // os::FileHandle
+};
+
+// The whole of a file's bytes for reading, without copying them: mapped where
+// the system can map the file, read into memory where it cannot (a pipe). The
+// bytes are those the file held when it was opened; they stay valid for the
+// object's life.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path);  // FileError when it cannot be opened or read
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view bytes() const { return {view_.data, view_.size}; }
+  bool mapped() const { return copy_.empty() && view_.data != nullptr; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  os::MappedBytes view_;
+  std::string copy_;  // the bytes of a file that could not be mapped
 };
 
 // A file created (or truncated) for writing bytes, buffered.

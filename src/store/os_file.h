@@ -47,6 +47,18 @@ int SyncToDisk(FileHandle file);
 // Closes the file; an interrupted close still closed it and gives 0.
 int CloseFile(FileHandle file);
 
+// A file's bytes mapped read-only into memory.
+struct MappedBytes {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+// Maps the whole of the open regular file `file` as it is now; an empty file
+// gives no bytes and no mapping. The view outlives the file's closing, until
+// UnmapFile. A file that cannot be mapped (a pipe, a device) gives an error:
+// its reader reads it instead.
+int MapFile(FileHandle file, MappedBytes& view);
+int UnmapFile(const MappedBytes& view);
+
 // Renames `from` to `to`, replacing `to` when it exists, in one step (on
 // Windows written through to the disk before it returns).
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -8,6 +8,7 @@
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "support/faulty_file_layer.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,40 @@ TEST(LineReader, TheConventionsHoldAcrossChunksAndSkipPassesOverLines) {
   EXPECT_EQ(line, "last");
   EXPECT_FALSE(reader.Skip());
   EXPECT_FALSE(reader.Next(line));
+}
+
+// Mapped or, where the system will not map, read: the same bytes, and the
+// same messages as every other read.
+TEST(MappedFile, HoldsTheFileBytesHoweverTheyAreHad) {
+  TempDir dir;
+  std::string big(3 * 65536 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+  WriteAll(dir / "big.bin", big);
+  WriteAll(dir / "empty.bin", "");
+  struct Case {
+    const char* name;
+    const char* file;
+    bool refuse_map;
+    std::string want;
+    bool mapped;
+  };
+  for (const Case& c :
+       {Case{"a file", "big.bin", false, big, true}, Case{"no map: read instead", "big.bin", true, big, false},
+        Case{"an empty file", "empty.bin", false, "", false}}) {
+    SCOPED_TRACE(c.name);
+    test::FaultyFileLayer layer;
+    if (c.refuse_map) layer.FailAt(test::FileCall::kMap, 1, ENODEV);
+    ScopedFileLayer in_place(layer);
+    MappedFile m(dir / c.file);
+    EXPECT_EQ(m.bytes(), c.want);
+    EXPECT_EQ(m.mapped(), c.mapped);
+  }
+  try {
+    MappedFile m(dir / "missing.bin");
+    ADD_FAILURE() << "a missing file was mapped";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("File not found", 0), 0u) << e.what();
+  }
 }
 
 TEST(OutFile, PiecesOfAnySizeArriveInOrder) {

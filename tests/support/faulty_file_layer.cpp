@@ -13,12 +13,14 @@ const char* FileCallName(FileCall call) {
     case FileCall::kRemove: return "remove";
     case FileCall::kSyncFolder: return "folder sync";
     case FileCall::kList: return "list";
+    case FileCall::kMap: return "map";
     case FileCall::kCount: break;
   }
   return "?";
 }
 
 bool FaultyFileLayer::Fails(FileCall call) {
+  std::lock_guard<std::mutex> hold(mutex_);
   const std::size_t n = ++counts_[static_cast<std::size_t>(call)];
   if (call != fail_call_ || n != fail_at_) return false;
   failed_ = true;
@@ -53,6 +55,12 @@ int FaultyFileLayer::Close(os::FileHandle file) {
   const int e = real_.Close(file);
   return Fails(FileCall::kClose) ? error_ : e;
 }
+
+int FaultyFileLayer::MapForRead(os::FileHandle file, os::MappedBytes& view) {
+  return Fails(FileCall::kMap) ? error_ : real_.MapForRead(file, view);
+}
+
+int FaultyFileLayer::Unmap(const os::MappedBytes& view) { return real_.Unmap(view); }
 
 int FaultyFileLayer::Rename(const fs::path& from, const fs::path& to) {
   return Fails(FileCall::kRename) ? error_ : real_.Rename(from, to);

@@ -1,10 +1,12 @@
 #include "store/os_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace pm::os {
 
@@ -112,6 +114,27 @@ int SyncToDisk(FileHandle file) {
 int CloseFile(FileHandle file) {
   if (::close(static_cast<int>(file)) != 0 && errno != EINTR) return errno;
   return 0;
+}
+
+int MapFile(FileHandle file, MappedBytes& view) {
+  view = {};
+  struct stat st;
+  if (::fstat(static_cast<int>(file), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
+  if (st.st_size == 0) return 0;
+  if (static_cast<std::uintmax_t>(st.st_size) > SIZE_MAX) return EFBIG;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  // Populated at once: one call instead of a fault per few pages, which is
+  // what a reader going straight through would take anyway.
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, static_cast<int>(file), 0);
+  if (p == MAP_FAILED) return errno;
+  view = {static_cast<const char*>(p), size};
+  return 0;
+}
+
+int UnmapFile(const MappedBytes& view) {
+  if (view.data == nullptr) return 0;
+  return ::munmap(const_cast<char*>(view.data), view.size) == 0 ? 0 : errno;
 }
 
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

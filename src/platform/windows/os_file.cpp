@@ -3,6 +3,7 @@
 #include "platform/windows/win_api.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/windows/win_error.h"
 
@@ -125,6 +126,29 @@ int SyncToDisk(FileHandle file) {
 }
 
 int CloseFile(FileHandle file) { return CloseHandle(H(file)) ? 0 : LastError(); }
+
+int MapFile(FileHandle file, MappedBytes& view) {
+  view = {};
+  if (GetFileType(H(file)) != FILE_TYPE_DISK) return kNotRegularFile;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(H(file), &size)) return LastError();
+  if (size.QuadPart == 0) return 0;  // an empty file cannot be mapped
+  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return EFBIG;
+  HANDLE mapping = CreateFileMappingW(H(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return LastError();
+  void* p = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  const int e = p == nullptr ? LastError() : 0;
+  // The view keeps the mapping alive on its own.
+  CloseHandle(mapping);
+  if (e) return e;
+  view = {static_cast<const char*>(p), static_cast<std::size_t>(size.QuadPart)};
+  return 0;
+}
+
+int UnmapFile(const MappedBytes& view) {
+  if (view.data == nullptr) return 0;
+  return UnmapViewOfFile(view.data) ? 0 : LastError();
+}
 
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Write-through: the call returns once the new name is on the disk.
