@@ -3,7 +3,7 @@
 # from Debian's source package of the Qt that is installed here, so the
 # cross build's moc, rcc and uic are the installed ones of the same version.
 # The result is kept in a cache outside the work tree, keyed by that
-# version, and reused; a half-finished build is never taken for the cache
+# version and by the build's switches and toolchain, and reused; a half-finished build is never taken for the cache
 # because it is installed under a temporary name and renamed at the end.
 #
 # Prints the prefix on its last line of stdout. Everything else goes to
@@ -21,8 +21,25 @@ CACHE=${PACEMARK_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pacemark}
 . "$ROOT/scripts/packages.sh"
 pm_install windows-qt.sh qt6-base-dev dpkg-dev g++-mingw-w64-x86-64-posix cmake ninja-build
 
+# Off: everything the two programs do not use, and what a Windows build
+# cannot take from this source (the tablet headers are dropped from it, and
+# PrintSupport needs DirectWrite only together with Direct2D).
+OFF=(opengl dbus sql network xml concurrent vulkan icu direct2d directwrite zstd
+  jpeg freetype tabletevent androiddeployqt pkg_config
+  system_zlib system_pcre2 system_harfbuzz system_png system_doubleconversion)
+FEATURES=()
+for f in "${OFF[@]}"; do FEATURES+=("-DFEATURE_$f=OFF"); done
+CONFIGURE=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DINPUT_opengl=no "${FEATURES[@]}")
+TOOLCHAIN=$ROOT/cmake/mingw-w64-qt.cmake
+
 QT_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-KEY=$(printf '%s' "$QT_VERSION" | tr -c 'A-Za-z0-9.+-' '_')
+# Another switch or toolchain makes another Qt: it gets a folder of its own.
+SWITCHES=$({ printf '%s\n' "${CONFIGURE[@]}"; cat "$TOOLCHAIN"; } | sha256sum | cut -c1-12)
+KEY=$(printf '%s' "$QT_VERSION" | tr -c 'A-Za-z0-9.+-' '_')-$SWITCHES
 PREFIX=$CACHE/qt6-windows-$KEY
 if [ -f "$PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
   echo "windows-qt.sh: using the cached Qt $QT_VERSION for Windows in $PREFIX" >&2
@@ -100,14 +117,6 @@ SRC=$(find "$WORK" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
 }
 echo "windows-qt.sh: source in $((SECONDS - t0)) s" >&2
 
-# Off: everything the two programs do not use, and what a Windows build
-# cannot take from this source (the tablet headers are dropped from it, and
-# PrintSupport needs DirectWrite only together with Direct2D).
-OFF=(opengl dbus sql network xml concurrent vulkan icu direct2d directwrite zstd
-  jpeg freetype tabletevent androiddeployqt pkg_config
-  system_zlib system_pcre2 system_harfbuzz system_png system_doubleconversion)
-FEATURES=()
-for f in "${OFF[@]}"; do FEATURES+=("-DFEATURE_$f=OFF"); done
 # Installed into a stage with DESTDIR, so the files name the final prefix;
 # the stage's copy of the prefix is then moved beside the prefix under a
 # name of its own, and renamed.
@@ -115,14 +124,8 @@ STAGE=$WORK/stage
 PART=$PREFIX.part-$$
 trap 'rm -rf "$WORK" "$PART"' EXIT
 t0=$SECONDS
-cmake -S "$SRC" -B "$WORK/build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-qt.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-  -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
-  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-  -DINPUT_opengl=no "${FEATURES[@]}" >&2
+cmake -S "$SRC" -B "$WORK/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DCMAKE_INSTALL_PREFIX="$PREFIX" "${CONFIGURE[@]}" >&2
 echo "windows-qt.sh: configured in $((SECONDS - t0)) s" >&2
 t0=$SECONDS
 ninja -C "$WORK/build" -j"${PACEMARK_JOBS:-$(nproc)}" >&2
