@@ -1,6 +1,8 @@
 #include "store/catalogue.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "store/files.h"
@@ -47,6 +49,42 @@ void LayOutAWithX(std::vector<std::string> a, const std::vector<std::string>& x,
   }
 }
 
+// Sorts names as std::string orders them (bytes unsigned, a name before the
+// longer ones it begins). Names of up to 16 bytes without a zero byte, as
+// report names are, are sorted by keys of two integers: a comparison is
+// then no library call.
+void SortNames(std::vector<std::string>& names) {
+  const bool packable = std::all_of(names.begin(), names.end(), [](const std::string& n) {
+    return n.size() <= 16 && n.find('\0') == std::string::npos;
+  });
+  if (!packable) {
+    std::sort(names.begin(), names.end());
+    return;
+  }
+  struct Keyed {
+    std::uint64_t high, low;
+    std::uint32_t at;
+  };
+  std::vector<Keyed> keys;
+  keys.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, names[i].data(), names[i].size());
+    std::uint64_t high = 0, low = 0;
+    for (int k = 0; k < 8; ++k) {
+      high = high << 8 | bytes[k];
+      low = low << 8 | bytes[8 + k];
+    }
+    keys.push_back({high, low, static_cast<std::uint32_t>(i)});
+  }
+  std::sort(keys.begin(), keys.end(),
+            [](const Keyed& x, const Keyed& y) { return x.high != y.high ? x.high < y.high : x.low < y.low; });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const Keyed& k : keys) sorted.push_back(std::move(names[k.at]));
+  names = std::move(sorted);
+}
+
 }  // namespace
 
 void ApplyStandardCheckState(std::vector<ListItem>& items) {
@@ -56,8 +94,18 @@ void ApplyStandardCheckState(std::vector<ListItem>& items) {
 Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector<std::string>& registry,
                           const Settings& s, bool refresh_e) {
   std::vector<std::string> a, x, e, b;
+  // A day has a few dozen racetracks for its hundreds of reports: each
+  // track's row test once.
+  std::unordered_map<std::string_view, bool> track_wanted;
+  auto listed = [&](const std::string& name) {
+    if (name.empty() || s.types.find(name[0]) == std::string::npos) return false;
+    const std::string_view code = TrackCode(name);
+    auto it = track_wanted.find(code);
+    if (it == track_wanted.end()) it = track_wanted.emplace(code, TrackWanted(code, s.groups)).first;
+    return it->second;
+  };
   for (const std::string& name : registry) {
-    if (!ListedByBuild(name, s)) continue;
+    if (!listed(name)) continue;
     switch (name[0]) {
       case 'A': a.push_back(name); break;
       case 'B': b.push_back(name); break;
@@ -69,12 +117,13 @@ Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector
       default: break;
     }
   }
-  // std::string compares its bytes as unsigned characters.
-  std::sort(b.begin(), b.end());
-  std::sort(e.begin(), e.end());
-  std::sort(a.begin(), a.end());
+  SortNames(b);
+  SortNames(e);
+  SortNames(a);
 
   Catalogue c;
+  // Each track adds at most one column's padding.
+  c.items.reserve(b.size() + e.size() + 2 * a.size() + kRows * (2 + track_wanted.size()) * 2);
   LayOutByTrack(b, c.items);
   LayOutByTrack(e, c.items);
   LayOutAWithX(std::move(a), x, c.items);

@@ -315,13 +315,6 @@ void LineReader::SkipLinesWithout(char a, char b) {
   pos_ = start;
 }
 
-std::string_view LineReader::Unread() {
-  if (ended_ || (pos_ >= end_ && !Fill())) return {};
-  return std::string_view(buffer_.get() + pos_, end_ - pos_);
-}
-
-void LineReader::Consume(std::size_t n) { pos_ += std::min(n, end_ - pos_); }
-
 bool LineReader::Next(std::string_view& line) {
   // Most lines lie whole in the chunk as their bytes and CR LF: the line is
   // those bytes as they stand. Any other goes the long way.

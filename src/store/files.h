@@ -134,11 +134,6 @@ class LineReader {
   // it stops at the first line that may, or before a line that goes on past
   // the chunk. The next line read is the first one not passed over.
   void SkipLinesWithout(char a, char b);
-  // The bytes of the chunk not yet read (the next chunk once this one is
-  // used up; empty at the end), for a caller that passes over whole lines
-  // itself: Consume(n) then passes over their first n bytes, which end a line.
-  std::string_view Unread();
-  void Consume(std::size_t n);
 
  private:
   bool Advance(std::string* line);

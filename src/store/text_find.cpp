@@ -1,6 +1,7 @@
 #include "store/text_find.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,33 +88,52 @@ std::size_t TextFinder::Find(std::string_view line, std::size_t from) const {
   }
 }
 
-std::size_t TextFinder::Candidate(std::string_view bytes) const {
-  const std::size_t n = needle_.size();
-  // A needle that holds a line's end never matches; the caller reads every
-  // line and learns so.
-  if (n == 0 || needle_.find_first_of("\r\n\x1A") != std::string::npos) return 0;
+bool TextFinder::CanMatchInLines() const { return needle_.find_first_of("\r\n\x1A") == std::string::npos; }
+
+NeedlePair TextFinder::RarestPair(std::string_view sample) const {
   const FoldTable& t = Table();
-  const char* data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::size_t next[2] = {std::string_view::npos, std::string_view::npos};
-  auto locate = [&](int k, std::size_t at) {
-    const void* p = at < size ? std::memchr(data + at, first_[k], size - at) : nullptr;
-    next[k] = p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : std::string_view::npos;
+  NeedlePair pair;
+  auto cases = [&t](unsigned char folded, unsigned char(&out)[2]) {
+    out[0] = folded;
+    out[1] = t.other[folded];
   };
-  for (int k = 0; k < firsts_; ++k) locate(k, 0);
-  for (;;) {
-    const int k = firsts_ == 2 && next[1] < next[0] ? 1 : 0;
-    const std::size_t at = next[k];
-    if (at == std::string_view::npos) return at;
-    std::size_t i = 1;
-    for (; i < n && at + i < size; ++i) {
-      const auto c = static_cast<unsigned char>(data[at + i]);
-      if (c == '\r') return at;  // the line drops it: read the line to know
-      if (t.fold[c] != static_cast<unsigned char>(needle_[i])) break;
-    }
-    if (i == n || at + i == size) return at;
-    locate(k, at + 1);
+  if (needle_.size() < 2) {
+    pair.offset = 0;
+    cases(static_cast<unsigned char>(needle_[0]), pair.first);
+    pair.second[0] = pair.second[1] = 0;
+    pair.single = true;
+    return pair;
   }
+  // How often each folded byte stands in the sample: a pair of rare bytes
+  // is rarely side by side.
+  std::array<std::uint32_t, 256> seen{};
+  for (char c : sample) ++seen[t.fold[static_cast<unsigned char>(c)]];
+  std::size_t best = 0;
+  double best_score = 0;
+  for (std::size_t i = 0; i + 1 < needle_.size(); ++i) {
+    const double score =
+        (1.0 + seen[static_cast<unsigned char>(needle_[i])]) * (1.0 + seen[static_cast<unsigned char>(needle_[i + 1])]);
+    if (i == 0 || score < best_score) {
+      best = i;
+      best_score = score;
+    }
+  }
+  cases(static_cast<unsigned char>(needle_[best]), pair.first);
+  cases(static_cast<unsigned char>(needle_[best + 1]), pair.second);
+  pair.offset = best;
+  return pair;
+}
+
+int TextFinder::RawMatchAt(std::string_view bytes, std::size_t at) const {
+  if (at > bytes.size() || bytes.size() - at < needle_.size()) return -1;
+  const FoldTable& t = Table();
+  int verdict = 1;
+  for (std::size_t i = 0; i < needle_.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[at + i]);
+    if (c == '\r') return -1;
+    if (t.fold[c] != static_cast<unsigned char>(needle_[i])) verdict = 0;
+  }
+  return verdict;
 }
 
 void FindInLine(const TextFinder& finder, int item, int line, std::string_view text, const TextMatchFn& match) {

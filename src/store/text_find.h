@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/catalogue.h"
+#include "store/text_scan.h"
 
 namespace pm {
 
@@ -29,11 +30,17 @@ class TextFinder {
   // The column (from 0) of the first match at or after `from`, or npos.
   std::size_t Find(std::string_view line, std::size_t from = 0) const;
   bool Matches(std::string_view line) const { return Find(line) != std::string_view::npos; }
-  // In raw bytes of the report text (lines and their ends as read), the
-  // first place where a line could hold a match: a match there, or where
-  // only reading the line tells (a CR inside, which the line drops, or the
-  // bytes' end). Before it no line holds one. npos when there is none.
-  std::size_t Candidate(std::string_view bytes) const;
+  // Whether a line can hold a match at all: a line holds no CR, LF or 0x1A.
+  bool CanMatchInLines() const;
+  // Two neighbouring bytes of the needle (one, for a needle of one byte)
+  // that a line holding it must hold, chosen as the rarest pair in `sample`
+  // (some of the text to be searched).
+  NeedlePair RarestPair(std::string_view sample) const;
+  // Whether the raw bytes of the text from `at` hold the needle: 1 when they
+  // do, 0 when not, -1 when a CR (which a line drops) or the text's end is
+  // in the way and only reading the line tells. A quick test at a pair's
+  // place before its line is read.
+  int RawMatchAt(std::string_view bytes, std::size_t at) const;
 
  private:
   std::string needle_;  // folded

@@ -1,0 +1,35 @@
+// A report text searched a piece at a time for the few places where reading
+// it line by line would do more than count lines, so that a find over the
+// day reads those lines only. Vectorised, with the widest vectors the
+// processor has.
+#pragma once
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace pm {
+
+// Two neighbouring bytes of a needle, each in both its cases, that a line
+// must hold side by side to hold the needle; for a one-byte needle, one.
+struct NeedlePair {
+  std::size_t offset = 0;  // of the first byte in the needle
+  unsigned char first[2];
+  unsigned char second[2];
+  bool single = false;  // only `first` counts
+};
+
+// Appends to `out`, ascending, the position in [from, to) of every byte of
+// `bytes` that is a form feed or an STX (it may mark a report) or 0x1A (it
+// cuts a line or ends the text) and, with `pair`, of every first byte of the
+// pair followed by its second or by a CR (which a reader drops, so the pair
+// may stand across it).
+void FindTextPlaces(std::string_view bytes, std::size_t from, std::size_t to, const NeedlePair* pair,
+                    std::vector<std::size_t>& out);
+
+// How many LF bytes `bytes` holds.
+std::size_t CountLineEnds(std::string_view bytes);
+
+// The position of the first byte that is `a` or `b`, or npos.
+std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned char b);
+
+}  // namespace pm
