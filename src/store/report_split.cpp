@@ -137,26 +137,6 @@ class OpenReport {
   std::unique_ptr<OutFile> report_, twin_;
 };
 
-// One line of the whole text as LineReader gives it, from its raw bytes
-// (up to its LF, not included): CRs dropped, cut at a 0x1A. False when a
-// 0x1A at its start ends the text.
-bool LineAsRead(std::string_view raw, std::string& copy, std::string_view& line) {
-  if (!raw.empty() && raw[0] == '\x1A') return false;
-  if (const void* cut = std::memchr(raw.data(), 0x1A, raw.size()))
-    raw = raw.substr(0, static_cast<std::size_t>(static_cast<const char*>(cut) - raw.data()));
-  // Mostly the one CR is the line end's.
-  const std::size_t body = !raw.empty() && raw.back() == '\r' ? raw.size() - 1 : raw.size();
-  if (!std::memchr(raw.data(), '\r', body)) {
-    line = raw.substr(0, body);
-    return true;
-  }
-  copy.clear();
-  for (char c : raw)
-    if (c != '\r') copy += c;
-  line = copy;
-  return true;
-}
-
 // A stretch of the text that belongs to one report, from a marker line to
 // the next report's; a report continued after another has several.
 struct ReportPart {

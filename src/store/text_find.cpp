@@ -1,13 +1,18 @@
 #include "store/text_find.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "store/cp437.h"
+#include "store/file_error.h"
 #include "store/file_layer.h"
 #include "store/files.h"
 #include "store/report_split.h"
@@ -163,21 +168,15 @@ class ReportFiles {
       folded_.emplace(FoldedName(utf8), utf8);
     }
   }
-  // The file of report `name` when it is a regular file, else an empty path.
-  std::filesystem::path Find(std::string_view name) const {
-    std::filesystem::path file;
-    if (!listed_) {
-      file = ReportPath(folder_, name);
-    } else {
-      const std::string utf8 = Cp437ToUtf8(name);
-      if (exact_.count(utf8))
-        file = folder_ / PathFromUtf8(utf8);
-      else if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end())
-        file = folder_ / PathFromUtf8(it->second);
-      else
-        return {};
-    }
-    return FileExists(file) ? file : std::filesystem::path();
+  // The file of report `name` as the folder names it (not looked at: the
+  // reading tells whether it is a file), or an empty path when the folder
+  // holds no such name.
+  std::filesystem::path Path(std::string_view name) const {
+    if (!listed_) return ReportPath(folder_, name);
+    const std::string utf8 = Cp437ToUtf8(name);
+    if (exact_.count(utf8)) return folder_ / PathFromUtf8(utf8);
+    if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end()) return folder_ / PathFromUtf8(it->second);
+    return {};
   }
 
  private:
@@ -189,17 +188,101 @@ class ReportFiles {
 
 }  // namespace
 
+namespace {
+
+// What one report file holds of the find: its matching lines (number from
+// 0, text), or the error that reading it gave.
+struct FileFinding {
+  std::vector<std::pair<int, std::string>> lines;
+  std::exception_ptr error;
+};
+
+// The whole of a small file's bytes into `buffer`, in one read where it
+// fits: the report files are read once each, so no call is spared that
+// can be. An error number, ENOENT when the file is gone.
+int ReadWhole(const std::filesystem::path& file, std::string& buffer) {
+  os::FileHandle fd = os::kNoFile;
+  if (int e = Files().OpenRead(file, fd)) return e;
+  buffer.resize(std::max<std::size_t>(buffer.capacity(), 64 * 1024));
+  std::size_t size = 0;
+  int e = 0;
+  for (;;) {
+    if (size == buffer.size()) buffer.resize(2 * buffer.size());
+    std::size_t got = 0;
+    if ((e = Files().Read(fd, buffer.data() + size, buffer.size() - size, got)) != 0 || got == 0) break;
+    size += got;
+  }
+  Files().Close(fd);
+  buffer.resize(size);
+  return e;
+}
+
+// The matching lines of one report file's bytes, as LineReader would give
+// them: only the lines at the search's places are read; the others are
+// counted.
+void FindInBytes(std::string_view bytes, const TextFinder& finder, const NeedlePair& pair,
+                 std::vector<std::size_t>& places, std::string& copy, FileFinding& out) {
+  places.clear();
+  FindTextPlaces(bytes, 0, bytes.size(), &pair, places);
+  std::size_t next_line = 0, counted = 0;
+  int number = 0;  // of the line that starts at `counted`
+  for (const std::size_t place : places) {
+    if (place < next_line) continue;
+    const char b = bytes[place];
+    if (b != '\x0C' && b != '\x02' && b != '\x1A' && place >= pair.offset &&
+        finder.RawMatchAt(bytes, place - pair.offset) == 0)
+      continue;
+    const std::size_t before = bytes.rfind('\n', place);
+    const std::size_t start = before == std::string_view::npos || before < next_line ? next_line : before + 1;
+    const std::size_t lf = bytes.find('\n', place);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    next_line = end + 1;
+    std::string_view line;
+    if (!LineAsRead(bytes.substr(start, end - start), copy, line)) return;
+    if (!finder.Matches(line)) continue;
+    number += static_cast<int>(CountLineEnds(bytes.substr(counted, start - counted)));
+    counted = start;
+    out.lines.emplace_back(number, std::string(line));
+  }
+}
+
+}  // namespace
+
 void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
                    const TextMatchFn& match) {
-  if (finder.empty()) return;
+  if (finder.empty() || !finder.CanMatchInLines()) return;
   const ReportFiles files(folder);
+  std::vector<std::pair<int, std::filesystem::path>> todo;  // list position, file
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].name.empty()) continue;
-    const std::filesystem::path file = files.Find(items[i].name);
-    if (file.empty()) continue;
-    LineReader reader(file);
-    std::string_view line;
-    for (int n = 0; reader.Next(line); ++n) FindInLine(finder, static_cast<int>(i), n, line, match);
+    std::filesystem::path file = files.Path(items[i].name);
+    if (!file.empty()) todo.emplace_back(static_cast<int>(i), std::move(file));
+  }
+  std::optional<NeedlePair> pair;  // chosen from the first file read
+  std::vector<FileFinding> found(todo.size());
+  std::vector<std::size_t> places;
+  std::string buffer, copy;
+  for (std::size_t k = 0; k < todo.size(); ++k) {
+    const std::filesystem::path& file = todo[k].second;
+    try {
+      if (const int e = ReadWhole(file, buffer)) {
+        // Gone, or no regular file (a folder of that name): passed over, as
+        // the view passes it over.
+        if (e == ENOENT || !FileExists(file)) continue;
+        ThrowFileError(e, file);
+      }
+      if (!pair) pair = finder.RarestPair(buffer);
+      FindInBytes(buffer, finder, *pair, places, copy, found[k]);
+    } catch (...) {
+      // The matches before it are still given, as a reading in list order
+      // would have given them.
+      found[k].error = std::current_exception();
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < todo.size(); ++k) {
+    for (const auto& [n, text] : found[k].lines) FindInLine(finder, todo[k].first, n, text, match);
+    if (found[k].error) std::rethrow_exception(found[k].error);
   }
 }
 

@@ -252,6 +252,27 @@ void FindTextPlaces(std::string_view bytes, std::size_t from, std::size_t to, co
   Scan<16>(p, bytes.size(), from, to, pair, out);
 }
 
+bool LineAsRead(std::string_view raw, std::string& copy, std::string_view& line) {
+  if (raw.empty()) {
+    line = raw;
+    return true;
+  }
+  if (raw[0] == '\x1A') return false;
+  if (const void* cut = std::memchr(raw.data(), 0x1A, raw.size()))
+    raw = raw.substr(0, static_cast<std::size_t>(static_cast<const char*>(cut) - raw.data()));
+  // Mostly the one CR is the line end's.
+  const std::size_t body = !raw.empty() && raw.back() == '\r' ? raw.size() - 1 : raw.size();
+  if (!std::memchr(raw.data(), '\r', body)) {
+    line = raw.substr(0, body);
+    return true;
+  }
+  copy.clear();
+  for (char c : raw)
+    if (c != '\r') copy += c;
+  line = copy;
+  return true;
+}
+
 std::size_t CountLineEnds(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
 #if defined(__x86_64__) || defined(__i386__)

@@ -4,6 +4,7 @@
 // processor has.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct NeedlePair {
 // may stand across it).
 void FindTextPlaces(std::string_view bytes, std::size_t from, std::size_t to, const NeedlePair* pair,
                     std::vector<std::size_t>& out);
+
+// One line of a text as LineReader gives it, from its raw bytes (up to its
+// LF, not included): CRs dropped, cut at a 0x1A; `line` views `raw` or
+// `copy`. False when a 0x1A at its start ends the text.
+bool LineAsRead(std::string_view raw, std::string& copy, std::string_view& line);
 
 // How many LF bytes `bytes` holds.
 std::size_t CountLineEnds(std::string_view bytes);
