@@ -18,10 +18,13 @@
 #include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
 #include "print/recording_canvas.h"
+#include "sample_day.h"
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/report_split.h"
 #include "store/settings.h"
+#include "store/text_find.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -1204,6 +1207,89 @@ TEST_F(SessionTest, FindWithoutStartUpGivesWhatTheWrittenFilesGive) {
     }
   }
   window.Close();
+}
+
+// Both finds read only the lines where their search of the bytes points and
+// count the rest; they must give what reading every line of every listed
+// report file gives, wherever a match falls.
+TEST_F(SessionTest, FindGivesWhatReadingEveryLineOfTheFilesGives) {
+  std::string tricky;
+  auto line = [&tricky](const std::string& l) { tricky += l + "\r\n"; };
+  line("\f@A1xTam91 golden charm in the marker line");
+  line("split by a CR: Gol\rden Charm, and the pair split: golden c\rharm");
+  line("Golden\r\r");  // a lone CR before the line's end; the needle goes on in the next line
+  line("Charm");
+  line("cut by 0x1A: golden\x1A charm, and after it: golden charm");
+  line("box corners \xDA\xC4 golden charm \xB3 \xC0 \x80\x87 G\x80LDEN");
+  line(std::string(130, 'x') + "golden charm past the 127th character of a plain report");
+  line("\x02@E1xTam91");
+  line("golden charm before the box");
+  line(kBoxTop + " golden charm on the box top");
+  for (int i = 1; i <= 9; ++i) line(PerfLine(i) + " golden charm");
+  line(kBoxBottom);
+  line(std::string(120, ' ') + "golden charm cut at the 127th character");
+  line("\f@A1xTam92");
+  line("GOLDEN CHARM in capitals");
+  line("\f@a1xtam91 again: the report goes on");
+  line("golden charm in the part after another report");
+  struct Day {
+    const char* what;
+    std::string text;
+  };
+  const std::string generated = SampleReportText(SampleOptions{60, 19000, 7});
+  const std::vector<Day> days = {
+      {"generated", SampleReportText(SampleOptions{120, 19000, 3})},
+      {"tricky lines", generated + tricky},
+      {"a needle in the last line, no line end", generated + tricky + "\f@A1xTam93\r\nlast golden charm"},
+      {"0x1A at a line's start ends the text",
+       generated + "\x1A golden charm not read\r\n" + tricky + "\f@A1xTam94\r\ngolden charm\r\n"},
+  };
+  const char* needles[] = {"golden charm", "GOLDEN CHARM", "charm",  "g", "\xB3", "\xDA\xC4", "\x87",
+                           "perf 8",       "@a1xtam9",     "den ch", "x", "\r",   "nowhere"};
+  using Found = std::tuple<int, int, std::size_t, std::string>;  // list position, line, column, text
+  auto find = [](const std::function<void(const TextMatchFn&)>& run_with) {
+    std::vector<Found> found;
+    run_with([&](const TextMatch& m) { found.emplace_back(m.item, m.line, m.column, std::string(m.text)); });
+    return found;
+  };
+  for (const Day& day : days) {
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    WriteAll(Folder() / "Pacemark.TXT", day.text);
+    Session window(Env());
+    ASSERT_TRUE(window.StartUp().empty()) << day.what;
+    ASSERT_FALSE(window.report_files_pending());
+    for (const char* needle : needles) {
+      const TextFinder finder(needle);
+      // Every line of every listed file, in list order.
+      std::vector<Found> expected;
+      const std::vector<ListItem>& items = window.items();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const fs::path file = items[i].name.empty() ? fs::path() : ReportPath(Folder(), items[i].name);
+        if (file.empty() || !FileExists(file)) continue;
+        LineReader reader(file);
+        std::string_view text;
+        for (int n = 0; reader.Next(text); ++n)
+          FindInLine(finder, static_cast<int>(i), n, text,
+                     [&](const TextMatch& m) { expected.emplace_back(m.item, m.line, m.column, std::string(m.text)); });
+      }
+      EXPECT_EQ(find([&](const TextMatchFn& add) { window.FindInDay(finder, add); }), expected)
+          << day.what << ", " << needle;
+      // The read-only find gives a report listed twice at its last place.
+      std::vector<Found> at_last;
+      for (const Found& f : expected) {
+        const std::string& name = items[static_cast<std::size_t>(std::get<0>(f))].name;
+        const auto later = std::find_if(items.begin() + std::get<0>(f) + 1, items.end(),
+                                        [&](const ListItem& item) { return item.name == name; });
+        if (later == items.end()) at_last.push_back(f);
+      }
+      Session cli(Env());
+      EXPECT_EQ(find([&](const TextMatchFn& add) { EXPECT_TRUE(cli.FindWithoutStartUp(finder, add)); }), at_last)
+          << day.what << ", " << needle;
+      EXPECT_EQ(cli.items().size(), items.size()) << day.what;
+    }
+    window.Close();
+  }
 }
 
 TEST_F(SessionTest, TheViewsZoomIsKeptInItsOwnFile) {
