@@ -23,6 +23,14 @@ constexpr unsigned char kStx = 0x02;
 constexpr unsigned char kEnd = 0x1A;
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
+// How far ahead of the search its bytes are asked for. The search does too
+// much per block for the processor to run far ahead on its own, and a
+// mapped text's pages each start cold: without asking, it waits on memory.
+constexpr std::size_t kAhead = 4096;
+
+__attribute__((always_inline)) inline void Ahead(const unsigned char* p, std::size_t i, std::size_t n) {
+  if (i + kAhead < n) __builtin_prefetch(p + i + kAhead);
+}
 
 // The compiler's own vectors: the same code becomes SSE2, AVX2 or plain
 // instructions, whatever the function it lands in is compiled for.
@@ -124,6 +132,7 @@ __attribute__((always_inline)) inline void ScanRange(const unsigned char* p, std
   std::size_t i = from;
   // Two blocks a round; every load stays inside the n bytes.
   for (; i + 2 * W < n && i + 2 * W <= to; i += 2 * W) {
+    Ahead(p, i, n);
     const auto m0 = Block<W, kPair, kSingle>(p + i, first, second);
     const auto m1 = Block<W, kPair, kSingle>(p + i + W, first, second);
     if (!Any<W>(m0 | m1)) continue;
@@ -213,6 +222,7 @@ __attribute__((target("avx2"))) void ScanPairAvx2(const unsigned char* p, std::s
   const PairAvx2 l = MakePairAvx2(pair);
   std::size_t i = from;
   for (; i + 64 < n && i + 64 <= to; i += 64) {
+    Ahead(p, i, n);
     const __m256i m0 = PairBlockAvx2(p + i, l);
     const __m256i m1 = PairBlockAvx2(p + i + 32, l);
     const __m256i any = _mm256_or_si256(m0, m1);
