@@ -1,8 +1,19 @@
 #include "store/portable_name.h"
 
+#include <algorithm>
+#include <array>
+
 namespace pm {
 
 namespace {
+
+// The characters Windows refuses in a name, as a table: names are checked
+// by the thousand.
+constexpr std::array<bool, 256> kForbidden = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("<>:\"/\\|?*")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -18,7 +29,8 @@ bool Is(std::string_view base, std::string_view device) {
 // has only the superscript two, 0xFD).
 bool IsDeviceName(std::string_view name) {
   const std::string_view base = name.substr(0, name.find('.'));
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+  if (base.size() != 3 && base.size() != 4) return false;
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"})
     if (Is(base, device)) return true;
   if (base.size() != 4) return false;
   const char digit = base[3];
@@ -31,7 +43,8 @@ bool IsDeviceName(std::string_view name) {
 bool IsPortableFileName(std::string_view name) {
   if (name.empty()) return false;
   if (name.back() == '.' || name.back() == ' ') return false;
-  if (name.find_first_of("<>:\"/\\|?*") != std::string_view::npos) return false;
+  if (std::any_of(name.begin(), name.end(), [](char c) { return kForbidden[static_cast<unsigned char>(c)]; }))
+    return false;
   return !IsDeviceName(name);
 }
 

@@ -32,8 +32,9 @@ constexpr const char* kScheduleList = "DuzaDump.LST";
 
 // Names the program itself keeps in the working folder; a report of such a
 // name would overwrite them.
-constexpr const char* kOwnNames[] = {"Pacemark.TXT", "Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP", "Pacemark.LCK",
-                                     "DuzaDump.LST", "Exec",         "Data",         "Help",         "Archive"};
+constexpr std::string_view kOwnNames[] = {"Pacemark.TXT", "Pacemark.PRN", "Pacemark.PCL", "Pacemark.TMP",
+                                          "Pacemark.LCK", "DuzaDump.LST", "Exec",         "Data",
+                                          "Help",         "Archive"};
 
 std::string Folded(std::string_view s) {
   std::string out(s);
@@ -44,10 +45,10 @@ std::string Folded(std::string_view s) {
 
 bool SafeReportName(std::string_view name) {
   if (name.size() < 3 || name[2] == '~') return false;  // its twin would be itself
-  if (name.find_first_of("/\\:") != std::string_view::npos) return false;
-  if (name == "." || name == "..") return false;
-  if (!IsPortableFileName(name)) return false;  // "NUL", "AUX.txt", "A1xDot." would not be files of their names
-  for (const char* own : kOwnNames)
+  // Nor "/", "\\" or ":" in it, nor "." and "..": "NUL", "AUX.txt", "A1xDot."
+  // would not be files of their names.
+  if (!IsPortableFileName(name)) return false;
+  for (std::string_view own : kOwnNames)
     if (SameNameIgnoringCase(name, own)) return false;
   return true;
 }
