@@ -23,11 +23,14 @@ int OpenRead(const std::filesystem::path& path, FileHandle& file) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return EACCES;
   }
-  Blocking(fd);
+  // Reading a regular file never waits, whatever the flag says: only other
+  // kinds need it cleared, which spares two calls on each of a day's files.
+  if (!known || !S_ISREG(st.st_mode)) Blocking(fd);
   file = fd;
   return 0;
 }
