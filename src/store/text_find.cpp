@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,74 +152,88 @@ std::string FoldedName(std::string name) {
   return name;
 }
 
-// The names of the folder from one listing of it, so that a report's file
-// is found ignoring case (as ReportPath finds it) without a look at the
-// folder per report.
+// Where each listed report's file is. The split writes the files under the
+// names as listed, so the name itself is tried first, with one look at the
+// disk; only a report not found so is looked for ignoring case (as
+// ReportPath finds it), in one listing of the folder made the first time
+// one is needed.
 class ReportFiles {
  public:
-  explicit ReportFiles(const std::filesystem::path& folder) : folder_(folder) {
+  explicit ReportFiles(const std::filesystem::path& folder) : folder_(folder) {}
+  // The report file of `name` when it is a regular file, else an empty path.
+  std::filesystem::path Find(std::string_view name) {
+    const std::string utf8 = Cp437ToUtf8(name);
+    // A name that is more than one plain name is only ever found listed.
+    const bool plain = utf8 != "." && utf8 != ".." && utf8.find_first_of("/\\") == std::string::npos;
+    if (plain) {
+      std::filesystem::path file = folder_ / PathFromUtf8(utf8);
+      if (FileExists(file)) return file;
+    }
+    std::filesystem::path file;
+    if (!List()) {
+      file = ReportPath(folder_, name);
+    } else if (exact_.count(utf8)) {
+      file = folder_ / PathFromUtf8(utf8);
+    } else if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end()) {
+      file = folder_ / PathFromUtf8(it->second);
+    } else {
+      return {};
+    }
+    return FileExists(file) ? file : std::filesystem::path();
+  }
+
+ private:
+  bool List() {
+    if (listed_) return *listed_;
     std::vector<std::filesystem::path> names;
-    listed_ = Files().List(folder, names) == 0;
+    listed_ = Files().List(folder_, names) == 0;
     for (const std::filesystem::path& name : names) {
       const std::string utf8 = Utf8Name(name);
       exact_.insert(utf8);
       folded_.emplace(FoldedName(utf8), utf8);
     }
-  }
-  // The file of report `name` as the folder names it (not looked at: the
-  // reading tells whether it is a file), or an empty path when the folder
-  // holds no such name.
-  std::filesystem::path Path(std::string_view name) const {
-    if (!listed_) return ReportPath(folder_, name);
-    const std::string utf8 = Cp437ToUtf8(name);
-    if (exact_.count(utf8)) return folder_ / PathFromUtf8(utf8);
-    if (auto it = folded_.find(FoldedName(utf8)); it != folded_.end()) return folder_ / PathFromUtf8(it->second);
-    return {};
+    return *listed_;
   }
 
- private:
   std::filesystem::path folder_;
-  bool listed_ = false;
+  std::optional<bool> listed_;  // not listed yet
   std::unordered_set<std::string> exact_;
   std::unordered_map<std::string, std::string> folded_;
 };
 
-}  // namespace
+// A report file's bytes, read whole in as few calls as its size allows into
+// a buffer kept from file to file (grown, never cleared again). On an error
+// the bytes read before it are kept: the lines they end are still searched,
+// as a reader line by line would have given them before failing.
+class WholeFile {
+ public:
+  int Read(const std::filesystem::path& file) {
+    size_ = 0;
+    os::FileHandle fd = os::kNoFile;
+    if (int e = Files().OpenRead(file, fd)) return e;
+    if (buffer_.empty()) buffer_.resize(64 * 1024);
+    int e = 0;
+    for (;;) {
+      if (size_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+      std::size_t got = 0;
+      if ((e = Files().Read(fd, buffer_.data() + size_, buffer_.size() - size_, got)) != 0 || got == 0) break;
+      size_ += got;
+    }
+    Files().Close(fd);
+    return e;
+  }
+  std::string_view bytes() const { return {buffer_.data(), size_}; }
 
-namespace {
-
-// What one report file holds of the find: its matching lines (number from
-// 0, text), or the error that reading it gave.
-struct FileFinding {
-  std::vector<std::pair<int, std::string>> lines;
-  std::exception_ptr error;
+ private:
+  std::string buffer_;
+  std::size_t size_ = 0;
 };
 
-// The whole of a small file's bytes into `buffer`, in one read where it
-// fits: the report files are read once each, so no call is spared that
-// can be. An error number, ENOENT when the file is gone.
-int ReadWhole(const std::filesystem::path& file, std::string& buffer) {
-  os::FileHandle fd = os::kNoFile;
-  if (int e = Files().OpenRead(file, fd)) return e;
-  buffer.resize(std::max<std::size_t>(buffer.capacity(), 64 * 1024));
-  std::size_t size = 0;
-  int e = 0;
-  for (;;) {
-    if (size == buffer.size()) buffer.resize(2 * buffer.size());
-    std::size_t got = 0;
-    if ((e = Files().Read(fd, buffer.data() + size, buffer.size() - size, got)) != 0 || got == 0) break;
-    size += got;
-  }
-  Files().Close(fd);
-  buffer.resize(size);
-  return e;
-}
-
-// The matching lines of one report file's bytes, as LineReader would give
-// them: only the lines at the search's places are read; the others are
-// counted.
-void FindInBytes(std::string_view bytes, const TextFinder& finder, const NeedlePair& pair,
-                 std::vector<std::size_t>& places, std::string& copy, FileFinding& out) {
+// The matches in one report file's bytes, as reading its lines one by one
+// would give them: only the lines at the search's places are read; the
+// others are counted.
+void FindInBytes(std::string_view bytes, int item, const TextFinder& finder, const NeedlePair& pair,
+                 std::vector<std::size_t>& places, std::string& copy, const TextMatchFn& match) {
   places.clear();
   FindTextPlaces(bytes, 0, bytes.size(), &pair, places);
   std::size_t next_line = 0, counted = 0;
@@ -242,7 +254,7 @@ void FindInBytes(std::string_view bytes, const TextFinder& finder, const NeedleP
     if (!finder.Matches(line)) continue;
     number += static_cast<int>(CountLineEnds(bytes.substr(counted, start - counted)));
     counted = start;
-    out.lines.emplace_back(number, std::string(line));
+    FindInLine(finder, item, number, line, match);
   }
 }
 
@@ -251,38 +263,21 @@ void FindInBytes(std::string_view bytes, const TextFinder& finder, const NeedleP
 void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
                    const TextMatchFn& match) {
   if (finder.empty() || !finder.CanMatchInLines()) return;
-  const ReportFiles files(folder);
-  std::vector<std::pair<int, std::filesystem::path>> todo;  // list position, file
+  ReportFiles files(folder);
+  std::optional<NeedlePair> pair;  // chosen from the first file read
+  WholeFile whole;
+  std::vector<std::size_t> places;
+  std::string copy;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].name.empty()) continue;
-    std::filesystem::path file = files.Path(items[i].name);
-    if (!file.empty()) todo.emplace_back(static_cast<int>(i), std::move(file));
-  }
-  std::optional<NeedlePair> pair;  // chosen from the first file read
-  std::vector<FileFinding> found(todo.size());
-  std::vector<std::size_t> places;
-  std::string buffer, copy;
-  for (std::size_t k = 0; k < todo.size(); ++k) {
-    const std::filesystem::path& file = todo[k].second;
-    try {
-      if (const int e = ReadWhole(file, buffer)) {
-        // Gone, or no regular file (a folder of that name): passed over, as
-        // the view passes it over.
-        if (e == ENOENT || !FileExists(file)) continue;
-        ThrowFileError(e, file);
-      }
-      if (!pair) pair = finder.RarestPair(buffer);
-      FindInBytes(buffer, finder, *pair, places, copy, found[k]);
-    } catch (...) {
-      // The matches before it are still given, as a reading in list order
-      // would have given them.
-      found[k].error = std::current_exception();
-      break;
-    }
-  }
-  for (std::size_t k = 0; k < todo.size(); ++k) {
-    for (const auto& [n, text] : found[k].lines) FindInLine(finder, todo[k].first, n, text, match);
-    if (found[k].error) std::rethrow_exception(found[k].error);
+    const std::filesystem::path file = files.Find(items[i].name);
+    if (file.empty()) continue;
+    const int e = whole.Read(file);
+    std::string_view bytes = whole.bytes();
+    if (e) bytes = bytes.substr(0, bytes.rfind('\n') + 1);  // none when there is no LF
+    if (!pair) pair = finder.RarestPair(bytes);
+    FindInBytes(bytes, static_cast<int>(i), finder, *pair, places, copy, match);
+    if (e) ThrowFileError(e, file);
   }
 }
 
