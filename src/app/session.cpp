@@ -227,17 +227,27 @@ class MatchedLines {
   // A report listed in more than one place (an X report beside each A
   // report of its track) shows its matches at its last place.
   void Emit(const std::vector<std::string>& registry, const std::vector<ListItem>& items, const TextMatchFn& match) {
-    std::unordered_map<std::string_view, std::size_t> index;
+    // A hash of its own: with the library's string hash a table of a few
+    // reports is searched key by key, for each of the day's items.
+    struct NameHash {
+      std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string_view, std::size_t, NameHash> index;
     for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i)
       if (!lines_[i].empty()) index.emplace(registry[i], i);
     std::vector<int> last(lines_.size(), -1);
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (auto it = index.find(items[i].name); !items[i].name.empty() && it != index.end())
+    std::vector<std::size_t> report_at(items.size(), lines_.size());  // none
+    for (std::size_t i = 0; i < items.size() && !index.empty(); ++i) {
+      if (items[i].name.empty()) continue;
+      if (auto it = index.find(items[i].name); it != index.end()) {
+        report_at[i] = it->second;
         last[it->second] = static_cast<int>(i);
+      }
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
-      auto it = items[i].name.empty() ? index.end() : index.find(items[i].name);
-      if (it == index.end() || last[it->second] != static_cast<int>(i)) continue;
-      for (const auto& [n, text] : lines_[it->second]) FindInLine(finder_, static_cast<int>(i), n, text, match);
+      const std::size_t r = report_at[i];
+      if (r == lines_.size() || last[r] != static_cast<int>(i)) continue;
+      for (const auto& [n, text] : lines_[r]) FindInLine(finder_, static_cast<int>(i), n, text, match);
     }
   }
 
