@@ -77,10 +77,6 @@ class FolderIndex {
   // since added.
   bool Holds(const std::string& entry_name) const { return exact_.count(entry_name) > 0; }
 
-  void Reserve(std::size_t names) {
-    exact_.reserve(exact_.size() + names);
-    folded_.reserve(folded_.size() + names);
-  }
   // False when no entry has a name of this many bytes: a name that no entry
   // can match, even ignoring case, needs no look at the tables.
   bool MayHold(std::size_t name_size) const { return name_size >= sizes_.size() || sizes_[name_size]; }
@@ -535,8 +531,11 @@ void ReportSplit::State::FindPass(std::vector<std::string>& registry, const Text
   for (std::size_t piece = 0; piece < bytes.size(); piece += kPiece) {
     places.clear();
     FindTextPlaces(bytes, piece, piece + kPiece, wanted_pair, places);
-    for (const std::size_t place : places)
-      if (!visit(place)) return;
+    for (auto it = places.begin(); it != places.end(); ++it) {
+      // A line read passes over the other places in it at once.
+      if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;
+      if (!visit(*it)) return;
+    }
   }
 }
 

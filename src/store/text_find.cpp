@@ -238,8 +238,11 @@ void FindInBytes(std::string_view bytes, int item, const TextFinder& finder, con
   FindTextPlaces(bytes, 0, bytes.size(), &pair, places);
   std::size_t next_line = 0, counted = 0;
   int number = 0;  // of the line that starts at `counted`
-  for (const std::size_t place : places) {
-    if (place < next_line) continue;
+  for (auto it = places.begin(); it != places.end(); ++it) {
+    // A line read passes over the other places in it at once: a common
+    // needle has many.
+    if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;
+    const std::size_t place = *it;
     const char b = bytes[place];
     if (b != '\x0C' && b != '\x02' && b != '\x1A' && place >= pair.offset &&
         finder.RawMatchAt(bytes, place - pair.offset) == 0)
@@ -258,6 +261,20 @@ void FindInBytes(std::string_view bytes, int item, const TextFinder& finder, con
   }
 }
 
+// The same reading every line: quicker where the needle is so common that
+// most lines hold a place.
+void FindInLines(std::string_view bytes, int item, const TextFinder& finder, std::string& copy,
+                 const TextMatchFn& match) {
+  for (std::size_t start = 0, n = 0; start < bytes.size(); ++n) {
+    const std::size_t lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    std::string_view line;
+    if (!LineAsRead(bytes.substr(start, end - start), copy, line)) return;
+    FindInLine(finder, item, static_cast<int>(n), line, match);
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
@@ -265,6 +282,7 @@ void FindInReports(const std::filesystem::path& folder, const std::vector<ListIt
   if (finder.empty() || !finder.CanMatchInLines()) return;
   ReportFiles files(folder);
   std::optional<NeedlePair> pair;  // chosen from the first file read
+  bool dense = false;              // places on half the first file's lines or more: every line is read
   WholeFile whole;
   std::vector<std::size_t> places;
   std::string copy;
@@ -275,8 +293,14 @@ void FindInReports(const std::filesystem::path& folder, const std::vector<ListIt
     const int e = whole.Read(file);
     std::string_view bytes = whole.bytes();
     if (e) bytes = bytes.substr(0, bytes.rfind('\n') + 1);  // none when there is no LF
-    if (!pair) pair = finder.RarestPair(bytes);
-    FindInBytes(bytes, static_cast<int>(i), finder, *pair, places, copy, match);
+    if (dense) {
+      FindInLines(bytes, static_cast<int>(i), finder, copy, match);
+    } else {
+      const bool first = !pair;
+      if (first) pair = finder.RarestPair(bytes);
+      FindInBytes(bytes, static_cast<int>(i), finder, *pair, places, copy, match);
+      dense = first && 2 * places.size() > CountLineEnds(bytes);
+    }
     if (e) ThrowFileError(e, file);
   }
 }

@@ -1244,8 +1244,9 @@ TEST_F(SessionTest, FindGivesWhatReadingEveryLineOfTheFilesGives) {
       {"0x1A at a line's start ends the text",
        generated + "\x1A golden charm not read\r\n" + tricky + "\f@A1xTam94\r\ngolden charm\r\n"},
   };
+  // " " is on nearly every line: the window's find then reads every line.
   const char* needles[] = {"golden charm", "GOLDEN CHARM", "charm",  "g", "\xB3", "\xDA\xC4", "\x87",
-                           "perf 8",       "@a1xtam9",     "den ch", "x", "\r",   "nowhere"};
+                           "perf 8",       "@a1xtam9",     "den ch", "x", "\r",   "nowhere",  " "};
   using Found = std::tuple<int, int, std::size_t, std::string>;  // list position, line, column, text
   auto find = [](const std::function<void(const TextMatchFn&)>& run_with) {
     std::vector<Found> found;
