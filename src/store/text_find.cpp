@@ -129,14 +129,14 @@ NeedlePair TextFinder::RarestPair(std::string_view sample) const {
 
 int TextFinder::RawMatchAt(std::string_view bytes, std::size_t at) const {
   if (at > bytes.size() || bytes.size() - at < needle_.size()) return -1;
+  const char* raw = bytes.data() + at;
+  // A CR anywhere in the way may hide a match; without one the bytes are
+  // the line's and the first that differs decides.
+  if (std::memchr(raw, '\r', needle_.size())) return -1;
   const FoldTable& t = Table();
-  int verdict = 1;
-  for (std::size_t i = 0; i < needle_.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[at + i]);
-    if (c == '\r') return -1;
-    if (t.fold[c] != static_cast<unsigned char>(needle_[i])) verdict = 0;
-  }
-  return verdict;
+  for (std::size_t i = 0; i < needle_.size(); ++i)
+    if (t.fold[static_cast<unsigned char>(raw[i])] != static_cast<unsigned char>(needle_[i])) return 0;
+  return 1;
 }
 
 void FindInLine(const TextFinder& finder, int item, int line, std::string_view text, const TextMatchFn& match) {
