@@ -237,15 +237,15 @@ struct PageLayer {
 // A piece of the print file and its stream, laid out by any one thread and
 // written by the job's own.
 struct Piece {
-  Piece(const PclLayout& layout, bool legal, bool duplex, int stroke_weight, int per_column,
-        std::size_t capacity)
+  Piece(const PclLayout& layout, bool legal, bool duplex, int stroke_weight, int per_column, std::size_t capacity)
       : writer(nullptr, layout, legal, duplex, stroke_weight, capacity), pages{per_column, {}} {
     pages.lines.reserve(kMaxPageLines);
   }
   std::string_view text;
   PclPageWriter writer;
   PageLayer pages;
-  bool done = false;  // under the pool's lock
+  bool done = false;      // under the pool's lock
+  std::size_t owner = 0;  // the worker that lays it out
   std::exception_ptr error;
 
   void Lay() {
@@ -257,12 +257,13 @@ struct Piece {
   }
 };
 
-// Threads that lay pieces out in the order they are added. The job's thread
-// takes a piece itself when no worker has begun it. Destroyed, it stops and
-// joins every thread, on every path.
+// Threads that lay pieces out, each piece by the worker that owns it. A
+// piece's storage always goes to the same worker, so what the worker writes
+// into stays in its own cache rather than moving between cores. Destroyed,
+// the pool stops and joins every thread, on every path.
 class LayoutPool {
  public:
-  LayoutPool() = default;
+  explicit LayoutPool(int workers) : wake_(static_cast<std::size_t>(std::max(workers, 1))) {}
   LayoutPool(const LayoutPool&) = delete;
   LayoutPool& operator=(const LayoutPool&) = delete;
   ~LayoutPool() {
@@ -270,36 +271,39 @@ class LayoutPool {
       std::lock_guard<std::mutex> hold(mutex_);
       stop_ = true;
     }
-    wake_.notify_all();
+    for (std::condition_variable& wake : wake_) wake.notify_all();
     for (std::thread& t : threads_) t.join();
   }
 
-  // Up to `n` workers; fewer where the system gives no more threads (the
-  // job's thread then lays out what is left).
-  void Start(int n) {
-    for (int i = 0; i < n; ++i) {
+  // The workers; fewer where the system gives no more threads (the job's
+  // thread then lays out the pieces of those that are missing).
+  void Start() {
+    for (std::size_t w = 0; w < wake_.size(); ++w) {
       try {
-        threads_.emplace_back([this] { Work(); });
+        threads_.emplace_back([this, w] { Work(w); });
       } catch (const std::system_error&) {
         break;
       }
     }
   }
 
-  void Add(Piece& piece) {
+  // Queues `piece` for worker `owner` (below the pool's count of workers).
+  void Add(Piece& piece, std::size_t owner) {
     {
       std::lock_guard<std::mutex> hold(mutex_);
       piece.done = false;
+      piece.owner = owner;
       queue_.push_back(&piece);
     }
-    wake_.notify_one();
+    wake_[owner].notify_one();
   }
 
-  // Returns when `piece` is laid out.
+  // Returns when `piece` is laid out: by this thread when no worker of its
+  // owner runs (none started yet, or the system gave none).
   void Finish(Piece& piece) {
     std::unique_lock<std::mutex> hold(mutex_);
     auto queued = std::find(queue_.begin(), queue_.end(), &piece);
-    if (queued != queue_.end()) {
+    if (queued != queue_.end() && piece.owner >= threads_.size()) {
       queue_.erase(queued);
       hold.unlock();
       piece.Lay();
@@ -309,15 +313,20 @@ class LayoutPool {
   }
 
  private:
-  void Work() {
+  void Work(std::size_t w) {
     for (;;) {
-      Piece* piece;
+      Piece* piece = nullptr;
       {
         std::unique_lock<std::mutex> hold(mutex_);
-        wake_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+        wake_[w].wait(hold, [&] {
+          if (stop_) return true;
+          auto mine = std::find_if(queue_.begin(), queue_.end(), [&](Piece* p) { return p->owner == w; });
+          if (mine == queue_.end()) return false;
+          piece = *mine;
+          queue_.erase(mine);
+          return true;
+        });
         if (stop_) return;
-        piece = queue_.front();
-        queue_.pop_front();
       }
       piece->Lay();
       {
@@ -329,8 +338,9 @@ class LayoutPool {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::deque<Piece*> queue_;
+  std::vector<std::condition_variable> wake_;  // one per worker
+  std::condition_variable done_;
+  std::deque<Piece*> queue_;  // in the order of the stream
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -358,9 +368,11 @@ int StrokeWeightOf(int darkness) { return darkness >= 0 && darkness <= 3 ? 2 * d
 
 PclWork DefaultPclWork() {
   // The writing thread and up to four beside it: the kernel's copy of the
-  // output bounds the job long before more would help.
+  // output bounds the job before more would help. A piece's stream stays
+  // within a core's own cache; far smaller ones cost more in hand-overs
+  // than they save.
   const unsigned cores = std::thread::hardware_concurrency();
-  return {1 << 17, static_cast<int>(std::clamp(cores, 1u, 5u)) - 1};
+  return {std::size_t{1} << 19, static_cast<int>(std::clamp(cores, 1u, 5u)) - 1};
 }
 
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
@@ -388,12 +400,13 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
     return;
   }
   // Pieces are laid out ahead by the workers while this thread writes the
-  // streams in order; a bounded number of them is in flight, each used again
-  // once written, so the memory stays a few pieces' worth.
-  const std::size_t slots = 2 * static_cast<std::size_t>(work.workers) + 2;
+  // streams in order; two per worker are in flight, each used again once
+  // written, so the memory stays a few pieces' worth. Piece k always goes to
+  // worker k mod workers.
+  const std::size_t slots = 2 * static_cast<std::size_t>(work.workers);
   const std::size_t capacity = piece_bytes + piece_bytes / 2 + 4096;  // a stream is a little longer than its text
   std::vector<std::unique_ptr<Piece>> pieces;
-  LayoutPool pool;  // after the pieces: its threads are joined before the pieces go
+  LayoutPool pool(work.workers);  // after the pieces: its threads are joined before the pieces go
   std::size_t at = 0, added = 0, written = 0;
   for (;;) {
     while (at < text.size() && added - written < slots) {
@@ -403,8 +416,8 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
       piece.text = NextPiece(text, at, piece_bytes);
       piece.writer.Clear();
       piece.error = nullptr;
-      pool.Add(piece);
-      if (++added == 2) pool.Start(work.workers);
+      pool.Add(piece, added % slots % static_cast<std::size_t>(work.workers));
+      if (++added == 2) pool.Start();
     }
     if (written == added) break;
     Piece& head = *pieces[written % slots];
