@@ -259,28 +259,35 @@ struct Piece {
 
 // Threads that lay pieces out, each piece by the worker that owns it. A
 // piece's storage always goes to the same worker, so what the worker writes
-// into stays in its own cache rather than moving between cores. Destroyed,
-// the pool stops and joins every thread, on every path.
+// into stays in its own cache rather than moving between cores; and each
+// worker has its own lock, so the job's thread never waits behind another
+// worker's hand-over. Destroyed, the pool stops and joins every thread, on
+// every path.
 class LayoutPool {
  public:
-  explicit LayoutPool(int workers) : wake_(static_cast<std::size_t>(std::max(workers, 1))) {}
+  explicit LayoutPool(int workers) {
+    for (int w = 0; w < std::max(workers, 1); ++w) workers_.push_back(std::make_unique<Worker>());
+  }
   LayoutPool(const LayoutPool&) = delete;
   LayoutPool& operator=(const LayoutPool&) = delete;
   ~LayoutPool() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stop_ = true;
+    for (auto& worker : workers_) {
+      {
+        std::lock_guard<std::mutex> hold(worker->mutex);
+        worker->stop = true;
+      }
+      worker->wake.notify_one();
     }
-    for (std::condition_variable& wake : wake_) wake.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (auto& worker : workers_)
+      if (worker->thread.joinable()) worker->thread.join();
   }
 
-  // The workers; fewer where the system gives no more threads (the job's
-  // thread then lays out the pieces of those that are missing).
+  // Starts the workers; fewer where the system gives no more threads (the
+  // job's thread then lays out the pieces of those that are missing).
   void Start() {
-    for (std::size_t w = 0; w < wake_.size(); ++w) {
+    for (auto& worker : workers_) {
       try {
-        threads_.emplace_back([this, w] { Work(w); });
+        worker->thread = std::thread([w = worker.get()] { Work(*w); });
       } catch (const std::system_error&) {
         break;
       }
@@ -289,61 +296,66 @@ class LayoutPool {
 
   // Queues `piece` for worker `owner` (below the pool's count of workers).
   void Add(Piece& piece, std::size_t owner) {
+    Worker& worker = *workers_[owner];
     {
-      std::lock_guard<std::mutex> hold(mutex_);
+      std::lock_guard<std::mutex> hold(worker.mutex);
       piece.done = false;
       piece.owner = owner;
-      queue_.push_back(&piece);
+      worker.queue.push_back(&piece);
     }
-    wake_[owner].notify_one();
+    worker.wake.notify_one();
   }
 
-  // Returns when `piece` is laid out: by this thread when no worker of its
-  // owner runs (none started yet, or the system gave none).
+  // Returns when `piece` is laid out: by this thread when its owner has no
+  // thread (none started yet, or the system gave none).
   void Finish(Piece& piece) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    auto queued = std::find(queue_.begin(), queue_.end(), &piece);
-    if (queued != queue_.end() && piece.owner >= threads_.size()) {
-      queue_.erase(queued);
-      hold.unlock();
-      piece.Lay();
-      return;
+    Worker& worker = *workers_[piece.owner];
+    std::unique_lock<std::mutex> hold(worker.mutex);
+    if (!worker.thread.joinable()) {
+      auto queued = std::find(worker.queue.begin(), worker.queue.end(), &piece);
+      if (queued != worker.queue.end()) {
+        worker.queue.erase(queued);
+        hold.unlock();
+        piece.Lay();
+        return;
+      }
     }
-    done_.wait(hold, [&] { return piece.done; });
+    worker.done.wait(hold, [&] { return piece.done; });
   }
 
  private:
-  void Work(std::size_t w) {
+  struct Worker {
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::deque<Piece*> queue;  // in the order of the stream
+    bool stop = false;
+    std::thread thread;
+  };
+
+  static void Work(Worker& worker) {
     for (;;) {
       Piece* piece = nullptr;
       {
-        std::unique_lock<std::mutex> hold(mutex_);
-        wake_[w].wait(hold, [&] {
-          if (stop_) return true;
-          auto mine = std::find_if(queue_.begin(), queue_.end(), [&](Piece* p) { return p->owner == w; });
-          if (mine == queue_.end()) return false;
-          piece = *mine;
-          queue_.erase(mine);
-          return true;
-        });
-        if (stop_) return;
+        std::unique_lock<std::mutex> hold(worker.mutex);
+        worker.wake.wait(hold, [&] { return worker.stop || !worker.queue.empty(); });
+        if (worker.stop) return;
+        piece = worker.queue.front();
+        worker.queue.pop_front();
       }
       piece->Lay();
       {
-        std::lock_guard<std::mutex> hold(mutex_);
+        std::lock_guard<std::mutex> hold(worker.mutex);
         piece->done = true;
       }
-      done_.notify_one();  // only the job's thread waits
+      worker.done.notify_one();  // only the job's thread waits
     }
   }
 
-  std::mutex mutex_;
-  std::vector<std::condition_variable> wake_;  // one per worker
-  std::condition_variable done_;
-  std::deque<Piece*> queue_;  // in the order of the stream
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Worker>> workers_;
 };
+
+constexpr std::size_t kPiecesPerWorker = 3;
+constexpr std::size_t kFirstPieceBytes = std::size_t{1} << 16;
 
 // The next piece of `text` from `at`: about `size` bytes, cut after the last
 // form feed within them (or the first after them, or at the end).
@@ -368,11 +380,12 @@ int StrokeWeightOf(int darkness) { return darkness >= 0 && darkness <= 3 ? 2 * d
 
 PclWork DefaultPclWork() {
   // The writing thread and up to four beside it: the kernel's copy of the
-  // output bounds the job before more would help. A piece's stream stays
-  // within a core's own cache; far smaller ones cost more in hand-overs
-  // than they save.
+  // output bounds the job before more would help. Pieces of a megabyte:
+  // each costs the writing thread a wake-up of its worker, so much smaller
+  // ones cost more than they save, and the stream of one still stays in the
+  // caches.
   const unsigned cores = std::thread::hardware_concurrency();
-  return {std::size_t{1} << 19, static_cast<int>(std::clamp(cores, 1u, 5u)) - 1};
+  return {std::size_t{1} << 20, static_cast<int>(std::clamp(cores, 1u, 5u)) - 1};
 }
 
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
@@ -400,10 +413,10 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
     return;
   }
   // Pieces are laid out ahead by the workers while this thread writes the
-  // streams in order; two per worker are in flight, each used again once
+  // streams in order; a few per worker are in flight, each used again once
   // written, so the memory stays a few pieces' worth. Piece k always goes to
   // worker k mod workers.
-  const std::size_t slots = 2 * static_cast<std::size_t>(work.workers);
+  const std::size_t slots = kPiecesPerWorker * static_cast<std::size_t>(work.workers);
   const std::size_t capacity = piece_bytes + piece_bytes / 2 + 4096;  // a stream is a little longer than its text
   std::vector<std::unique_ptr<Piece>> pieces;
   LayoutPool pool(work.workers);  // after the pieces: its threads are joined before the pieces go
@@ -413,7 +426,8 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
       if (pieces.size() < slots)
         pieces.push_back(std::make_unique<Piece>(*l, legal, duplex, stroke_weight, per_column, capacity));
       Piece& piece = *pieces[added % slots];
-      piece.text = NextPiece(text, at, piece_bytes);
+      // A short first piece: the writing starts as soon as it can.
+      piece.text = NextPiece(text, at, added == 0 ? std::min(piece_bytes, kFirstPieceBytes) : piece_bytes);
       piece.writer.Clear();
       piece.error = nullptr;
       pool.Add(piece, added % slots % static_cast<std::size_t>(work.workers));
