@@ -124,9 +124,10 @@ int MapFile(FileHandle file, MappedBytes& view) {
   if (st.st_size == 0) return 0;
   if (static_cast<std::uintmax_t>(st.st_size) > SIZE_MAX) return EFBIG;
   const auto size = static_cast<std::size_t>(st.st_size);
-  // Populated at once: one call instead of a fault per few pages, which is
-  // what a reader going straight through would take anyway.
-  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, static_cast<int>(file), 0);
+  // Not populated: populating is a long call before the first byte can be
+  // read, while faults come a few pages at a time to whichever threads read
+  // those pages, side by side.
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, static_cast<int>(file), 0);
   if (p == MAP_FAILED) return errno;
   view = {static_cast<const char*>(p), size};
   return 0;
