@@ -415,22 +415,25 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
   // Pieces are laid out ahead by the workers while this thread writes the
   // streams in order; a few per worker are in flight, each used again once
   // written, so the memory stays a few pieces' worth. Piece k always goes to
-  // worker k mod workers.
+  // worker k mod workers. The pieces are all made before the workers start:
+  // making one maps memory, which would wait on the workers' page faults.
   const std::size_t slots = kPiecesPerWorker * static_cast<std::size_t>(work.workers);
   const std::size_t capacity = piece_bytes + piece_bytes / 2 + 4096;  // a stream is a little longer than its text
   std::vector<std::unique_ptr<Piece>> pieces;
+  for (std::size_t i = 0; i < slots; ++i)
+    pieces.push_back(std::make_unique<Piece>(*l, legal, duplex, stroke_weight, per_column, capacity));
   LayoutPool pool(work.workers);  // after the pieces: its threads are joined before the pieces go
   std::size_t at = 0, added = 0, written = 0;
   for (;;) {
     while (at < text.size() && added - written < slots) {
-      if (pieces.size() < slots)
-        pieces.push_back(std::make_unique<Piece>(*l, legal, duplex, stroke_weight, per_column, capacity));
       Piece& piece = *pieces[added % slots];
-      // A short first piece: the writing starts as soon as it can.
-      piece.text = NextPiece(text, at, added == 0 ? std::min(piece_bytes, kFirstPieceBytes) : piece_bytes);
+      // Short first pieces, each twice the one before: the writing starts as
+      // soon as it can, and never waits long for the next piece.
+      const std::size_t ramp = added < 16 ? kFirstPieceBytes << added : piece_bytes;
+      piece.text = NextPiece(text, at, std::min(piece_bytes, ramp));
       piece.writer.Clear();
       piece.error = nullptr;
-      pool.Add(piece, added % slots % static_cast<std::size_t>(work.workers));
+      pool.Add(piece, added % static_cast<std::size_t>(work.workers));
       if (++added == 2) pool.Start();
     }
     if (written == added) break;
