@@ -241,7 +241,8 @@ struct Piece {
       : writer(nullptr, layout, legal, duplex, stroke_weight, capacity), pages{per_column, {}} {
     pages.lines.reserve(kMaxPageLines);
   }
-  std::string_view text;
+  std::string_view text;  // of `file`
+  const MappedFile* file = nullptr;
   PclPageWriter writer;
   PageLayer pages;
   bool done = false;      // under the pool's lock
@@ -251,6 +252,7 @@ struct Piece {
   void Lay() {
     try {
       pages.Lay(text, writer);
+      file->Forget(text);  // by this thread, beside the others: the unmapping at the end is short
     } catch (...) {
       error = std::current_exception();
     }
@@ -431,6 +433,7 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
       // soon as it can, and never waits long for the next piece.
       const std::size_t ramp = added < 16 ? kFirstPieceBytes << added : piece_bytes;
       piece.text = NextPiece(text, at, std::min(piece_bytes, ramp));
+      piece.file = &in;
       piece.writer.Clear();
       piece.error = nullptr;
       pool.Add(piece, added % static_cast<std::size_t>(work.workers));

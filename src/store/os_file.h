@@ -58,6 +58,10 @@ struct MappedBytes {
 // its reader reads it instead.
 int MapFile(FileHandle file, MappedBytes& view);
 int UnmapFile(const MappedBytes& view);
+// The mapped bytes [data, data + size) of a view are read and not wanted
+// again soon: the whole pages among them may leave the process (a later read
+// maps them again, with the same bytes), so the unmapping has less to undo.
+void ForgetMappedPages(const char* data, std::size_t size);
 
 // Renames `from` to `to`, replacing `to` when it exists, in one step (on
 // Windows written through to the disk before it returns).

@@ -116,7 +116,8 @@ TEST(LineReader, TheConventionsHoldAcrossChunksAndSkipPassesOverLines) {
 }
 
 // Mapped or, where the system will not map, read: the same bytes, and the
-// same messages as every other read.
+// same messages as every other read. Bytes forgotten (a part, then all) are
+// still the file's when read again, mapped or copied.
 TEST(MappedFile, HoldsTheFileBytesHoweverTheyAreHad) {
   TempDir dir;
   std::string big(3 * 65536 + 17, '\0');
@@ -140,6 +141,9 @@ TEST(MappedFile, HoldsTheFileBytesHoweverTheyAreHad) {
     MappedFile m(dir / c.file);
     EXPECT_EQ(m.bytes(), c.want);
     EXPECT_EQ(m.mapped(), c.mapped);
+    m.Forget(m.bytes().substr(std::min<std::size_t>(m.bytes().size(), 5), 2 * 65536));
+    m.Forget(m.bytes());
+    EXPECT_EQ(m.bytes(), c.want);
   }
   try {
     MappedFile m(dir / "missing.bin");

@@ -133,6 +133,14 @@ int MapFile(FileHandle file, MappedBytes& view) {
   return 0;
 }
 
+void ForgetMappedPages(const char* data, std::size_t size) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  // A failure leaves the pages mapped, which is only slower.
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 int UnmapFile(const MappedBytes& view) {
   if (view.data == nullptr) return 0;
   return ::munmap(const_cast<char*>(view.data), view.size) == 0 ? 0 : errno;

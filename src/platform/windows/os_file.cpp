@@ -145,6 +145,9 @@ int MapFile(FileHandle file, MappedBytes& view) {
   return 0;
 }
 
+// Nothing to do: the pages leave with the view.
+void ForgetMappedPages(const char*, std::size_t) {}
+
 int UnmapFile(const MappedBytes& view) {
   if (view.data == nullptr) return 0;
   return UnmapViewOfFile(view.data) ? 0 : LastError();
