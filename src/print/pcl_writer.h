@@ -27,7 +27,7 @@ struct PclWork {
   std::size_t piece_bytes;
   int workers;
 };
-// Pieces of a size that stays in the cache, and a worker for each core
+// Pieces of half a megabyte, and a worker for each core the process may use
 // beside the writing thread, up to four.
 PclWork DefaultPclWork();
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,

@@ -88,4 +88,8 @@ bool IsRegularFile(const std::filesystem::path& path);
 // Creates the folder `path`; EEXIST when something of that name is there.
 int MakeFolder(const std::filesystem::path& path);
 
+// The processor cores this process may run on (at least 1): those of its
+// affinity, which a container or a `taskset` may keep below the machine's.
+unsigned UsableCores();
+
 }  // namespace pm::os

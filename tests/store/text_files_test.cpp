@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/os_file.h"
 #include "support/faulty_file_layer.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -152,6 +158,21 @@ TEST(MappedFile, HoldsTheFileBytesHoweverTheyAreHad) {
     EXPECT_EQ(std::string(e.what()).rfind("File not found", 0), 0u) << e.what();
   }
 }
+
+#ifdef __linux__
+// A thread kept to one core may use one, however many the machine has.
+TEST(UsableCores, FollowTheAffinity) {
+  unsigned alone = 0;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) alone = os::UsableCores();
+  }).join();
+  EXPECT_EQ(alone, 1u);
+  EXPECT_GE(os::UsableCores(), 1u);
+}
+#endif
 
 TEST(OutFile, PiecesOfAnySizeArriveInOrder) {
   TempDir dir;
