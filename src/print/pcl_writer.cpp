@@ -382,14 +382,15 @@ std::string_view NextPiece(std::string_view text, std::size_t& at, std::size_t s
 int StrokeWeightOf(int darkness) { return darkness >= 0 && darkness <= 3 ? 2 * darkness : kDefaultStrokeWeight; }
 
 PclWork DefaultPclWork() {
-  // The writing thread and up to four beside it, on the cores the process
+  // The writing thread and up to three beside it, on the cores the process
   // may use: the kernel's copy of the output bounds the job before more
-  // would help, and one core lays the pages out alone. Pieces of half a
-  // megabyte: each costs the writing thread a wake-up of its worker, so
-  // much smaller ones cost more than they save, while larger ones touch
-  // more memory, which the job faults in and gives back.
+  // would help (a fourth only adds its start and its pieces' memory), and
+  // one core lays the pages out alone. Pieces of half a megabyte: each
+  // costs the writing thread a wake-up of its worker, so much smaller ones
+  // cost more than they save, while larger ones touch more memory, which
+  // the job faults in and gives back.
   const unsigned cores = os::UsableCores();
-  return {std::size_t{1} << 19, static_cast<int>(std::clamp(cores, 1u, 5u)) - 1};
+  return {std::size_t{1} << 19, static_cast<int>(std::clamp(cores, 1u, 4u)) - 1};
 }
 
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,

@@ -28,7 +28,7 @@ struct PclWork {
   int workers;
 };
 // Pieces of half a megabyte, and a worker for each core the process may use
-// beside the writing thread, up to four.
+// beside the writing thread, up to three.
 PclWork DefaultPclWork();
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
                   bool duplex, int stroke_weight, const PclWork& work);
