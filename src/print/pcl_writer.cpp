@@ -1,15 +1,22 @@
 #include "print/pcl_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "print/column_split.h"
 #include "print/print_page_reader.h"
 #include "store/files.h"
+#include "store/os_file.h"
 
 namespace pm {
 namespace {
@@ -41,15 +48,21 @@ const PclLayout* LayoutFor(char letter) {
   }
 }
 
+// Lays pages out into a buffer of its own: each byte is copied once, from
+// the print file's bytes to the buffer. With a file the buffer goes to it
+// whenever it is full; without one it grows, and holds the stream of all the
+// pages written since Clear().
 class PclPageWriter {
  public:
-  PclPageWriter(OutFile& out, const PclLayout& layout, bool legal, bool duplex, int stroke_weight)
+  PclPageWriter(OutFile* out, const PclLayout& layout, bool legal, bool duplex, int stroke_weight,
+                std::size_t capacity = kFileBufferSize)
       : out_(out),
         layout_(layout),
         legal_(legal),
         duplex_(duplex),
         weight_(static_cast<char>('0' + stroke_weight)),
-        buffer_(new char[kBufferSize]) {}
+        buffer_(new char[capacity]),
+        capacity_(capacity) {}
 
   void WritePage(const std::vector<std::string_view>& lines, int columns) {
     FindBlocks(lines, blocks_);
@@ -92,20 +105,35 @@ class PclPageWriter {
 
   // What is in the buffer goes to the file.
   void Flush() {
-    out_.Write(buffer_.get(), used_);
+    out_->Write(buffer_.get(), used_);
     used_ = 0;
   }
 
+  std::string_view Output() const { return {buffer_.get(), used_}; }
+  void Clear() { used_ = 0; }
+
  private:
-  // The stream is built in a buffer of its own, large enough that the file
-  // takes it as it is: each byte is copied once, from the print file's
-  // buffer to this one.
-  static constexpr std::size_t kBufferSize = 1 << 19;
+  // Large enough that the file takes the buffer as it is.
+  static constexpr std::size_t kFileBufferSize = 1 << 19;
   static constexpr std::size_t kLongestPiece = 128;  // a command, or a line with its move
   static constexpr std::size_t kTailRoom = 16;       // "v0", x and "H", copied whole
 
+  // Makes room for `n` (at most kLongestPiece) more bytes.
+  void Room(std::size_t n) {
+    if (used_ + n <= capacity_) return;
+    if (out_) {
+      Flush();
+      return;
+    }
+    const std::size_t capacity = std::max(2 * capacity_, used_ + n);
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    std::memcpy(larger.get(), buffer_.get(), used_);
+    buffer_ = std::move(larger);
+    capacity_ = capacity;
+  }
+
   void Put(std::string_view bytes) {
-    if (used_ + bytes.size() > kBufferSize) Flush();
+    Room(bytes.size());
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
@@ -130,7 +158,7 @@ class PclPageWriter {
     const std::size_t tail_size = static_cast<std::size_t>(tail_end - tail);
     int y = kFirstLineY;
     ForEachColumnLine(lines, blocks, split, c, [&](std::string_view text) {
-      if (used_ + kLongestPiece > kBufferSize) Flush();
+      Room(kLongestPiece);
       // The move (the separator line is only a move), built in place.
       char* p = buffer_.get() + used_;
       std::memcpy(p, "\x1b&a0", 4);
@@ -179,37 +207,248 @@ class PclPageWriter {
     return p;
   }
 
-  OutFile& out_;
+  OutFile* out_;  // none: the buffer grows
   const PclLayout& layout_;
   bool legal_, duplex_;
   char weight_;                // one digit
   std::vector<Block> blocks_;  // of the page, kept for their storage
   SplitChooser chooser_;
-  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes, not cleared: a short stream touches only what it uses
+  std::unique_ptr<char[]> buffer_;  // not cleared: a short stream touches only what it uses
+  std::size_t capacity_;
   std::size_t used_ = 0;
 };
+
+// Every page of `text` (print-file bytes that end where a page ends), laid
+// out by `writer`. Pages depend on nothing before them, so any cut where a
+// page ends gives the same stream.
+struct PageLayer {
+  int per_column;
+  std::vector<std::string_view> lines;
+
+  void Lay(std::string_view text, PclPageWriter& writer) {
+    MemoryPageReader reader(text);
+    while (!reader.AtEnd()) {
+      reader.ReadPage(lines);
+      if (lines.empty()) continue;
+      writer.WritePage(lines, ColumnCount(static_cast<int>(lines.size()), per_column));
+    }
+  }
+};
+
+// A piece of the print file and its stream, laid out by any one thread and
+// written by the job's own.
+struct Piece {
+  Piece(const PclLayout& layout, bool legal, bool duplex, int stroke_weight, int per_column, std::size_t capacity)
+      : writer(nullptr, layout, legal, duplex, stroke_weight, capacity), pages{per_column, {}} {
+    pages.lines.reserve(kMaxPageLines);
+  }
+  std::string_view text;  // of `file`
+  const MappedFile* file = nullptr;
+  PclPageWriter writer;
+  PageLayer pages;
+  bool done = false;      // under the pool's lock
+  std::size_t owner = 0;  // the worker that lays it out
+  std::exception_ptr error;
+
+  void Lay() {
+    try {
+      pages.Lay(text, writer);
+      file->Forget(text);  // by this thread, beside the others: the unmapping at the end is short
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+};
+
+// Threads that lay pieces out, each piece by the worker that owns it. A
+// piece's storage always goes to the same worker, so what the worker writes
+// into stays in its own cache rather than moving between cores; and each
+// worker has its own lock, so the job's thread never waits behind another
+// worker's hand-over. Destroyed, the pool stops and joins every thread, on
+// every path.
+class LayoutPool {
+ public:
+  explicit LayoutPool(int workers) {
+    for (int w = 0; w < std::max(workers, 1); ++w) workers_.push_back(std::make_unique<Worker>());
+  }
+  LayoutPool(const LayoutPool&) = delete;
+  LayoutPool& operator=(const LayoutPool&) = delete;
+  ~LayoutPool() {
+    for (auto& worker : workers_) {
+      {
+        std::lock_guard<std::mutex> hold(worker->mutex);
+        worker->stop = true;
+      }
+      worker->wake.notify_one();
+    }
+    for (auto& worker : workers_)
+      if (worker->thread.joinable()) worker->thread.join();
+  }
+
+  // Starts the workers; fewer where the system gives no more threads (the
+  // job's thread then lays out the pieces of those that are missing).
+  void Start() {
+    for (auto& worker : workers_) {
+      try {
+        worker->thread = std::thread([w = worker.get()] { Work(*w); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+
+  // Queues `piece` for worker `owner` (below the pool's count of workers).
+  void Add(Piece& piece, std::size_t owner) {
+    Worker& worker = *workers_[owner];
+    {
+      std::lock_guard<std::mutex> hold(worker.mutex);
+      piece.done = false;
+      piece.owner = owner;
+      worker.queue.push_back(&piece);
+    }
+    worker.wake.notify_one();
+  }
+
+  // Returns when `piece` is laid out: by this thread when its owner has no
+  // thread (none started yet, or the system gave none).
+  void Finish(Piece& piece) {
+    Worker& worker = *workers_[piece.owner];
+    std::unique_lock<std::mutex> hold(worker.mutex);
+    if (!worker.thread.joinable()) {
+      auto queued = std::find(worker.queue.begin(), worker.queue.end(), &piece);
+      if (queued != worker.queue.end()) {
+        worker.queue.erase(queued);
+        hold.unlock();
+        piece.Lay();
+        return;
+      }
+    }
+    worker.done.wait(hold, [&] { return piece.done; });
+  }
+
+ private:
+  struct Worker {
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::deque<Piece*> queue;  // in the order of the stream
+    bool stop = false;
+    std::thread thread;
+  };
+
+  static void Work(Worker& worker) {
+    for (;;) {
+      Piece* piece = nullptr;
+      {
+        std::unique_lock<std::mutex> hold(worker.mutex);
+        worker.wake.wait(hold, [&] { return worker.stop || !worker.queue.empty(); });
+        if (worker.stop) return;
+        piece = worker.queue.front();
+        worker.queue.pop_front();
+      }
+      piece->Lay();
+      {
+        std::lock_guard<std::mutex> hold(worker.mutex);
+        piece->done = true;
+      }
+      worker.done.notify_one();  // only the job's thread waits
+    }
+  }
+
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+constexpr std::size_t kPiecesPerWorker = 3;
+constexpr std::size_t kFirstPieceBytes = std::size_t{1} << 16;
+
+// The next piece of `text` from `at`: about `size` bytes, cut after the last
+// form feed within them (or the first after them, or at the end).
+std::string_view NextPiece(std::string_view text, std::size_t& at, std::size_t size) {
+  const std::size_t from = at;
+  std::size_t cut = text.size();
+  if (text.size() - from > size) {
+    std::size_t ff = text.substr(from, size).rfind('\f');
+    if (ff != std::string_view::npos) {
+      cut = from + ff + 1;
+    } else if ((ff = text.find('\f', from + size)) != std::string_view::npos) {
+      cut = ff + 1;
+    }
+  }
+  at = cut;
+  return text.substr(from, cut - from);
+}
 
 }  // namespace
 
 int StrokeWeightOf(int darkness) { return darkness >= 0 && darkness <= 3 ? 2 * darkness : kDefaultStrokeWeight; }
 
+PclWork DefaultPclWork() {
+  // The writing thread and up to three beside it, on the cores the process
+  // may use: the kernel's copy of the output bounds the job before more
+  // would help (a fourth only adds its start and its pieces' memory), and
+  // one core lays the pages out alone. Pieces of half a megabyte: each
+  // costs the writing thread a wake-up of its worker, so much smaller ones
+  // cost more than they save, while larger ones touch more memory, which
+  // the job faults in and gives back.
+  const unsigned cores = os::UsableCores();
+  return {std::size_t{1} << 19, static_cast<int>(std::clamp(cores, 1u, 4u)) - 1};
+}
+
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
                   bool duplex, int stroke_weight) {
+  PclPrintFile(prn, pcl, layout, legal, duplex, stroke_weight, DefaultPclWork());
+}
+
+void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
+                  bool duplex, int stroke_weight, const PclWork& work) {
   const PclLayout* l = LayoutFor(layout);
   if (!l) return;
   if (stroke_weight < 0 || stroke_weight > 9) stroke_weight = kDefaultStrokeWeight;  // one digit, never a sign
-  PrintPageReader reader(prn, /*stx_breaks=*/false, /*map_box_chars=*/false);
+  MappedFile in(prn);
   OutFile out(pcl);
-  PclPageWriter writer(out, *l, legal, duplex, stroke_weight);
-  int per_column = legal ? l->lines_legal : l->lines_letter;
-  std::vector<std::string_view> lines;  // views of the reader's buffer: no copy of the text
-  lines.reserve(kMaxPageLines);
-  while (!reader.AtEnd()) {
-    reader.ReadPage(lines);
-    if (lines.empty()) continue;
-    writer.WritePage(lines, ColumnCount(static_cast<int>(lines.size()), per_column));
+  const std::string_view text = in.bytes();
+  const int per_column = legal ? l->lines_legal : l->lines_letter;
+  const std::size_t piece_bytes = std::max<std::size_t>(work.piece_bytes, 1);
+  if (work.workers <= 0 || text.size() <= piece_bytes) {
+    PclPageWriter writer(&out, *l, legal, duplex, stroke_weight);
+    PageLayer pages{per_column, {}};
+    pages.lines.reserve(kMaxPageLines);
+    pages.Lay(text, writer);
+    writer.Flush();
+    out.Close();
+    return;
   }
-  writer.Flush();
+  // Pieces are laid out ahead by the workers while this thread writes the
+  // streams in order; a few per worker are in flight, each used again once
+  // written, so the memory stays a few pieces' worth. Piece k always goes to
+  // worker k mod workers. The pieces are all made before the workers start:
+  // making one maps memory, which would wait on the workers' page faults.
+  const std::size_t slots = kPiecesPerWorker * static_cast<std::size_t>(work.workers);
+  const std::size_t capacity = piece_bytes + piece_bytes / 2 + 4096;  // a stream is a little longer than its text
+  std::vector<std::unique_ptr<Piece>> pieces;
+  for (std::size_t i = 0; i < slots; ++i)
+    pieces.push_back(std::make_unique<Piece>(*l, legal, duplex, stroke_weight, per_column, capacity));
+  LayoutPool pool(work.workers);  // after the pieces: its threads are joined before the pieces go
+  std::size_t at = 0, added = 0, written = 0;
+  for (;;) {
+    while (at < text.size() && added - written < slots) {
+      Piece& piece = *pieces[added % slots];
+      // Short first pieces, each twice the one before: the writing starts as
+      // soon as it can, and never waits long for the next piece.
+      const std::size_t ramp = added < 16 ? kFirstPieceBytes << added : piece_bytes;
+      piece.text = NextPiece(text, at, std::min(piece_bytes, ramp));
+      piece.file = &in;
+      piece.writer.Clear();
+      piece.error = nullptr;
+      pool.Add(piece, added % static_cast<std::size_t>(work.workers));
+      if (++added == 2) pool.Start();
+    }
+    if (written == added) break;
+    Piece& head = *pieces[written % slots];
+    pool.Finish(head);
+    if (head.error) std::rethrow_exception(head.error);
+    out.Write(head.writer.Output());
+    ++written;
+  }
   out.Close();
 }
 

@@ -1,5 +1,6 @@
 // The PCL 5 page writer.
 #pragma once
+#include <cstddef>
 #include <filesystem>
 
 namespace pm {
@@ -17,5 +18,19 @@ int StrokeWeightOf(int darkness);
 // `stroke_weight` (0 to 6). Throws FileError.
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
                   bool duplex, int stroke_weight = kDefaultStrokeWeight);
+
+// How the writer shares the work out: the print file is cut, where pages
+// end, into pieces of about `piece_bytes`, which `workers` threads lay out
+// while the calling thread writes their streams in order (0 workers: the
+// calling thread does all). The stream is the same however it is shared.
+struct PclWork {
+  std::size_t piece_bytes;
+  int workers;
+};
+// Pieces of half a megabyte, and a worker for each core the process may use
+// beside the writing thread, up to three.
+PclWork DefaultPclWork();
+void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
+                  bool duplex, int stroke_weight, const PclWork& work);
 
 }  // namespace pm

@@ -105,6 +105,21 @@ void PrintPageReader::ReadPage(std::vector<std::string>& lines) {
   }
 }
 
+bool PrintPageReader::Refill(std::size_t keep) {
+  if (eof_) return false;
+  const std::size_t kept = size_ - keep;
+  if (keep == 0 && kept == buffer_.size()) {
+    buffer_.resize(buffer_.size() * 2);  // one page fills the buffer: a larger one
+  } else if (kept > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + keep, kept);
+  }
+  const std::size_t got = file_.Read(buffer_.data() + kept, buffer_.size() - kept);
+  size_ = kept + got;
+  pos_ = 0;
+  if (got == 0) eof_ = true;
+  return got > 0;
+}
+
 namespace {
 
 // The first byte at or after `p` that `special` marks. The bytes that end a
@@ -140,88 +155,97 @@ const unsigned char* FindSpecial(const unsigned char* p, const unsigned char* en
   return p;
 }
 
-}  // namespace
-
-bool PrintPageReader::Refill(std::size_t keep) {
-  if (eof_) return false;
-  const std::size_t kept = size_ - keep;
-  if (keep == 0 && kept == buffer_.size()) {
-    buffer_.resize(buffer_.size() * 2);  // one page fills the buffer: a larger one
-  } else if (kept > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + keep, kept);
+// Reads the page that starts at `p` into `lines`, as views of [p, end) (and
+// of `joined`, for lines a lone LF cut in two). Returns the byte after the
+// page's break, or `end` when the bytes end the page (`at_end`: the file
+// ends there); nullptr when they end inside it and more of the file follows.
+const unsigned char* ScanPage(const unsigned char* p, const unsigned char* end, bool at_end,
+                              const std::array<bool, 256>& special, std::vector<std::string_view>& lines,
+                              std::deque<std::string>& joined) {
+  lines.clear();
+  joined.clear();
+  const unsigned char* line = p;  // where the current line's text starts
+  std::string* join = nullptr;    // the line's copy, once a lone LF cut it
+  bool in_line = false;
+  auto text = [&](const unsigned char* to) {
+    const std::size_t have = join ? join->size() : 0;
+    return std::min<std::size_t>(static_cast<std::size_t>(to - line), kMaxLineChars - have);
+  };
+  auto store = [&](const unsigned char* to) {
+    if (lines.size() >= kMaxPageLines) return;
+    if (join) [[unlikely]] {
+      join->append(reinterpret_cast<const char*>(line), text(to));
+      lines.emplace_back(*join);
+    } else {
+      lines.emplace_back(reinterpret_cast<const char*>(line),
+                         std::min<std::size_t>(static_cast<std::size_t>(to - line), kMaxLineChars));
+    }
+  };
+  for (;;) {
+    const unsigned char* q = FindSpecial(p, end, special);
+    if (q == end) {
+      if (q > p) in_line = true;
+      if (!at_end) return nullptr;
+      // The end of the file ends the line and the page.
+      if (in_line) store(q);
+      return end;
+    }
+    in_line = true;
+    const unsigned char c = *q;
+    if (c == '\n') {
+      // Ignored: a line that goes on after it is no longer one run of bytes.
+      if (q > line || join) {
+        if (!join) join = &joined.emplace_back();
+        join->append(reinterpret_cast<const char*>(line), text(q));
+      }
+      line = p = q + 1;
+      continue;
+    }
+    if (c == '\r') {
+      store(q);
+      join = nullptr;
+      in_line = false;
+      line = p = q + 1;
+      if (p < end && *p == '\n') {  // the usual CR LF: the LF is a byte of the next line, and ignored
+        in_line = true;
+        line = ++p;
+      }
+      continue;
+    }
+    return q + 1;  // a page break: the line read so far is dropped
   }
-  const std::size_t got = file_.Read(buffer_.data() + kept, buffer_.size() - kept);
-  size_ = kept + got;
-  pos_ = 0;
-  if (got == 0) eof_ = true;
-  return got > 0;
 }
+
+std::array<bool, 256> SpecialBytes(bool stx_breaks) {
+  std::array<bool, 256> special{};
+  special['\r'] = special['\n'] = special['\f'] = true;
+  if (stx_breaks) special['\x02'] = true;
+  return special;
+}
+
+}  // namespace
 
 void PrintPageReader::ReadPage(std::vector<std::string_view>& lines) {
   // A page is read from its first byte again whenever the buffer ends inside
   // it: once a buffer at most, so the page's lines always view one buffer.
   for (;;) {
-    lines.clear();
-    joined_.clear();
     const auto* data = reinterpret_cast<const unsigned char*>(buffer_.data());
-    const unsigned char* end = data + size_;
-    const unsigned char* p = data + pos_;
-    const unsigned char* line = p;  // where the current line's text starts
-    std::string* join = nullptr;    // the line's copy, once a lone LF cut it
-    bool in_line = false;
-    auto text = [&](const unsigned char* to) {
-      const std::size_t have = join ? join->size() : 0;
-      return std::min<std::size_t>(static_cast<std::size_t>(to - line), kMaxLineChars - have);
-    };
-    auto store = [&](const unsigned char* to) {
-      if (lines.size() >= kMaxPageLines) return;
-      if (join) [[unlikely]] {
-        join->append(reinterpret_cast<const char*>(line), text(to));
-        lines.emplace_back(*join);
-      } else {
-        lines.emplace_back(reinterpret_cast<const char*>(line),
-                           std::min<std::size_t>(static_cast<std::size_t>(to - line), kMaxLineChars));
-      }
-    };
-    for (;;) {
-      const unsigned char* q = FindSpecial(p, end, special_);
-      if (q == end) {
-        if (q > p) in_line = true;
-        if (!eof_) {
-          Refill(pos_);  // the page moves to the front of the buffer: read it again
-          break;
-        }
-        // The end of the file ends the line and the page.
-        if (in_line) store(q);
-        pos_ = size_;
-        return;
-      }
-      in_line = true;
-      const unsigned char c = *q;
-      if (c == '\n') {
-        // Ignored: a line that goes on after it is no longer one run of bytes.
-        if (q > line || join) {
-          if (!join) join = &joined_.emplace_back();
-          join->append(reinterpret_cast<const char*>(line), text(q));
-        }
-        line = p = q + 1;
-        continue;
-      }
-      if (c == '\r') {
-        store(q);
-        join = nullptr;
-        in_line = false;
-        line = p = q + 1;
-        if (p < end && *p == '\n') {  // the usual CR LF: the LF is a byte of the next line, and ignored
-          in_line = true;
-          line = ++p;
-        }
-        continue;
-      }
-      pos_ = static_cast<std::size_t>(q + 1 - data);  // a page break: the line read so far is dropped
+    const unsigned char* next = ScanPage(data + pos_, data + size_, eof_, special_, lines, joined_);
+    if (next) {
+      pos_ = static_cast<std::size_t>(next - data);
       return;
     }
+    Refill(pos_);  // the page moves to the front of the buffer: read it again
   }
+}
+
+MemoryPageReader::MemoryPageReader(std::string_view bytes, bool stx_breaks)
+    : at_(reinterpret_cast<const unsigned char*>(bytes.data())),
+      end_(at_ + bytes.size()),
+      special_(SpecialBytes(stx_breaks)) {}
+
+void MemoryPageReader::ReadPage(std::vector<std::string_view>& lines) {
+  at_ = ScanPage(at_, end_, /*at_end=*/true, special_, lines, joined_);
 }
 
 }  // namespace pm

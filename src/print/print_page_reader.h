@@ -58,4 +58,23 @@ class PrintPageReader {
   std::deque<std::string> joined_;  // lines a lone LF cut in two, for the views
 };
 
+// The same reading (without the box-character mapping) of print-file bytes
+// held whole in memory, whose end is the file's end: a mapped file, or a
+// piece of one that ends where a page does. The lines view the bytes.
+class MemoryPageReader {
+ public:
+  explicit MemoryPageReader(std::string_view bytes, bool stx_breaks = false);
+
+  bool AtEnd() const { return at_ == end_; }
+  // As PrintPageReader::ReadPage; the views stay valid until the next call
+  // (those of the bytes as long as the bytes).
+  void ReadPage(std::vector<std::string_view>& lines);
+
+ private:
+  const unsigned char* at_;
+  const unsigned char* end_;
+  std::array<bool, 256> special_;
+  std::deque<std::string> joined_;
+};
+
 }  // namespace pm

@@ -49,6 +49,10 @@ MappedFile::MappedFile(const fs::path& path) : path_(path) {
   view_ = {copy_.data(), copy_.size()};
 }
 
+void MappedFile::Forget(std::string_view part) const {
+  if (mapped()) os::ForgetMappedPages(part.data(), part.size());
+}
+
 MappedFile::~MappedFile() {
   if (mapped()) Files().Unmap(view_);
 }

@@ -47,6 +47,10 @@ class MappedFile {
 
   std::string_view bytes() const { return {view_.data, view_.size}; }
   bool mapped() const { return copy_.empty() && view_.data != nullptr; }
+  // `part` of bytes() is read and not wanted again soon: a mapped file's
+  // pages of it may leave memory, from the thread that read them, so
+  // unmapping the file at the end is shorter. The bytes stay readable.
+  void Forget(std::string_view part) const;
   const std::filesystem::path& path() const { return path_; }
 
  private:

@@ -58,6 +58,10 @@ struct MappedBytes {
 // its reader reads it instead.
 int MapFile(FileHandle file, MappedBytes& view);
 int UnmapFile(const MappedBytes& view);
+// The mapped bytes [data, data + size) of a view are read and not wanted
+// again soon: the whole pages among them may leave the process (a later read
+// maps them again, with the same bytes), so the unmapping has less to undo.
+void ForgetMappedPages(const char* data, std::size_t size);
 
 // Renames `from` to `to`, replacing `to` when it exists, in one step (on
 // Windows written through to the disk before it returns).
@@ -83,5 +87,9 @@ bool IsReadOnlyFile(const std::filesystem::path& path);
 bool IsRegularFile(const std::filesystem::path& path);
 // Creates the folder `path`; EEXIST when something of that name is there.
 int MakeFolder(const std::filesystem::path& path);
+
+// The processor cores this process may run on (at least 1): those of its
+// affinity, which a container or a `taskset` may keep below the machine's.
+unsigned UsableCores();
 
 }  // namespace pm::os

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "print/print_fixture.h"
+#include "store/file_error.h"
+#include "store/file_layer.h"
+#include "support/faulty_file_layer.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -225,6 +230,103 @@ TEST(PclDarknessTest, AChoiceChangesOnlyTheStrokeWeightField) {
       EXPECT_EQ(pcl(layout, weight), expected) << layout << " weight " << weight;
     }
   }
+}
+
+}  // namespace
+}  // namespace pm
+
+namespace pm {
+namespace {
+
+// A print file with every kind of page boundary a cut can meet: a leading
+// break, empty and all-blank pages, breaks in a row, pages of more than 480
+// lines and of long lines, a lone LF, a CR without LF, the break as the
+// first and the last byte of a line, and no break at the end.
+std::string AwkwardPrintFile() {
+  const std::string pages[] = {
+      "",
+      test::BlocksPage({30, 40}),
+      "",
+      "   \r\n\r\n\x01\r\n",
+      test::FourBlockPage(181),
+      test::TextBlock(500, "m"),
+      std::string(100, 'w') + "\r\n\xC9\x02\r\nshort\n line\rlast",
+      "dropped",
+      test::BlocksPage({3, 1, 2, 1, 5}) + "dropped too",
+      test::FourBlockPage(91) + "\r\n",
+  };
+  std::string text;
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& page : pages) text += page + "\f";
+  return text + test::BlocksPage({12, 9});  // the file ends inside a page
+}
+
+struct Job {
+  char layout;
+  bool legal, duplex;
+};
+const Job kJobs[] = {{'G', false, false}, {'G', true, false}, {'H', false, true},
+                     {'H', true, true},   {'J', true, false}, {'I', false, true}};
+
+TEST(PclWorkTest, TheStreamIsTheSameWhereverThePrintFileIsCut) {
+  test::TempDir dir;
+  const auto prn = dir / "Pacemark.PRN", pcl = dir / "Pacemark.PCL";
+  std::string text = AwkwardPrintFile();
+  for (const std::string& ending : {std::string(), std::string("\f"), std::string("\r\n")}) {
+    test::WriteAll(prn, text + ending);
+    for (const Job& job : kJobs) {
+      PclPrintFile(prn, pcl, job.layout, job.legal, job.duplex, kDefaultStrokeWeight, {1 << 30, 0});
+      const std::string alone = test::ReadAll(pcl);
+      ASSERT_GT(alone.size(), 10000u);
+      // Pieces of one page each (a cut after every break), of a few pages,
+      // and of many; one worker and more than the pieces in flight.
+      for (const PclWork work : {PclWork{1, 1}, PclWork{1, 3}, PclWork{300, 2}, PclWork{2000, 3}, PclWork{6000, 4}}) {
+        PclPrintFile(prn, pcl, job.layout, job.legal, job.duplex, kDefaultStrokeWeight, work);
+        EXPECT_TRUE(test::ReadAll(pcl) == alone)
+            << job.layout << " legal " << job.legal << " duplex " << job.duplex << " pieces " << work.piece_bytes
+            << " workers " << work.workers << " ending " << ending.size();
+      }
+    }
+  }
+}
+
+std::size_t ThreadCount() {
+  const std::filesystem::path tasks = "/proc/self/task";  // where the system shows them
+  if (!std::filesystem::exists(tasks)) return 0;
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+}
+
+TEST(PclWorkTest, AFailedWriteEndsTheJobWithTheFileErrorAndNoThreadLeft) {
+  test::TempDir dir;
+  const auto prn = dir / "Pacemark.PRN", pcl = dir / "Pacemark.PCL";
+  std::string text;
+  while (text.size() < 700000) text += AwkwardPrintFile() + "\f";
+  test::WriteAll(prn, text);
+  auto failure = [&](std::size_t nth, const PclWork& work) {
+    test::FaultyFileLayer layer;
+    layer.FailAt(test::FileCall::kWrite, nth, ENOSPC);
+    ScopedFileLayer in_place(layer);
+    try {
+      PclPrintFile(prn, pcl, 'G', false, false, kDefaultStrokeWeight, work);
+    } catch (const FileError& e) {
+      EXPECT_TRUE(layer.failed());
+      return std::string(e.what());
+    }
+    ADD_FAILURE() << "no error from write " << nth;
+    return std::string();
+  };
+  const std::size_t threads = ThreadCount();
+  const std::string alone = failure(1, {1 << 30, 0});
+  ASSERT_NE(alone.find("Pacemark.PCL"), std::string::npos) << alone;
+  for (std::size_t nth : {1, 2, 6}) {
+    EXPECT_EQ(failure(nth, {3000, 3}), alone) << "write " << nth;
+    EXPECT_EQ(ThreadCount(), threads);
+  }
+  // The next job runs whole.
+  PclPrintFile(prn, pcl, 'G', false, false, kDefaultStrokeWeight, {3000, 3});
+  const std::string pipelined = test::ReadAll(pcl);
+  PclPrintFile(prn, pcl, 'G', false, false, kDefaultStrokeWeight, {1 << 30, 0});
+  EXPECT_TRUE(pipelined == test::ReadAll(pcl));
 }
 
 }  // namespace

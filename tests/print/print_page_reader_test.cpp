@@ -1,5 +1,6 @@
-// The page reader's two forms give the same pages: the copies the driver
-// renderer reads and the views of the buffer the PCL writer reads, across
+// The page reader's forms give the same pages: the copies the driver
+// renderer reads, the views of its buffer, and the views of a file held
+// whole in memory that the PCL writer reads, across
 // line ends of every kind, long lines and pages, and pages that cross the
 // reader's buffer.
 #include "print/print_page_reader.h"
@@ -32,6 +33,19 @@ Pages ByCopies(const std::filesystem::path& file) {
 
 Pages ByViews(const std::filesystem::path& file) {
   PrintPageReader reader(file, false, false);
+  Pages pages;
+  std::vector<std::string_view> lines;
+  while (!reader.AtEnd()) {
+    reader.ReadPage(lines);
+    pages.emplace_back(lines.begin(), lines.end());
+  }
+  return pages;
+}
+
+// The whole file in memory, as the PCL writer reads it.
+Pages InMemory(const std::filesystem::path& file) {
+  MappedFile bytes(file);
+  MemoryPageReader reader(bytes.bytes());
   Pages pages;
   std::vector<std::string_view> lines;
   while (!reader.AtEnd()) {
@@ -75,6 +89,7 @@ TEST_F(PrintPageReaderTest, ViewsReadTheSamePagesAsCopies) {
     const auto file = Write(bytes);
     EXPECT_EQ(ByViews(file), want);
     EXPECT_EQ(ByCopies(file), want);
+    EXPECT_EQ(InMemory(file), want);
   }
 }
 
@@ -95,6 +110,7 @@ TEST_F(PrintPageReaderTest, ViewsMatchCopiesOnPagesThatCrossTheBuffer) {
     const auto file = Write(bytes);
     const Pages views = ByViews(file);
     EXPECT_EQ(views, ByCopies(file)) << "round " << round;
+    EXPECT_EQ(InMemory(file), views) << "round " << round;
     EXPECT_GT(views.size(), 0u);
   }
 }

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/os_file.h"
 #include "store/text_scan.h"
 #include "support/faulty_file_layer.h"
 #include "support/run_command.h"
@@ -118,8 +124,6 @@ TEST(LineReader, TheConventionsHoldAcrossChunksAndSkipPassesOverLines) {
   EXPECT_FALSE(reader.Next(line));
 }
 
-// Mapped or, where the system will not map, read: the same bytes, and the
-// same messages as every other read.
 // The vector search must find what a test of each byte finds, wherever the
 // bytes fall against its blocks and the text's ends, for each kind of pair.
 TEST(TextPlaces, AgreeWithATestOfEachByte) {
@@ -188,6 +192,9 @@ TEST(TextPlaces, LinesAsTheReaderReadsThem) {
   }
 }
 
+// Mapped or, where the system will not map, read: the same bytes, and the
+// same messages as every other read. Bytes forgotten (a part, then all) are
+// still the file's when read again, mapped or copied.
 TEST(MappedFile, HoldsTheFileBytesHoweverTheyAreHad) {
   TempDir dir;
   std::string big(3 * 65536 + 17, '\0');
@@ -211,6 +218,9 @@ TEST(MappedFile, HoldsTheFileBytesHoweverTheyAreHad) {
     MappedFile m(dir / c.file);
     EXPECT_EQ(m.bytes(), c.want);
     EXPECT_EQ(m.mapped(), c.mapped);
+    m.Forget(m.bytes().substr(std::min<std::size_t>(m.bytes().size(), 5), 2 * 65536));
+    m.Forget(m.bytes());
+    EXPECT_EQ(m.bytes(), c.want);
   }
   try {
     MappedFile m(dir / "missing.bin");
@@ -219,6 +229,21 @@ TEST(MappedFile, HoldsTheFileBytesHoweverTheyAreHad) {
     EXPECT_EQ(std::string(e.what()).rfind("File not found", 0), 0u) << e.what();
   }
 }
+
+#ifdef __linux__
+// A thread kept to one core may use one, however many the machine has.
+TEST(UsableCores, FollowTheAffinity) {
+  unsigned alone = 0;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) alone = os::UsableCores();
+  }).join();
+  EXPECT_EQ(alone, 1u);
+  EXPECT_GE(os::UsableCores(), 1u);
+}
+#endif
 
 TEST(OutFile, PiecesOfAnySizeArriveInOrder) {
   TempDir dir;

@@ -1,12 +1,17 @@
 #include "store/os_file.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 
 namespace pm::os {
 
@@ -127,12 +132,21 @@ int MapFile(FileHandle file, MappedBytes& view) {
   if (st.st_size == 0) return 0;
   if (static_cast<std::uintmax_t>(st.st_size) > SIZE_MAX) return EFBIG;
   const auto size = static_cast<std::size_t>(st.st_size);
-  // Populated at once: one call instead of a fault per few pages, which is
-  // what a reader going straight through would take anyway.
-  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, static_cast<int>(file), 0);
+  // Not populated: populating is a long call before the first byte can be
+  // read, while faults come a few pages at a time to whichever threads read
+  // those pages, side by side.
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, static_cast<int>(file), 0);
   if (p == MAP_FAILED) return errno;
   view = {static_cast<const char*>(p), size};
   return 0;
+}
+
+void ForgetMappedPages(const char* data, std::size_t size) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  // A failure leaves the pages mapped, which is only slower.
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 int UnmapFile(const MappedBytes& view) {
@@ -188,5 +202,14 @@ bool IsRegularFile(const std::filesystem::path& path) {
 }
 
 int MakeFolder(const std::filesystem::path& path) { return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno; }
+
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 }  // namespace pm::os

@@ -2,8 +2,10 @@
 
 #include "platform/windows/win_api.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 
 #include "platform/windows/win_error.h"
 
@@ -145,6 +147,9 @@ int MapFile(FileHandle file, MappedBytes& view) {
   return 0;
 }
 
+// Nothing to do: the pages leave with the view.
+void ForgetMappedPages(const char*, std::size_t) {}
+
 int UnmapFile(const MappedBytes& view) {
   if (view.data == nullptr) return 0;
   return UnmapViewOfFile(view.data) ? 0 : LastError();
@@ -194,6 +199,16 @@ bool IsRegularFile(const std::filesystem::path& path) {
 int MakeFolder(const std::filesystem::path& path) {
   if (CreateDirectoryW(path.c_str(), nullptr)) return 0;
   return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : LastError();
+}
+
+unsigned UsableCores() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned n = 0;
+    for (; process != 0; process &= process - 1) ++n;
+    return n;
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 }  // namespace pm::os
