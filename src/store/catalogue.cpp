@@ -56,8 +56,15 @@ void ApplyStandardCheckState(std::vector<ListItem>& items) {
 Catalogue BuildReportList(const std::filesystem::path& folder, const std::vector<std::string>& registry,
                           const Settings& s, bool refresh_e) {
   std::vector<std::string> a, x, e, b;
+  // A day has thousands of reports on a few dozen racetracks: each track is
+  // looked up in the group table once.
+  std::unordered_map<std::string_view, bool> track_wanted;
   for (const std::string& name : registry) {
-    if (!ListedByBuild(name, s)) continue;
+    if (name.empty() || s.types.find(name[0]) == std::string::npos) continue;
+    const std::string_view track = TrackCode(name);
+    auto [known, added] = track_wanted.try_emplace(track, false);
+    if (added) known->second = TrackWanted(track, s.groups);
+    if (!known->second) continue;
     switch (name[0]) {
       case 'A': a.push_back(name); break;
       case 'B': b.push_back(name); break;

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -589,12 +590,20 @@ void TMainForm::refreshList() {
   if (shownList_ != session_.list_version()) {
     shownList_ = session_.list_version();
     ReportListBox->clear();
-    for (const pm::ListItem& it : items) {
-      auto* item = new QListWidgetItem(FromCp437(it.name));
+    // A day lists thousands of items: they go in as one insertion, and as
+    // the view lays new rows out and paints them afresh, their flags, marks
+    // and sizes need not be announced one by one.
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(items.size()));
+    for (const pm::ListItem& it : items) names.append(FromCp437(it.name));
+    ReportListBox->addItems(names);
+    const QSignalBlocker quiet(ReportListBox->model());
+    const QSize size = ReportListBox->gridSize();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+      QListWidgetItem* item = ReportListBox->item(i);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-      item->setCheckState(it.checked ? Qt::Checked : Qt::Unchecked);
-      item->setSizeHint(ReportListBox->gridSize());
-      ReportListBox->addItem(item);
+      item->setCheckState(items[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
+      item->setSizeHint(size);
     }
   }
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {

@@ -1,0 +1,58 @@
+// The day's data file read ahead on a thread of its own while the window
+// starts: decoded in pieces (nothing is written, nothing kept but a piece)
+// and scanned for the report names and where each report lies. The
+// start-up takes it at its decoding step when it is still the day's file,
+// and so lists the day and shows its first report without reading the
+// whole text first; the text and the report files are written after.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/data_file.h"
+#include "store/report_split.h"
+
+namespace pm {
+
+struct PrefetchedDay {
+  std::filesystem::path dat;  // the data file as the start-up names it
+  // What tells the file read from another: its size and time as they were
+  // before and after the read, and its header.
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  DecodeResult header;  // blocks_found: of this read
+  std::string user_id;  // stamped into the identifier fields
+  std::uint64_t text_size = 0;
+  std::vector<std::string> registry;
+  std::vector<ReportSegment> segments;
+};
+
+class DayPrefetch {
+ public:
+  // Starts reading `working_folder`'s data file at once.
+  explicit DayPrefetch(const std::filesystem::path& working_folder);
+  ~DayPrefetch();  // waits for the thread
+  DayPrefetch(const DayPrefetch&) = delete;
+  DayPrefetch& operator=(const DayPrefetch&) = delete;
+
+  // Waits for the read; the day when the file was read whole and did not
+  // change while it was read, else nullptr (then the start-up does all the
+  // work itself). The thread's file calls go straight to the system, not
+  // through the core's file layer, which belongs to the start-up's thread.
+  const PrefetchedDay* Take();
+
+ private:
+  void Run(const std::filesystem::path& working_folder);
+  std::unique_ptr<PrefetchedDay> day_;
+  std::thread thread_;
+};
+
+// Whether `day` is the data file `dat` as it stands now (size, time, header)
+// read with `user_id`.
+bool StillTheDay(const PrefetchedDay& day, const std::filesystem::path& dat, const DecodeResult& header,
+                 const std::string& user_id);
+
+}  // namespace pm
