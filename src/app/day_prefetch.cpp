@@ -10,7 +10,6 @@
 #include "app/session.h"
 #include "app/working_folder.h"
 #include "store/files.h"
-#include "store/os_file.h"
 #include "store/user_id.h"
 
 namespace pm {
@@ -18,59 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file opened with the system's own calls, closed on every path.
-class SystemFile {
- public:
-  explicit SystemFile(const fs::path& path) {
-    if (os::OpenRead(path, handle_) != 0) handle_ = os::kNoFile;
-  }
-  ~SystemFile() {
-    if (handle_ != os::kNoFile) os::CloseFile(handle_);
-  }
-  SystemFile(const SystemFile&) = delete;
-  SystemFile& operator=(const SystemFile&) = delete;
-  bool open() const { return handle_ != os::kNoFile; }
-  // Bytes at `offset`; a failing read is no day.
-  std::size_t ReadAt(void* buffer, std::size_t n, std::uint64_t offset) const {
-    std::size_t got = 0;
-    if (os::ReadAt(handle_, buffer, n, offset, got) != 0) throw std::runtime_error("unread");
-    return got;
-  }
-
- private:
-  os::FileHandle handle_ = os::kNoFile;
-};
-
-// The bytes of a system file in order.
-class SystemFileBytes : public ByteSource {
- public:
-  explicit SystemFileBytes(const SystemFile& file) : file_(file) {}
-  std::size_t Read(void* buffer, std::size_t n) override {
-    const std::size_t got = file_.ReadAt(buffer, n, offset_);
-    offset_ += got;
-    return got;
-  }
-
- private:
-  const SystemFile& file_;
-  std::uint64_t offset_ = 0;
-};
-
-// The identifier the start-up will stamp: the stored one, else "0000".
-std::string StoredUserId(const fs::path& file) {
-  SystemFile f(file);
-  if (!f.open()) return "0000";
-  SystemFileBytes bytes(f);
-  LineReader reader(bytes);
-  std::string line;
-  if (!reader.Next(line) || !UserIdOk(line)) return "0000";
-  return line;
-}
-
 // The first line's start at or after `from` (an offset in the text): just
 // past a LF that is no identifier character, that is one with no field mark
 // among the three stored bytes before it. `text_size` when there is none.
-std::uint64_t LineStartFrom(const SystemFile& dat, std::uint64_t from, std::uint64_t text_size) {
+std::uint64_t LineStartFrom(InFile& dat, std::uint64_t from, std::uint64_t text_size) {
   constexpr unsigned char kStoredMark = 0xEF;
   const unsigned char stored_lf = TransformByte('\n');
   constexpr std::size_t kLook = 64 * 1024;
@@ -96,7 +46,7 @@ std::uint64_t LineStartFrom(const SystemFile& dat, std::uint64_t from, std::uint
 // The marker lines of the text in pieces, each read on a thread of its own
 // (the decoding is byte by byte and every line starts outside a field, so a
 // piece that starts at a line's start reads as the whole text would there).
-std::vector<MarkerLines> FindMarkerLinesInPieces(const SystemFile& dat, const std::string& user_id,
+std::vector<MarkerLines> FindMarkerLinesInPieces(InFile& dat, const std::string& user_id,
                                                  std::uint64_t text_size) {
   constexpr std::uint64_t kPieceBytes = 8u << 20;
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
@@ -151,9 +101,10 @@ void DayPrefetch::Run(const fs::path& folder) {
     day->dat = InFolder(folder, "Data/Pacemark.DAT");
     if (!FileExists(day->dat) || !SizeAndTime(day->dat, day->size, day->modified)) return;
     if (day->size < kDataBlockSize) return;  // the start-up reports it
-    day->user_id = StoredUserId(InFolder(folder, kUserIdFile));
-    SystemFile dat(day->dat);
-    if (!dat.open()) return;
+    // The identifier the start-up will stamp: the stored one, else the default.
+    day->user_id = ReadUserId(InFolder(folder, kUserIdFile));
+    if (day->user_id.empty()) day->user_id = kDefaultUserId;
+    InFile dat(day->dat);
     std::array<unsigned char, kDataBlockSize> block{};
     if (dat.ReadAt(block.data(), block.size(), 0) != block.size()) return;
     day->header.blocks_expected = static_cast<std::uint32_t>(block[0] | (block[1] << 8));

@@ -40,8 +40,8 @@ class DayPrefetch {
 
   // Waits for the read; the day when the file was read whole and did not
   // change while it was read, else nullptr (then the start-up does all the
-  // work itself). The thread's file calls go straight to the system, not
-  // through the core's file layer, which belongs to the start-up's thread.
+  // work itself). The thread reads through the core's file layer; whatever
+  // fails there only means no day read ahead.
   const PrefetchedDay* Take();
 
  private:
