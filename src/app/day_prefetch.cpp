@@ -46,11 +46,13 @@ std::uint64_t LineStartFrom(InFile& dat, std::uint64_t from, std::uint64_t text_
 // The marker lines of the text in pieces, each read on a thread of its own
 // (the decoding is byte by byte and every line starts outside a field, so a
 // piece that starts at a line's start reads as the whole text would there).
-std::vector<MarkerLines> FindMarkerLinesInPieces(InFile& dat, const std::string& user_id,
-                                                 std::uint64_t text_size) {
+std::vector<MarkerLines> FindMarkerLinesInPieces(InFile& dat, const std::string& user_id, std::uint64_t text_size,
+                                                 std::size_t piece_count) {
   constexpr std::uint64_t kPieceBytes = 8u << 20;
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const auto count = static_cast<std::size_t>(std::clamp<std::uint64_t>(text_size / kPieceBytes, 1, threads));
+  const auto count = piece_count > 0
+                         ? piece_count
+                         : static_cast<std::size_t>(std::clamp<std::uint64_t>(text_size / kPieceBytes, 1, threads));
   std::vector<std::uint64_t> starts{0};
   for (std::size_t i = 1; i < count; ++i)
     starts.push_back(std::max(starts.back(), LineStartFrom(dat, text_size * i / count, text_size)));
@@ -60,8 +62,9 @@ std::vector<MarkerLines> FindMarkerLinesInPieces(InFile& dat, const std::string&
   std::vector<char> failed(count, 0);
   const auto read_piece = [&](std::size_t i) {
     try {
-      DecodedText text([&dat](void* buffer, std::size_t n, std::uint64_t offset) { return dat.ReadAt(buffer, n, offset); },
-                       user_id, starts[i], starts[i + 1]);
+      DecodedText text(
+          [&dat](void* buffer, std::size_t n, std::uint64_t offset) { return dat.ReadAt(buffer, n, offset); }, user_id,
+          starts[i], starts[i + 1]);
       pieces[i] = FindMarkerLines(text, starts[i], starts[i + 1]);
     } catch (const std::exception&) {
       failed[i] = 1;
@@ -84,7 +87,8 @@ bool SizeAndTime(const fs::path& file, std::uintmax_t& size, fs::file_time_type&
 
 }  // namespace
 
-DayPrefetch::DayPrefetch(const fs::path& working_folder) : thread_([this, working_folder] { Run(working_folder); }) {}
+DayPrefetch::DayPrefetch(const fs::path& working_folder, std::size_t pieces)
+    : pieces_(pieces), thread_([this, working_folder] { Run(working_folder); }) {}
 
 DayPrefetch::~DayPrefetch() {
   if (thread_.joinable()) thread_.join();
@@ -113,7 +117,7 @@ void DayPrefetch::Run(const fs::path& folder) {
     day->text_size = std::min<std::uint64_t>(static_cast<std::uint64_t>(day->header.blocks_expected) * kDataBlockSize,
                                              day->size - kDataBlockSize);
     day->header.blocks_found = static_cast<std::uint32_t>(day->text_size / kDataBlockSize);
-    RegisterReports(FindMarkerLinesInPieces(dat, day->user_id, day->text_size), day->registry, day->segments);
+    RegisterReports(FindMarkerLinesInPieces(dat, day->user_id, day->text_size, pieces_), day->registry, day->segments);
     std::uintmax_t size = 0;
     fs::file_time_type modified;
     if (!SizeAndTime(day->dat, size, modified) || size != day->size || modified != day->modified) return;
@@ -123,7 +127,8 @@ void DayPrefetch::Run(const fs::path& folder) {
   }
 }
 
-bool StillTheDay(const PrefetchedDay& day, const fs::path& dat, const DecodeResult& header, const std::string& user_id) {
+bool StillTheDay(const PrefetchedDay& day, const fs::path& dat, const DecodeResult& header,
+                 const std::string& user_id) {
   std::uintmax_t size = 0;
   fs::file_time_type modified;
   return dat == day.dat && user_id == day.user_id && header.blocks_expected == day.header.blocks_expected &&

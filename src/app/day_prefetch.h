@@ -5,6 +5,7 @@
 // and so lists the day and shows its first report without reading the
 // whole text first; the text and the report files are written after.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,8 +33,9 @@ struct PrefetchedDay {
 
 class DayPrefetch {
  public:
-  // Starts reading `working_folder`'s data file at once.
-  explicit DayPrefetch(const std::filesystem::path& working_folder);
+  // Starts reading `working_folder`'s data file at once, in `pieces` read
+  // side by side (0: as many as its size and the machine's cores call for).
+  explicit DayPrefetch(const std::filesystem::path& working_folder, std::size_t pieces = 0);
   ~DayPrefetch();  // waits for the thread
   DayPrefetch(const DayPrefetch&) = delete;
   DayPrefetch& operator=(const DayPrefetch&) = delete;
@@ -46,8 +48,9 @@ class DayPrefetch {
 
  private:
   void Run(const std::filesystem::path& working_folder);
+  std::size_t pieces_;
   std::unique_ptr<PrefetchedDay> day_;
-  std::thread thread_;
+  std::thread thread_;  // last: it starts once the rest is in place
 };
 
 // Whether `day` is the data file `dat` as it stands now (size, time, header)

@@ -280,7 +280,7 @@ struct ReportSplit::State {
   const SplitTrim* trim;
   std::deque<ReportFiles> files;  // by registry index
   ReportNames names;
-  std::vector<bool> opened;                              // by registry index, in the last pass
+  std::vector<bool> opened;  // by registry index, in the last pass
 };
 
 std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name, bool registering,
