@@ -151,9 +151,6 @@ class LineReader {
   // itself: Consume(n) then passes over their first n bytes, which end a line.
   std::string_view Unread();
   void Consume(std::size_t n);
-  // How many bytes of the source lie before the next byte to be read: at a
-  // line's start, where that line begins.
-  std::uint64_t Offset() const { return offset_ - (end_ - pos_); }
 
  private:
   bool Advance(std::string* line);

@@ -397,23 +397,6 @@ void ReportSplit::ScanAndFind(std::vector<std::string>& registry, const TextFind
   state_->Pass(/*registering=*/true, /*writing=*/false, registry, nullptr, nullptr, &finding);
 }
 
-MarkerLines FindMarkerLines(ByteSource& text, std::uint64_t begin, std::uint64_t end) {
-  MarkerLines piece{{}, end, false};
-  LineReader reader(text);
-  std::string_view line;
-  for (;;) {
-    reader.SkipLinesWithout('\x0C', '\x02');
-    const std::uint64_t start = begin + reader.Offset();
-    if (!reader.Next(line)) {
-      // Short of its end only where a 0x1A began a line.
-      piece.ended = start < end;
-      piece.end = start;
-      return piece;
-    }
-    if (std::string name = MarkerName(line); !name.empty()) piece.markers.emplace_back(start, std::move(name));
-  }
-}
-
 void RegisterReports(const std::vector<MarkerLines>& pieces, std::vector<std::string>& registry,
                      std::vector<ReportSegment>& segments) {
   registry.clear();

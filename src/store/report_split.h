@@ -102,16 +102,14 @@ struct ReportSegment {
   std::size_t report;  // registry index
   std::uint64_t begin, end;
 };
-// The marker lines of a piece of the text that begins at a line's start,
-// read as a split reads them: where each begins (an offset in the text) and
-// the name it gives. The piece ends at `end` or where a 0x1A begins a line,
-// which ends the whole text. Throws what `text` throws.
+// The marker lines of a piece of the text: where each begins (an offset in
+// the text) and the name it gives; the piece ends at `end`, or where a 0x1A
+// begins a line, which ends the whole text.
 struct MarkerLines {
   std::vector<std::pair<std::uint64_t, std::string>> markers;
   std::uint64_t end;
   bool ended;  // the text ends in this piece
 };
-MarkerLines FindMarkerLines(ByteSource& text, std::uint64_t begin, std::uint64_t end);
 // The report names of the text's pieces, in order, registered in the order
 // and by the rules of a split, and where each report's lines lie. Nothing but
 // the text is read: the names of the files a split would make are not looked

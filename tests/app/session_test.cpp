@@ -872,6 +872,11 @@ TEST_F(SessionTest, ADayReadAheadEndsAsTheDayReadAtTheStart) {
   longer[0] = 1;
   longer += EncodeDataFile(std::string(9000, 'z'), 1).substr(kDataBlockSize);
   const std::string ended = DayText() + "\x1A\r\n\f@A9xTam01\r\nafter the end\r\n";
+  // Lines longer than the read-ahead reads at once, a marker far into one,
+  // a 0x1A that cuts a marker line and one after a CR, which ends nothing.
+  const std::string lengthy = DayText() + "\f@A5xTam01 " + std::string(300000, 'L') + "\r\n" +
+                              std::string(700000, 'M') + "\f@A6xTam01\r\n\r\x1A\f@A7xTam01\r\n" +
+                              "\f@A8x\x1A\r\n\x02@A8xTam01" + std::string(400000, 'N') + "\r\nlast";
   struct Case {
     const char* what;
     std::string dat;
@@ -886,6 +891,7 @@ TEST_F(SessionTest, ADayReadAheadEndsAsTheDayReadAtTheStart) {
       {"cut short", cut},
       {"longer than its header", longer},
       {"ended by 0x1A", EncodeDataFile(ended, 1)},
+      {"long lines", EncodeDataFile(lengthy, 1), "A"},
       {"generated day",
        [] {
          SampleOptions o;
