@@ -222,7 +222,7 @@ DayPrefetch::~DayPrefetch() {
   if (thread_.joinable()) thread_.join();
 }
 
-const PrefetchedDay* DayPrefetch::Take() {
+PrefetchedDay* DayPrefetch::Take() {
   if (thread_.joinable()) thread_.join();
   return day_.get();
 }
@@ -246,6 +246,14 @@ void DayPrefetch::Run(const fs::path& folder) {
                                              day->size - kDataBlockSize);
     day->header.blocks_found = static_cast<std::uint32_t>(day->text_size / kDataBlockSize);
     RegisterReports(FindMarkerLinesInPieces(dat, day->user_id, day->text_size, pieces_), day->registry, day->segments);
+    try {
+      const fs::path opt = InFolder(folder, "Exec/Pacemark.OPT");
+      if (FileExists(opt)) ReadSettings(opt, day->settings);
+      day->catalogue = BuildReportList(folder, day->registry, day->settings, /*refresh_e=*/false);
+      day->listed = true;
+    } catch (const std::exception&) {
+      // The start-up builds the list.
+    }
     std::uintmax_t size = 0;
     fs::file_time_type modified;
     if (!SizeAndTime(day->dat, size, modified) || size != day->size || modified != day->modified) return;

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/report_split.h"
+#include "store/settings.h"
 
 namespace pm {
 
@@ -29,6 +31,12 @@ struct PrefetchedDay {
   std::uint64_t text_size = 0;
   std::vector<std::string> registry;
   std::vector<ReportSegment> segments;
+  // The list built from the registry with the settings file as it stood
+  // (the types and groups are what the list depends on); the start-up takes
+  // it when its own settings have the same.
+  bool listed = false;
+  Settings settings;
+  Catalogue catalogue;
 };
 
 class DayPrefetch {
@@ -44,7 +52,7 @@ class DayPrefetch {
   // change while it was read, else nullptr (then the start-up does all the
   // work itself). The thread reads through the core's file layer; whatever
   // fails there only means no day read ahead.
-  const PrefetchedDay* Take();
+  PrefetchedDay* Take();
 
  private:
   void Run(const std::filesystem::path& working_folder);

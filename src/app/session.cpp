@@ -57,7 +57,7 @@ struct Session::DeferredText {
   std::unique_ptr<InFile> dat;  // just past its header
   std::unique_ptr<ReplaceFile> text;
   DecodeResult header;
-  const PrefetchedDay* day;
+  PrefetchedDay* day;
   bool listed = false;    // the list was built from it: the report files follow the text
   bool complete = false;  // the start-up ran to its end
 };
@@ -331,7 +331,7 @@ void Session::ScanAndList() {
 }
 
 bool Session::DecodeLater(const fs::path& dat, DecodeResult& r) {
-  const PrefetchedDay* day = env_.prefetch->Take();
+  PrefetchedDay* day = env_.prefetch->Take();
   if (!day) return false;
   // Opened and read as the decoding opens and reads it, so that a file that
   // cannot be read fails here as it would there.
@@ -352,9 +352,16 @@ void Session::ListPrefetchedDay() {
   store_.registry.clear();
   ReadSchedule();
   pending_trim_ = TrimForBuild(settings_);
-  store_.registry = deferred_text_->day->registry;
+  PrefetchedDay& day = *deferred_text_->day;
+  store_.registry = std::move(day.registry);
   refresh_e_ = true;
-  RebuildList(/*e_trimmed=*/true);
+  if (day.listed && day.settings.types == settings_.types && day.settings.groups == settings_.groups) {
+    items_.clear();
+    ++list_version_;
+    SetList(std::move(day.catalogue));
+  } else {
+    RebuildList(/*e_trimmed=*/true);
+  }
   deferred_text_->listed = true;
 }
 
@@ -455,7 +462,10 @@ void Session::RebuildList(bool e_trimmed) {
   items_.clear();
   ++list_version_;
   selected_ = -1;
-  Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_ && !e_trimmed);
+  SetList(BuildReportList(folder_, store_.registry, settings_, refresh_e_ && !e_trimmed));
+}
+
+void Session::SetList(Catalogue c) {
   items_ = std::move(c.items);
   ++list_version_;
   selected_ = c.selected;

@@ -292,6 +292,7 @@ class Session {
   // Writes the report text put off; with `split`, then the report files.
   void WriteDeferredDay(bool split);
   void RebuildList(bool e_trimmed = false);
+  void SetList(Catalogue c);
   void SetView(std::vector<std::string> lines) {
     view_lines_ = std::move(lines);
     ++view_version_;

@@ -1006,6 +1006,31 @@ TEST_F(SessionTest, ADataFileChangedAfterTheReadAheadIsReadAfresh) {
   }
 }
 
+// Settings changed after the read-ahead built its list: the day read ahead
+// is still taken, the list built afresh from the settings the start-up read.
+TEST_F(SessionTest, SettingsChangedAfterTheReadAheadListTheDayByTheNewOnes) {
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec");
+  DayPrefetch prefetch(Folder());
+  SessionEnv env = Env();
+  env.prefetch = &prefetch;
+  Session s(env);
+  ASSERT_NE(prefetch.Take(), nullptr);
+  Settings settings;
+  settings.types = "AB";
+  settings.groups = "@D";
+  WriteSettings(Folder() / "Exec" / "Pacemark.OPT", settings);
+  EXPECT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.TXT"));  // the read-ahead was taken
+  std::vector<std::string> listed;
+  for (const ListItem& item : s.items())
+    if (!item.name.empty()) listed.push_back(item.name);
+  EXPECT_EQ(listed, std::vector<std::string>{"A1xDel01"});
+  EXPECT_EQ(s.current_view_file().filename(), "A1xDel01");
+  EXPECT_TRUE(s.FinishStartUp().empty());
+  EXPECT_TRUE(s.startup_complete());
+}
+
 // A write that fails after the paint of a day read ahead, whether of the
 // report text or of the report files, ends as a split that fails after the
 // paint: its message alone, no list, nothing on view, and a day that the next
