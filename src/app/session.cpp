@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "app/day_prefetch.h"
 #include "app/resources.h"
@@ -331,7 +332,8 @@ void Session::ScanAndList() {
 }
 
 bool Session::DecodeLater(const fs::path& dat, DecodeResult& r) {
-  PrefetchedDay* day = env_.prefetch->Take();
+  // Taken once: a later start-up reads the day itself.
+  PrefetchedDay* day = std::exchange(env_.prefetch, nullptr)->Take();
   if (!day) return false;
   // Opened and read as the decoding opens and reads it, so that a file that
   // cannot be read fails here as it would there.
