@@ -881,7 +881,7 @@ TEST_F(SessionTest, ADayReadAheadEndsAsTheDayReadAtTheStart) {
     const char* what;
     std::string dat;
     std::string types = "AXE";
-    std::string user_id;
+    std::string user_id = {};
   };
   const Case cases[] = {
       {"small day", EncodeDataFile(DayText(), 1)},
@@ -1101,7 +1101,9 @@ TEST_F(SessionTest, AWriteThatFailsAfterTheReadAheadEndsAsAFailedSplit) {
       const Run ahead = finish(true, call, n, nullptr);
       EXPECT_TRUE(ahead.failed);
       // Only the close of the data file, which was only read, passes unsaid.
-      if (ahead.messages.empty()) EXPECT_EQ(call, FileCall::kClose);
+      if (ahead.messages.empty()) {
+        EXPECT_EQ(call, FileCall::kClose);
+      }
       ahead_says.insert(ahead.messages.begin(), ahead.messages.end());
       ++trials;
     }
@@ -1112,8 +1114,9 @@ TEST_F(SessionTest, AWriteThatFailsAfterTheReadAheadEndsAsAFailedSplit) {
     // The report text's, or its folder's (the rename made durable).
     const std::string text_or_folder = "\"" + folder.string();
     for (const std::string& m : ahead_says) {
-      if (!early_says.count(m))
+      if (!early_says.count(m)) {
         EXPECT_TRUE(m.find("Pacemark.T") != std::string::npos || m.ends_with(text_or_folder + "\"")) << m;
+      }
     }
     for (const std::string& m : early_says) EXPECT_TRUE(ahead_says.count(m)) << m;
   }
