@@ -22,22 +22,27 @@ namespace {
 
 constexpr unsigned char kStoredMark = 0xEF;  // the stored byte of the field mark 0x01
 
-// Stored bytes of the text (the data file past its header, `file`), by their
+// Stored bytes of the text (the data file past its header), by their
 // offsets in the text: [from, end) and the (up to) three before `from`,
 // which tell whether a byte is a field's.
 struct Window {
-  const unsigned char* data = nullptr;
-  std::uint64_t begin = 0, from = 0, end = 0;  // data[0] is the byte at `begin`
+  std::vector<unsigned char> bytes;
+  std::uint64_t begin = 0, from = 0, end = 0;  // bytes[0] is the byte at `begin`
 
-  void Fill(std::string_view file, std::uint64_t at, std::uint64_t to) {
-    const std::uint64_t text = file.size() - std::min<std::uint64_t>(file.size(), kDataBlockSize);
+  void Fill(InFile& dat, std::uint64_t at, std::uint64_t to) {
     from = at;
     begin = at - std::min<std::uint64_t>(at, 3);
-    data = reinterpret_cast<const unsigned char*>(file.data()) + kDataBlockSize + begin;
-    end = std::max(from, std::min(to, text));
+    bytes.resize(static_cast<std::size_t>(to - begin));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const std::size_t n = dat.ReadAt(bytes.data() + got, bytes.size() - got, kDataBlockSize + begin + got);
+      if (n == 0) break;
+      got += n;
+    }
+    end = std::max(from, begin + got);
   }
-  unsigned char operator[](std::uint64_t at) const { return data[at - begin]; }
-  const unsigned char* at(std::uint64_t offset) const { return data + (offset - begin); }
+  unsigned char operator[](std::uint64_t at) const { return bytes[static_cast<std::size_t>(at - begin)]; }
+  const unsigned char* at(std::uint64_t offset) const { return bytes.data() + (offset - begin); }
   // Whether the byte at `offset` (from <= offset < end) stands in an
   // identifier field: a mark among the three bytes before it starts one.
   bool InField(std::uint64_t offset) const {
@@ -50,7 +55,7 @@ struct Window {
   std::uint64_t Find(unsigned char stored, std::uint64_t offset) const {
     if (offset >= end) return end;
     const void* hit = std::memchr(at(offset), stored, static_cast<std::size_t>(end - offset));
-    return hit ? begin + static_cast<std::uint64_t>(static_cast<const unsigned char*>(hit) - data) : end;
+    return hit ? begin + static_cast<std::uint64_t>(static_cast<const unsigned char*>(hit) - bytes.data()) : end;
   }
 };
 
@@ -59,8 +64,7 @@ constexpr std::size_t kSideBytes = 16 * 1024;
 
 // The start of the line that holds `offset`: just past the last line end
 // before it, but not before `floor` (a line's start).
-std::uint64_t LineStartOf(std::string_view dat, const Window& w, Window& side, std::uint64_t floor,
-                          std::uint64_t offset) {
+std::uint64_t LineStartOf(InFile& dat, const Window& w, Window& side, std::uint64_t floor, std::uint64_t offset) {
   const auto last_end_in = [](const Window& in, std::uint64_t lo, std::uint64_t hi) -> std::optional<std::uint64_t> {
     for (std::uint64_t i = hi; i > lo; --i)
       if (in.LineEndAt(i - 1)) return i - 1;
@@ -81,8 +85,7 @@ std::uint64_t LineStartOf(std::string_view dat, const Window& w, Window& side, s
 
 // Where the line that holds `offset` ends: its line end, or `limit` (the end
 // of the text's piece, or less where the file ends).
-std::uint64_t LineEndOf(std::string_view dat, const Window& w, Window& side, std::uint64_t offset,
-                        std::uint64_t limit) {
+std::uint64_t LineEndOf(InFile& dat, const Window& w, Window& side, std::uint64_t offset, std::uint64_t limit) {
   const auto first_end_in = [](const Window& in, std::uint64_t lo) -> std::optional<std::uint64_t> {
     for (std::uint64_t i = in.Find(TransformByte('\n'), lo); i < in.end; i = in.Find(TransformByte('\n'), i + 1))
       if (!in.InField(i)) return i;
@@ -103,7 +106,7 @@ std::uint64_t LineEndOf(std::string_view dat, const Window& w, Window& side, std
 // 0x02 outside the identifier fields, and only such lines (and a 0x1A, which
 // may end the text) are decoded, as a split reads them. Throws what `dat`
 // throws.
-MarkerLines ScanPiece(std::string_view dat, const std::string& user_id, std::uint64_t begin, std::uint64_t end) {
+MarkerLines ScanPiece(InFile& dat, const std::string& user_id, std::uint64_t begin, std::uint64_t end) {
   MarkerLines piece{{}, end, false};
   const unsigned char wanted[] = {TransformByte(0x0C), TransformByte(0x02), TransformByte(0x1A)};
   Window w, side;
@@ -160,7 +163,7 @@ MarkerLines ScanPiece(std::string_view dat, const std::string& user_id, std::uin
 
 // The first line's start at or after `from` (an offset in the text): just
 // past a LF that is no identifier character. `text_size` when there is none.
-std::uint64_t LineStartFrom(std::string_view dat, std::uint64_t from, std::uint64_t text_size) {
+std::uint64_t LineStartFrom(InFile& dat, std::uint64_t from, std::uint64_t text_size) {
   Window w;
   for (std::uint64_t at = from; at < text_size; at = w.end) {
     w.Fill(dat, at, std::min<std::uint64_t>(text_size, at + 64 * 1024));
@@ -174,8 +177,8 @@ std::uint64_t LineStartFrom(std::string_view dat, std::uint64_t from, std::uint6
 // The marker lines of the text in pieces, each read on a thread of its own
 // (every line starts outside a field, so a piece that starts at a line's
 // start reads as the whole text would there).
-std::vector<MarkerLines> FindMarkerLinesInPieces(std::string_view dat, const std::string& user_id,
-                                                 std::uint64_t text_size, std::size_t piece_count) {
+std::vector<MarkerLines> FindMarkerLinesInPieces(InFile& dat, const std::string& user_id, std::uint64_t text_size,
+                                                 std::size_t piece_count) {
   constexpr std::uint64_t kPieceBytes = 8u << 20;
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   const auto count = piece_count > 0
@@ -233,12 +236,11 @@ void DayPrefetch::Run(const fs::path& folder) {
     // The identifier the start-up will stamp: the stored one, else the default.
     day->user_id = ReadUserId(InFolder(folder, kUserIdFile));
     if (day->user_id.empty()) day->user_id = kDefaultUserId;
-    // Read in place, without the copies of a read: the pieces' threads pass
-    // over the whole file, and the start-up's own thread is busy meanwhile.
-    const MappedFile map(day->dat);
-    const std::string_view dat = map.bytes();
-    if (dat.size() != day->size) return;  // changed since: the start-up reads it
-    const auto* block = reinterpret_cast<const unsigned char*>(dat.data());
+    // Read rather than mapped: a data file cut short by another program while
+    // it is read must fail the read-ahead, not end the program.
+    InFile dat(day->dat);
+    std::array<unsigned char, kDataBlockSize> block{};
+    if (dat.ReadAt(block.data(), block.size(), 0) != block.size()) return;
     day->header.blocks_expected = static_cast<std::uint32_t>(block[0] | (block[1] << 8));
     day->header.day_number = static_cast<std::uint16_t>(block[2] | (block[3] << 8));
     // The text is as long as the blocks the file holds.
