@@ -1,9 +1,8 @@
 // The day's data file read ahead on threads of its own while the window
 // starts: its stored bytes scanned in pieces for the report names and where
 // each report lies (nothing is written; only the marker lines are decoded).
-// The
-// start-up takes it at its decoding step when it is still the day's file,
-// and so lists the day and shows its first report without reading the
+// The start-up takes it at its decoding step when it is still the day's
+// file, and so lists the day and shows its first report without reading the
 // whole text first; the text and the report files are written after.
 #pragma once
 #include <cstddef>
