@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
+#include "app/day_prefetch.h"
 #include "app/resources.h"
 #include "app/working_folder.h"
 #include "print/job_control.h"
@@ -50,6 +52,19 @@ Session::Session(SessionEnv env) : env_(std::move(env)) {
   user_id_.resize(4, '0');
 }
 
+// The decoding step taken from a day read ahead: the data file open as the
+// step opened it, the report text created, and what is known of the day.
+struct Session::DeferredText {
+  std::unique_ptr<InFile> dat;  // just past its header
+  std::unique_ptr<ReplaceFile> text;
+  DecodeResult header;
+  PrefetchedDay* day;
+  bool listed = false;    // the list was built from it: the report files follow the text
+  bool complete = false;  // the start-up ran to its end
+};
+
+Session::~Session() = default;
+
 fs::path Session::Path(std::string_view relative) const { return InFolder(folder_, relative); }
 
 std::string Session::Caption() const { return env_.program_path.string() + "        Build :  " + kBuildNumber; }
@@ -96,20 +111,29 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
 
     fs::path dat = Path("Data/Pacemark.DAT");
     if (FileExists(dat)) {
-      DecodeResult r =
-          DecodeDataFile(dat, Path("Pacemark.TXT"), user_id_, [this](const std::string& label) { race_date_ = label; });
+      DecodeResult r;
+      if (!(first_view_early && env_.prefetch && DecodeLater(dat, r)))
+        r = DecodeDataFile(dat, Path("Pacemark.TXT"), user_id_,
+                           [this](const std::string& label) { race_date_ = label; });
       std::string warning = ShortDataFileMessage(r);
       if (!warning.empty()) messages.push_back(warning);
     }
 
     no_day_ = !FileExists(dat) && !FileExists(Path("Pacemark.TXT"));
-    if (FileExists(Path("Pacemark.TXT"))) {
+    if (deferred_text_)
+      ListPrefetchedDay();
+    else if (FileExists(Path("Pacemark.TXT"))) {
       if (first_view_early)
         ScanAndList();
       else
         SplitAndList();
     }
     ApplyStandardCheckState(items_);
+    if (deferred_text_) {
+      ViewPrefetchedDay();
+      deferred_text_->complete = true;
+      return messages;  // the text, the files and the end of the sequence follow in FinishStartUp
+    }
     if (pending_split_) {
       // The split kept the first report's lines as its file will hold them.
       if (!items_.empty() && pending_view_.name == items_.front().name) {
@@ -129,6 +153,13 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
 std::vector<std::string> Session::Close() {
   std::vector<std::string> messages;
   pending_split_.reset();  // its files were never written: the report text is whole
+  try {
+    // A window closed before its first paint: the decoded text is still
+    // written, as the start-up would have; the files are not needed.
+    if (deferred_text_) WriteDeferredDay(/*split=*/false);
+  } catch (const std::exception& e) {
+    messages.push_back(e.what());
+  }
   try {
     // Only a completed split has report files to fold back; joining after a
     // failed one would replace the whole report text with part of it.
@@ -310,8 +341,102 @@ void Session::ScanAndList() {
   RebuildList(/*e_trimmed=*/true);
 }
 
+bool Session::DecodeLater(const fs::path& dat, DecodeResult& r) {
+  // Taken once: a later start-up reads the day itself.
+  PrefetchedDay* day = std::exchange(env_.prefetch, nullptr)->Take();
+  if (!day) return false;
+  // Opened and read as the decoding opens and reads it, so that a file that
+  // cannot be read fails here as it would there.
+  auto in = std::make_unique<InFile>(dat);
+  DecodeResult header = ReadDataHeader(*in);
+  if (!StillTheDay(*day, dat, header, user_id_)) return false;
+  race_date_ = header.race_date;
+  auto text = std::make_unique<ReplaceFile>(Path("Pacemark.TXT"));  // "Cannot create" stops the start-up here
+  header.blocks_found = day->header.blocks_found;
+  r = header;
+  header.blocks_found = 0;  // counted again as the text is written
+  deferred_text_ = std::make_unique<DeferredText>(DeferredText{std::move(in), std::move(text), header, day});
+  return true;
+}
+
+void Session::ListPrefetchedDay() {
+  split_done_ = false;
+  store_.registry.clear();
+  ReadSchedule();
+  pending_trim_ = TrimForBuild(settings_);
+  PrefetchedDay& day = *deferred_text_->day;
+  store_.registry = std::move(day.registry);
+  refresh_e_ = true;
+  if (day.listed && day.settings.types == settings_.types && day.settings.groups == settings_.groups) {
+    items_.clear();
+    ++list_version_;
+    SetList(std::move(day.catalogue));
+  } else {
+    RebuildList(/*e_trimmed=*/true);
+  }
+  deferred_text_->listed = true;
+}
+
+void Session::ViewPrefetchedDay() {
+  if (items_.empty() || items_.front().name.empty()) return;
+  const std::string& name = items_.front().name;
+  const auto at = std::find(store_.registry.begin(), store_.registry.end(), name);
+  if (at == store_.registry.end()) return;
+  InFile& dat = *deferred_text_->dat;
+  const auto read_at = [&dat](void* buffer, std::size_t n, std::uint64_t offset) {
+    return dat.ReadAt(buffer, n, offset);
+  };
+  std::vector<std::string> lines =
+      SegmentLines(static_cast<std::size_t>(at - store_.registry.begin()), name, deferred_text_->day->segments,
+                   &pending_trim_, [&](const ReportSegment& segment) {
+                     return std::make_unique<DecodedText>(read_at, user_id_, segment.begin, segment.end);
+                   });
+  view_file_ = ReportPath(folder_, name);
+  SetView(std::move(lines));
+}
+
+void Session::WriteDeferredDay(bool split) {
+  const std::unique_ptr<DeferredText> deferred = std::move(deferred_text_);
+  DecodeDataBlocks(*deferred->dat, *deferred->text, user_id_, deferred->header);
+  deferred->text->Commit();
+  deferred->dat.reset();
+  if (!split || !deferred->listed) return;
+  std::vector<std::string> registry;
+  SplitReportFile(ResolveName(folder_, "Pacemark.TXT"), folder_, registry, &pending_trim_, &store_.written);
+  split_done_ = true;
+  if (registry != store_.registry) {
+    // The data file changed after it was read ahead: the day is the one
+    // now written.
+    store_.registry = std::move(registry);
+    RebuildList(/*e_trimmed=*/true);
+    ApplyStandardCheckState(items_);
+    view_file_.clear();
+    SetView({kRulerLine});
+    if (!items_.empty()) ShowReport(0);
+  } else if (!view_file_.empty() && FileExists(view_file_)) {
+    if (std::vector<std::string> lines = ReadLines(view_file_); lines != view_lines_) SetView(std::move(lines));
+  }
+  startup_complete_ = deferred->complete;
+}
+
 std::vector<std::string> Session::FinishStartUp() {
   std::vector<std::string> messages;
+  if (deferred_text_) {
+    try {
+      WriteDeferredDay(/*split=*/true);
+    } catch (const std::exception& e) {
+      // As after a split that failed: no list, nothing on view. A text not
+      // written leaves the old one (if any) as it was.
+      store_.registry.clear();
+      items_.clear();
+      ++list_version_;
+      selected_ = -1;
+      view_file_.clear();
+      SetView({kRulerLine});
+      messages.push_back(e.what());
+    }
+    return messages;
+  }
   if (!pending_split_) return messages;
   auto split = std::move(pending_split_);
   try {
@@ -349,7 +474,10 @@ void Session::RebuildList(bool e_trimmed) {
   items_.clear();
   ++list_version_;
   selected_ = -1;
-  Catalogue c = BuildReportList(folder_, store_.registry, settings_, refresh_e_ && !e_trimmed);
+  SetList(BuildReportList(folder_, store_.registry, settings_, refresh_e_ && !e_trimmed));
+}
+
+void Session::SetList(Catalogue c) {
   items_ = std::move(c.items);
   ++list_version_;
   selected_ = c.selected;

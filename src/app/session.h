@@ -21,6 +21,12 @@
 
 namespace pm {
 
+class DayPrefetch;
+struct DecodeResult;
+class InFile;
+class ReplaceFile;
+struct PrefetchedDay;
+
 // Where a job went: the printer and the print system's job number (0 when
 // it cannot be told). No printer when nothing was printed or the job went
 // to a file.
@@ -45,6 +51,8 @@ struct SessionEnv {
   PlatformServices services;
   // Overrides the working folder (CLI --workdir, tests); empty: profile's.
   std::filesystem::path working_folder;
+  // The day's data file read ahead (a window's start-up); may be null.
+  DayPrefetch* prefetch = nullptr;
 };
 
 // What PRINT and its preview say when no report is checked.
@@ -74,6 +82,7 @@ struct OptionsView {
 class Session {
  public:
   explicit Session(SessionEnv env);
+  ~Session();
 
   // ---- life cycle
   // Runs the start-up sequence. Returns the messages to show, in order: a
@@ -84,12 +93,17 @@ class Session {
   // With `first_view_early` the report files are not written yet: the
   // first report is shown from the split's one read of the text, and
   // FinishStartUp writes the files (a window calls it once it has painted).
+  // With a day read ahead (SessionEnv::prefetch) that is still the data
+  // file, the decoding step only creates the report text: the list and the
+  // first report come from the read-ahead, and FinishStartUp writes the text
+  // before the files.
   std::vector<std::string> StartUp(bool first_view_early = false);
-  // The rest of a start-up begun with `first_view_early`: the report and twin
-  // files. Returns the messages to show; a failure leaves the list empty, as
-  // a failing split does. Nothing to do when none is pending.
+  // The rest of a start-up begun with `first_view_early`: the report text
+  // when its writing was put off, then the report and twin files. Returns
+  // the messages to show; a failure leaves the list empty, as a failing
+  // split does. Nothing to do when none is pending.
   std::vector<std::string> FinishStartUp();
-  bool report_files_pending() const { return pending_split_ != nullptr; }
+  bool report_files_pending() const { return pending_split_ != nullptr || deferred_text_ != nullptr; }
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
   // start-up never got to read is left as it is rather than overwritten
@@ -267,7 +281,18 @@ class Session {
   void SplitAndList();
   // The same up to the files: registry, list and the first report's lines.
   void ScanAndList();
+  // The decoding step with the day read ahead: reads the header, and when
+  // the read-ahead is still the data file, creates the report text and puts
+  // its writing off. Returns false, having set nothing, when it is not.
+  bool DecodeLater(const std::filesystem::path& dat, DecodeResult& r);
+  // The registry and the list from the day read ahead; then the first
+  // report's lines, decoded from the data file.
+  void ListPrefetchedDay();
+  void ViewPrefetchedDay();
+  // Writes the report text put off; with `split`, then the report files.
+  void WriteDeferredDay(bool split);
   void RebuildList(bool e_trimmed = false);
+  void SetList(Catalogue c);
   void SetView(std::vector<std::string> lines) {
     view_lines_ = std::move(lines);
     ++view_version_;
@@ -292,6 +317,8 @@ class Session {
   bool refresh_e_ = false;
   bool startup_complete_ = false;
   std::unique_ptr<ReportSplit> pending_split_;  // files still to write
+  struct DeferredText;
+  std::unique_ptr<DeferredText> deferred_text_;  // the report text still to write, then the files
   SplitTrim pending_trim_;
   SplitView pending_view_;
   bool settings_loaded_ = false;  // read from the file, or the defaults written to it

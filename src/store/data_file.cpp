@@ -63,20 +63,17 @@ void DataDecoder::Decode(unsigned char* bytes, std::size_t n) {
   }
 }
 
-DecodeResult DecodeDataFile(const std::filesystem::path& dat, const std::filesystem::path& txt,
-                            std::string_view user_id,
-                            const std::function<void(const std::string& race_date)>& on_header) {
-  InFile in(dat);
+DecodeResult ReadDataHeader(InFile& in) {
   std::array<unsigned char, kDataBlockSize> block{};
   in.ReadExactly(block.data(), block.size());
-
   DecodeResult r;
   r.blocks_expected = static_cast<std::uint32_t>(block[0] | (block[1] << 8));
   r.day_number = static_cast<std::uint16_t>(block[2] | (block[3] << 8));
   r.race_date = RaceDateLabel(r.day_number);
-  if (on_header) on_header(r.race_date);
+  return r;
+}
 
-  ReplaceFile out(txt);
+void DecodeDataBlocks(InFile& in, OutFile& out, std::string_view user_id, DecodeResult& r) {
   DataDecoder decoder(user_id);
   // A file that ends early is decoded as far as it goes: a partial last
   // block is kept as it stands, and nothing stands in for missing blocks.
@@ -91,8 +88,36 @@ DecodeResult DecodeDataFile(const std::filesystem::path& dat, const std::filesys
     if (got < want) break;
     left -= got;
   }
+}
+
+DecodeResult DecodeDataFile(const std::filesystem::path& dat, const std::filesystem::path& txt,
+                            std::string_view user_id,
+                            const std::function<void(const std::string& race_date)>& on_header) {
+  InFile in(dat);
+  DecodeResult r = ReadDataHeader(in);
+  if (on_header) on_header(r.race_date);
+  ReplaceFile out(txt);
+  DecodeDataBlocks(in, out, user_id, r);
   out.Commit();
   return r;
+}
+
+DecodedText::DecodedText(ReadAt read_at, std::string_view user_id, std::uint64_t begin, std::uint64_t end)
+    : read_at_(std::move(read_at)), decoder_(user_id), position_(begin), end_(end) {}
+
+std::size_t DecodedText::Read(void* buffer, std::size_t n) {
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - std::min(position_, end_)));
+  auto* p = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < n) {
+    const std::size_t r = read_at_(p + got, n - got, kDataBlockSize + position_ + got);
+    if (r == 0) break;
+    got += r;
+  }
+  decoder_.Decode(p, got);
+  position_ += got;
+  if (got < n) end_ = position_;  // the file ends here
+  return got;
 }
 
 std::string ShortDataFileMessage(const DecodeResult& r) {

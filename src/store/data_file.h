@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/files.h"
+
 namespace pm {
 
 constexpr std::size_t kDataBlockSize = 4096;
@@ -32,6 +34,32 @@ class DataDecoder {
  private:
   char id_[4];
   std::size_t position_ = 0;  // 1..4 inside a field, 0 outside
+};
+
+// The header block of the data file `in` has just opened: N and the race
+// day. Throws FileError ("Read beyond end of file" when there is none).
+DecodeResult ReadDataHeader(InFile& in);
+// Decodes the data blocks after the header that `in` has read into `out`
+// (not committed), counting them in `r`, as DecodeDataFile does.
+void DecodeDataBlocks(InFile& in, OutFile& out, std::string_view user_id, DecodeResult& r);
+
+// The report text of a data file decoded on its way out, without being
+// written: its bytes from `begin` to `end` (offsets in the text, which starts
+// after the header block), fetched with `read_at` (bytes of the data file at
+// an offset; fewer only at its end). It starts outside any identifier field,
+// as every line of the text does: the LF before a line is never part of one.
+class DecodedText : public ByteSource {
+ public:
+  using ReadAt = std::function<std::size_t(void* buffer, std::size_t n, std::uint64_t offset)>;
+  DecodedText(ReadAt read_at, std::string_view user_id, std::uint64_t begin, std::uint64_t end);
+  std::size_t Read(void* buffer, std::size_t n) override;
+  // The text's offset of the next byte (`end`, or less where the file ended).
+  std::uint64_t position() const { return position_; }
+
+ private:
+  ReadAt read_at_;
+  DataDecoder decoder_;
+  std::uint64_t position_, end_;
 };
 
 // Decodes `dat` into `txt`, stamping the 4-character `user_id` into every

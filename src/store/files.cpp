@@ -232,12 +232,14 @@ void ReplaceFile::Commit() {
 }
 
 // ------------------------------------------------------------------ LineReader
-LineReader::LineReader(const fs::path& path) : file_(path), buffer_(new char[kChunk]) {}
+LineReader::LineReader(const fs::path& path) : file_(std::in_place, path), buffer_(new char[kChunk]) {}
+
+LineReader::LineReader(ByteSource& source) : source_(&source), buffer_(new char[kChunk]) {}
 
 bool LineReader::Fill() {
   if (eof_) return false;
   pos_ = 0;
-  end_ = file_.Read(buffer_.get(), kChunk);
+  end_ = source_ ? source_->Read(buffer_.get(), kChunk) : file_->Read(buffer_.get(), kChunk);
   offset_ += end_;
   if (end_ == 0) eof_ = true;
   return end_ > 0;
@@ -247,10 +249,11 @@ bool LineReader::Fill() {
 // bytes up to the next LF, an upper bound of what is kept), so the line is
 // allocated once more instead of doubling through copies.
 void LineReader::ReserveRestOfLine(std::string& line) {
+  if (!file_) return;  // a source cannot be read ahead: the line grows as it comes
   std::uint64_t ahead = 0;
   char probe[kChunk];
   for (;;) {
-    std::size_t got = file_.ReadAt(probe, sizeof probe, offset_ + ahead);
+    std::size_t got = file_->ReadAt(probe, sizeof probe, offset_ + ahead);
     if (got == 0) break;
     const void* lf = std::memchr(probe, '\n', got);
     if (lf) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,15 @@ class MappedFile {
   std::filesystem::path path_;
   os::MappedBytes view_;
   std::string copy_;  // the bytes of a file that could not be mapped
+};
+
+// Bytes handed out in order, as a file gives them: for a reader of text made
+// on the way (the decoded data file) rather than read from a file.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to n bytes; 0 only at the end. Throws FileError.
+  virtual std::size_t Read(void* buffer, std::size_t n) = 0;
 };
 
 // A file created (or truncated) for writing bytes, buffered.
@@ -126,6 +136,8 @@ class ReplaceFile : public OutFile {
 class LineReader {
  public:
   explicit LineReader(const std::filesystem::path& path);
+  // The lines of the bytes `source` gives; it must outlive the reader.
+  explicit LineReader(ByteSource& source);
   // Next line into `line` (without its end); false at the end of the text.
   bool Next(std::string& line) { return Advance(&line); }
   // The same without a copy where the line lies whole in the chunk: `line`
@@ -143,7 +155,8 @@ class LineReader {
   bool Advance(std::string* line);
   bool Fill();
   void ReserveRestOfLine(std::string& line);
-  InFile file_;
+  std::optional<InFile> file_;
+  ByteSource* source_ = nullptr;  // in place of the file
   // One chunk, left uninitialised: a reader per small file would otherwise
   // clear far more than it reads.
   std::unique_ptr<char[]> buffer_;

@@ -261,6 +261,39 @@ class FindNames {
   std::vector<std::uint32_t> slots_;  // registry index + 1; 0 is empty
 };
 
+// Which report a marker name starts: the same name again (ignoring case) is
+// the same report; a new name whose twin would be another report's twin
+// starts none, its line staying an ordinary line.
+class ReportNames {
+ public:
+  void Reserve(std::size_t n) {
+    by_name_.reserve(n);
+    twins_.reserve(n);
+  }
+  // The report `name` starts, registering it when it is new and `registering`.
+  std::optional<std::size_t> Register(const std::string& name, bool registering, std::vector<std::string>& registry) {
+    std::string folded = Folded(name);
+    if (auto it = by_name_.find(folded); it != by_name_.end()) return it->second;
+    if (!registering) return std::nullopt;
+    std::string twin = TwinName(folded);
+    if (twins_.count(twin)) return std::nullopt;
+    by_name_.emplace(std::move(folded), registry.size());
+    twins_.insert(std::move(twin));
+    registry.push_back(name);
+    return registry.size() - 1;
+  }
+  // Whether `name` may become a report (not the twin of one registered).
+  bool Open(const std::string& name) const { return !twins_.count(Folded(TwinName(name))); }
+  std::optional<std::size_t> Seen(const std::string& name) const {
+    auto it = by_name_.find(Folded(name));
+    return it == by_name_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+  }
+
+ private:
+  std::unordered_map<std::string, std::size_t> by_name_;  // folded name
+  std::unordered_set<std::string> twins_;                 // folded twin names
+};
+
 void Cut(std::string& text, std::size_t capacity) {
   if (text.size() > capacity) text.resize(capacity);
 }
@@ -358,18 +391,15 @@ struct ReportSplit::State {
   fs::path text;
   FolderIndex index;
   const SplitTrim* trim;
-  std::deque<ReportFiles> files;                         // by registry index
-  std::unordered_map<std::string, std::size_t> by_name;  // folded name
-  std::unordered_set<std::string> twins;                 // folded twin names
-  std::vector<bool> opened;                              // by registry index, in the last pass
+  std::deque<ReportFiles> files;  // by registry index
+  ReportNames names;
+  std::vector<bool> opened;  // by registry index, in the last pass
 };
 
 std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name, bool registering,
                                                         std::vector<std::string>& registry, SplitView* view) {
-  const std::string folded = Folded(name);
-  if (auto seen = by_name.find(folded); seen != by_name.end()) return seen->second;  // the same report again
-  // Otherwise its twin would overwrite another report's twin.
-  if (!registering || twins.count(Folded(TwinName(name)))) return std::nullopt;
+  if (auto seen = names.Seen(name)) return seen;
+  if (!registering || !names.Open(name)) return std::nullopt;
   ReportFiles f{
       index.FindName(Cp437ToUtf8(name)), index.FindName(Cp437ToUtf8(TwinName(name))), {}, {}, std::nullopt, {}};
   // A text split from elsewhere may sit in the folder under a report's name;
@@ -379,9 +409,7 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
   files.push_back(std::move(f));
   index.Add(files.back().report_name);
   index.Add(files.back().twin_name);
-  by_name.emplace(folded, registry.size());
-  twins.insert(Folded(TwinName(name)));
-  registry.push_back(name);
+  names.Register(name, /*registering=*/true, registry);
   if (view && view->candidate && view->candidate(name) && (view->name.empty() || view->before(name, view->name))) {
     view->name = name;
     view->file = Resolved(files.size() - 1).report;
@@ -567,6 +595,53 @@ void ReportSplit::Visit(std::vector<std::string>& registry, const LineVisitor& v
 void ReportSplit::ScanAndFind(std::vector<std::string>& registry, const TextFinder& finder, const FoundLine& found) {
   registry.clear();
   state_->FindPass(registry, finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found);
+}
+
+void RegisterReports(const std::vector<MarkerLines>& pieces, std::vector<std::string>& registry,
+                     std::vector<ReportSegment>& segments) {
+  registry.clear();
+  segments.clear();
+  ReportNames names;
+  std::size_t markers = 0;
+  for (const MarkerLines& piece : pieces) markers += piece.markers.size();
+  names.Reserve(markers);
+  registry.reserve(markers);
+  segments.reserve(markers);
+  std::optional<std::size_t> at;
+  for (const MarkerLines& piece : pieces) {
+    for (const auto& [start, name] : piece.markers) {
+      const std::optional<std::size_t> next = names.Register(name, /*registering=*/true, registry);
+      if (!next || next == at) continue;
+      if (at) segments.back().end = start;
+      segments.push_back({*next, start, start});
+      at = next;
+    }
+    if (at) segments.back().end = piece.end;
+    if (piece.ended) break;
+  }
+}
+
+std::vector<std::string> SegmentLines(std::size_t report, std::string_view name,
+                                      const std::vector<ReportSegment>& segments, const SplitTrim* trim,
+                                      const std::function<std::unique_ptr<ByteSource>(const ReportSegment&)>& open) {
+  std::optional<PerformanceLimit> rule;
+  if (trim && trim->wanted && trim->wanted(name)) rule.emplace(trim->limit);
+  ViewLines lines;
+  for (const ReportSegment& segment : segments) {
+    if (segment.report != report) continue;
+    const std::unique_ptr<ByteSource> bytes = open(segment);
+    LineReader reader(*bytes);
+    std::string_view line;
+    while (reader.Next(line)) {
+      if (!rule) {
+        lines.Add(line);
+        continue;
+      }
+      const std::string_view kept = PerformanceLimit::Cut(line);
+      if (rule->Keep(kept)) lines.Add(kept);
+    }
+  }
+  return lines.Take();
 }
 
 void SplitReportFile(const fs::path& text, const fs::path& folder, std::vector<std::string>& registry,

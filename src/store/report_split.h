@@ -93,6 +93,38 @@ class ReportSplit {
   std::unique_ptr<State> state_;
 };
 
+class ByteSource;
+
+// Where a report's lines lie in the text: from the start of a marker line up
+// to the start of the line that begins another report (or the text's end).
+// A report named again later has one segment more.
+struct ReportSegment {
+  std::size_t report;  // registry index
+  std::uint64_t begin, end;
+};
+// The marker lines of a piece of the text: where each begins (an offset in
+// the text) and the name it gives; the piece ends at `end`, or where a 0x1A
+// begins a line, which ends the whole text.
+struct MarkerLines {
+  std::vector<std::pair<std::uint64_t, std::string>> markers;
+  std::uint64_t end;
+  bool ended;  // the text ends in this piece
+};
+// The report names of the text's pieces, in order, registered in the order
+// and by the rules of a split, and where each report's lines lie. Nothing but
+// the text is read: the names of the files a split would make are not looked
+// for, so a text kept under a report's name is not told apart (the text just
+// decoded is a new file, which no other name can be).
+void RegisterReports(const std::vector<MarkerLines>& pieces, std::vector<std::string>& registry,
+                     std::vector<ReportSegment>& segments);
+// The lines of report `report` (named `name`) as its report file gets them
+// (shortened when `trim` picks it), as a view keeps them, read from its
+// segments, each opened by `open` as the bytes of the text from its begin to
+// its end.
+std::vector<std::string> SegmentLines(std::size_t report, std::string_view name,
+                                      const std::vector<ReportSegment>& segments, const SplitTrim* trim,
+                                      const std::function<std::unique_ptr<ByteSource>(const ReportSegment&)>& open);
+
 // Cuts the report text `text` into report and twin files in `folder`,
 // filling `registry`. A later report of a name already seen is appended to
 // its files; a name whose twin would be another report's twin stays an

@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <optional>
 
+#include "app/day_prefetch.h"
 #include "app/session.h"
 #include "app/working_folder.h"
 #include "platform/instance_guard.h"
@@ -62,6 +64,13 @@ int main(int argc, char** argv) {
   pm::SessionEnv env;
   env.profile = pm::ProfileFolder();
   env.program_path = pm::ProgramPath();
+  // The day's data file is read on a thread of its own while the toolkit,
+  // the guard and the windows start; the decoding step takes what it found.
+  std::optional<pm::DayPrefetch> prefetch;
+  if (!env.profile.empty()) {
+    prefetch.emplace(pm::WorkingFolderOf(env.profile));
+    env.prefetch = &*prefetch;
+  }
 
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};

@@ -22,8 +22,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -56,6 +58,17 @@ using pm::FromCp437;
 using pm::ToCp437;
 
 namespace {
+
+// Each row of a list laid out on a grid is one cell of it: the size the view
+// asks of its delegate, rather than one kept by each of thousands of items.
+class GridCells : public QStyledItemDelegate {
+ public:
+  explicit GridCells(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return view_->gridSize(); }
+
+ private:
+  QListView* view_;
+};
 
 constexpr int kClientWidth = 984;
 constexpr int kClientHeight = 542;
@@ -191,6 +204,7 @@ void TMainForm::createListAndView() {
   ReportListBox->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
   const int column_width = (ReportListBox->width() - 2 * ReportListBox->frameWidth()) / 2;
   ReportListBox->setGridSize(QSize(column_width, kListRowHeight));
+  ReportListBox->setItemDelegate(new GridCells(ReportListBox));
   FitCheckBoxesToRows(ReportListBox, kListRowHeight);
   // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
   // one pixel more than the rows it holds.
@@ -589,18 +603,26 @@ void TMainForm::refreshList() {
   if (shownList_ != session_.list_version()) {
     shownList_ = session_.list_version();
     ReportListBox->clear();
-    for (const pm::ListItem& it : items) {
-      auto* item = new QListWidgetItem(FromCp437(it.name));
+    // A day lists thousands of items: they go in as one insertion, and as
+    // the view lays new rows out and paints them afresh, their flags and
+    // marks need not be announced one by one.
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(items.size()));
+    for (const pm::ListItem& it : items) names.append(FromCp437(it.name));
+    ReportListBox->addItems(names);
+    const QSignalBlocker quiet(ReportListBox->model());
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+      QListWidgetItem* item = ReportListBox->item(i);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-      item->setCheckState(it.checked ? Qt::Checked : Qt::Unchecked);
-      item->setSizeHint(ReportListBox->gridSize());
-      ReportListBox->addItem(item);
+      item->setCheckState(items[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
     }
-  }
-  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-    const Qt::CheckState want = items[i].checked ? Qt::Checked : Qt::Unchecked;
-    QListWidgetItem* item = ReportListBox->item(i);
-    if (item->checkState() != want) item->setCheckState(want);
+  } else {
+    // The same list: only the marks may have changed.
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+      const Qt::CheckState want = items[i].checked ? Qt::Checked : Qt::Unchecked;
+      QListWidgetItem* item = ReportListBox->item(i);
+      if (item->checkState() != want) item->setCheckState(want);
+    }
   }
   const int selected = session_.selected();
   if (ReportListBox->currentRow() != selected) {

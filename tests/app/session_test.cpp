@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <tuple>
 
+#include "app/day_prefetch.h"
 #include "app/resources.h"
 #include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
@@ -25,6 +29,8 @@
 #include "store/report_split.h"
 #include "store/settings.h"
 #include "store/text_find.h"
+#include "store/user_id.h"
+#include "support/faulty_file_layer.h"
 #include "support/temp_dir.h"
 
 namespace pm {
@@ -835,6 +841,288 @@ TEST_F(SessionTest, FilesThatCannotBeWrittenAfterAnEarlyViewLeaveNoList) {
   const std::string text = ReadAll(Folder() / "Pacemark.TXT");
   EXPECT_TRUE(s.Close().empty());
   EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT"), text);
+}
+
+// The regular files of a folder by name, with their bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadAll(entry.path());
+  return files;
+}
+
+// A day whose marker lines hold identifier fields, their placeholders line
+// ends: a piece of the read-ahead that started at one would cut the names.
+std::string FieldsInNames() {
+  std::string t = "before\r\n";
+  for (int i = 0; i < 40; ++i) {
+    t += "\f@A" + std::to_string(i) + "x\x01\n\n\n\x01\n\n\n\r\n";
+    t += "a line \x01\n\n\n of report " + std::to_string(i) + "\r\n";
+  }
+  return t;
+}
+
+// The day read ahead, read in pieces, ends as the day read by the start-up
+// alone: the same list and view before the files, the same files after.
+TEST_F(SessionTest, ADayReadAheadEndsAsTheDayReadAtTheStart) {
+  const std::string twice = DayText() + "\f@E1xTam01 again\r\n" + kBoxTop + "\r\n" + PerfLine(1) + "\r\n";
+  // A data file that ends early (its last block cut short) and one that is
+  // longer than its header says.
+  std::string cut = EncodeDataFile(DayText(), 1);
+  cut.resize(cut.size() - 100);
+  std::string longer = EncodeDataFile(DayText(), 1);
+  longer[0] = 1;
+  longer += EncodeDataFile(std::string(9000, 'z'), 1).substr(kDataBlockSize);
+  const std::string ended = DayText() + "\x1A\r\n\f@A9xTam01\r\nafter the end\r\n";
+  // Lines longer than the read-ahead reads at once, a marker far into one,
+  // a 0x1A that cuts a marker line and one after a CR, which ends nothing.
+  const std::string lengthy = DayText() + "\f@A5xTam01 " + std::string(300000, 'L') + "\r\n" +
+                              std::string(700000, 'M') + "\f@A6xTam01\r\n\r\x1A\f@A7xTam01\r\n" +
+                              "\f@A8x\x1A\r\n\x02@A8xTam01" + std::string(400000, 'N') + "\r\nlast";
+  struct Case {
+    const char* what;
+    std::string dat;
+    std::string types = "AXE";
+    std::string user_id = {};
+  };
+  const Case cases[] = {
+      {"small day", EncodeDataFile(DayText(), 1)},
+      {"with B", EncodeDataFile(DayText(), 1), "AXEB"},
+      {"a report twice", EncodeDataFile(twice, 1)},
+      {"fields in names", EncodeDataFile(FieldsInNames(), 1), "A", "Zq7!"},
+      {"cut short", cut},
+      {"longer than its header", longer},
+      {"ended by 0x1A", EncodeDataFile(ended, 1)},
+      {"long lines", EncodeDataFile(lengthy, 1), "A"},
+      {"generated day",
+       [] {
+         SampleOptions o;
+         o.reports = 300;
+         test::TempDir d;
+         WriteSampleDataFile(d.path() / "day.dat", o);
+         return ReadAll(d.path() / "day.dat");
+       }()},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t pieces : {1, 2, 5, 8}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces: " + std::to_string(pieces));
+      TempDir whole_dir, ahead_dir;
+      for (const TempDir* d : {&whole_dir, &ahead_dir}) {
+        const fs::path folder = d->path() / "QuillrockData" / "Pacemark";
+        fs::create_directories(folder / "Data");
+        fs::create_directories(folder / "Exec");
+        WriteAll(folder / "Data" / "Pacemark.DAT", c.dat);
+        Settings settings;
+        settings.types = c.types;
+        WriteSettings(folder / "Exec" / "Pacemark.OPT", settings);
+        if (!c.user_id.empty()) WriteUserId(folder / kUserIdFile, c.user_id);
+      }
+      SessionEnv whole_env = Env();
+      whole_env.profile = whole_dir.path();
+      SessionEnv ahead_env = Env();
+      ahead_env.profile = ahead_dir.path();
+      DayPrefetch prefetch(ahead_dir.path() / "QuillrockData" / "Pacemark", pieces);
+      ahead_env.prefetch = &prefetch;
+      Session whole(whole_env);
+      Session ahead(ahead_env);
+      const std::vector<std::string> whole_start = whole.StartUp();
+      EXPECT_EQ(ahead.StartUp(/*first_view_early=*/true), whole_start);
+      // The read-ahead was taken: nothing is written before the paint.
+      EXPECT_FALSE(fs::exists(ahead.working_folder() / "Pacemark.TXT"));
+      ASSERT_TRUE(ahead.report_files_pending());
+      EXPECT_EQ(ahead.store().registry, whole.store().registry);
+      ASSERT_EQ(ahead.items().size(), whole.items().size());
+      for (std::size_t i = 0; i < whole.items().size(); ++i) EXPECT_EQ(ahead.items()[i].name, whole.items()[i].name);
+      EXPECT_EQ(ahead.view_lines(), whole.view_lines());
+      EXPECT_EQ(ahead.current_view_file().filename(), whole.current_view_file().filename());
+      EXPECT_EQ(ahead.race_date(), whole.race_date());
+
+      EXPECT_TRUE(ahead.FinishStartUp().empty());
+      EXPECT_FALSE(ahead.report_files_pending());
+      EXPECT_TRUE(ahead.startup_complete());
+      EXPECT_EQ(FolderFiles(ahead.working_folder()), FolderFiles(whole.working_folder()));
+      EXPECT_EQ(ahead.view_lines(), whole.view_lines());
+      EXPECT_TRUE(ahead.Close().empty());
+      EXPECT_TRUE(whole.Close().empty());
+      EXPECT_EQ(FolderFiles(ahead.working_folder()), FolderFiles(whole.working_folder()));
+    }
+  }
+}
+
+// A data file changed after it was read ahead (or stamped with another
+// identifier since) is read afresh by the start-up.
+TEST_F(SessionTest, ADataFileChangedAfterTheReadAheadIsReadAfresh) {
+  const fs::path dat = Folder() / "Data" / "Pacemark.DAT";
+  const std::string other = DayText() + "\f@A2xTam01\r\nanother report\r\n";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"longer", [&] { WriteAll(dat, EncodeDataFile(other, 1)); }},
+      {"another day, the same size and time",
+       [&] {
+         const auto time = fs::last_write_time(dat);
+         WriteAll(dat, EncodeDataFile(DayText(), 2));
+         fs::last_write_time(dat, time);
+       }},
+      {"the same size, a new time",
+       [&] {
+         const auto time = fs::last_write_time(dat);
+         std::string text = DayText();
+         text.replace(text.find("Delaware"), 8, "Delawarf");
+         WriteAll(dat, EncodeDataFile(text, 1));
+         fs::last_write_time(dat, time + std::chrono::seconds(2));
+       }},
+      {"another identifier", [&] { WriteUserId(Folder() / kUserIdFile, "Qw3#"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder());
+    LayDataFile(DayText());
+    fs::create_directories(Folder() / "Exec");
+    DayPrefetch prefetch(Folder());
+    SessionEnv env = Env();
+    env.prefetch = &prefetch;
+    Session s(env);
+    ASSERT_NE(prefetch.Take(), nullptr);  // read whole before the change
+    c.change();
+    // As the file now stands, without a read-ahead.
+    TempDir fresh_dir;
+    const fs::path fresh_folder = fresh_dir.path() / "QuillrockData" / "Pacemark";
+    fs::create_directories(fresh_folder.parent_path());
+    fs::copy(Folder(), fresh_folder, fs::copy_options::recursive);
+    SessionEnv fresh_env = Env();
+    fresh_env.profile = fresh_dir.path();
+    Session fresh(fresh_env);
+
+    EXPECT_TRUE(fresh.StartUp(true).empty());
+    EXPECT_TRUE(s.StartUp(true).empty());
+    EXPECT_TRUE(fs::exists(Folder() / "Pacemark.TXT"));  // decoded at its step, as without
+    EXPECT_EQ(s.store().registry, fresh.store().registry);
+    EXPECT_EQ(s.view_lines(), fresh.view_lines());
+    EXPECT_EQ(s.race_date(), fresh.race_date());
+    EXPECT_TRUE(s.FinishStartUp().empty());
+    EXPECT_TRUE(fresh.FinishStartUp().empty());
+    EXPECT_EQ(FolderFiles(Folder()), FolderFiles(fresh_folder));
+  }
+}
+
+// Settings changed after the read-ahead built its list: the day read ahead
+// is still taken, the list built afresh from the settings the start-up read.
+TEST_F(SessionTest, SettingsChangedAfterTheReadAheadListTheDayByTheNewOnes) {
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "Exec");
+  DayPrefetch prefetch(Folder());
+  SessionEnv env = Env();
+  env.prefetch = &prefetch;
+  Session s(env);
+  ASSERT_NE(prefetch.Take(), nullptr);
+  Settings settings;
+  settings.types = "AB";
+  settings.groups = "@D";
+  WriteSettings(Folder() / "Exec" / "Pacemark.OPT", settings);
+  EXPECT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.TXT"));  // the read-ahead was taken
+  std::vector<std::string> listed;
+  for (const ListItem& item : s.items())
+    if (!item.name.empty()) listed.push_back(item.name);
+  EXPECT_EQ(listed, std::vector<std::string>{"A1xDel01"});
+  EXPECT_EQ(s.current_view_file().filename(), "A1xDel01");
+  EXPECT_TRUE(s.FinishStartUp().empty());
+  EXPECT_TRUE(s.startup_complete());
+}
+
+// A write that fails after the paint of a day read ahead, whether of the
+// report text or of the report files, ends as a split that fails after the
+// paint: its message alone, no list, nothing on view, and a day that the next
+// start reads whole.
+TEST_F(SessionTest, AWriteThatFailsAfterTheReadAheadEndsAsAFailedSplit) {
+  using test::FaultyFileLayer;
+  using test::FileCall;
+  const fs::path folder = Folder();
+  struct Run {
+    std::vector<std::string> messages;
+    bool failed = false;
+  };
+  // The rest of a start-up begun early, read ahead or not, with the nth call
+  // of `call` failing (0: none); `calls` counts the calls it made.
+  const auto finish = [&](bool read_ahead, FileCall call, std::size_t nth, std::size_t* calls) {
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    std::optional<DayPrefetch> prefetch;
+    SessionEnv env = Env();
+    if (read_ahead) env.prefetch = &prefetch.emplace(folder);
+    Session s(env);
+    EXPECT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+    EXPECT_EQ(fs::exists(folder / "Pacemark.TXT"), !read_ahead);
+    Run run;
+    FaultyFileLayer faulty;
+    faulty.FailAt(call, nth);
+    {
+      ScopedFileLayer in_place(faulty);
+      run.messages = s.FinishStartUp();
+    }
+    run.failed = faulty.failed();
+    if (calls) *calls = faulty.calls(call);
+    if (!run.messages.empty()) {
+      EXPECT_EQ(run.messages.size(), 1u);
+      EXPECT_TRUE(s.items().empty());
+      EXPECT_EQ(s.view_lines(), std::vector<std::string>{kRulerLine});
+      EXPECT_FALSE(s.startup_complete());
+      EXPECT_FALSE(s.report_files_pending());
+      // No report file is left, nor a temporary file.
+      std::set<std::string> left;
+      for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+      left.erase("Pacemark.TXT");
+      EXPECT_EQ(left, (std::set<std::string>{"Archive", "Data", "DuzaDump.LST", "Exec", "Help"}));
+    } else {
+      EXPECT_TRUE(s.startup_complete());
+      EXPECT_FALSE(s.items().empty());
+    }
+    EXPECT_TRUE(s.Close().empty());
+    // The next start has the whole day.
+    Session next(Env());
+    EXPECT_TRUE(next.StartUp().empty());
+    EXPECT_EQ(next.store().registry,
+              (std::vector<std::string>{"B1xTam01", "E1xTam01", "A1xTam01", "X1xTam01", "A1xDel01"}));
+    return run;
+  };
+  std::size_t trials = 0;
+  for (FileCall call : {FileCall::kOpenWrite, FileCall::kWrite, FileCall::kSync, FileCall::kClose, FileCall::kRename,
+                        FileCall::kSyncFolder}) {
+    std::size_t ahead_calls = 0, early_calls = 0;
+    EXPECT_TRUE(finish(true, call, 0, &ahead_calls).messages.empty());
+    EXPECT_TRUE(finish(false, call, 0, &early_calls).messages.empty());
+    // What each failing call says: the split's failures say what they say
+    // without the read-ahead; the others are the report text's.
+    std::set<std::string> ahead_says, early_says;
+    for (std::size_t n = 1; n <= ahead_calls; ++n) {
+      SCOPED_TRACE(std::string(test::FileCallName(call)) + " " + std::to_string(n) + " of " +
+                   std::to_string(ahead_calls));
+      const Run ahead = finish(true, call, n, nullptr);
+      EXPECT_TRUE(ahead.failed);
+      // Only the close of the data file, which was only read, passes unsaid.
+      if (ahead.messages.empty()) {
+        EXPECT_EQ(call, FileCall::kClose);
+      }
+      ahead_says.insert(ahead.messages.begin(), ahead.messages.end());
+      ++trials;
+    }
+    for (std::size_t n = 1; n <= early_calls; ++n) {
+      const Run early = finish(false, call, n, nullptr);
+      early_says.insert(early.messages.begin(), early.messages.end());
+    }
+    // The report text's, or its folder's (the rename made durable).
+    const std::string text_or_folder = "\"" + folder.string();
+    for (const std::string& m : ahead_says) {
+      if (!early_says.count(m)) {
+        EXPECT_TRUE(m.find("Pacemark.T") != std::string::npos || m.ends_with(text_or_folder + "\"")) << m;
+      }
+    }
+    for (const std::string& m : early_says) EXPECT_TRUE(ahead_says.count(m)) << m;
+  }
+  EXPECT_GT(trials, 6u);
 }
 
 // A printer and a raw queue that keep what reaches them.
