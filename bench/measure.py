@@ -199,13 +199,14 @@ def main():
 
     # ---- find in the day: pacemark-cli find on a working folder holding the
     # day's report text (no data file, so nothing is decoded first) against
-    # grep over that same text
+    # grep over that same text. Both write to a file: grep whose output is
+    # /dev/null stops at its first match, which would time its start alone.
     find_dir = work("find-day")
     os.makedirs(find_dir)
     shutil.copy(txt, os.path.join(find_dir, "Pacemark.TXT"))
     t = paired({
-        "find": ([cli, "find", "--workdir", find_dir, "Golden Charm"], env, None),
-        "grep -i -F -c": ([tool("grep"), "-i", "-F", "-c", "Golden Charm", txt], env, None),
+        "find": ([cli, "find", "--workdir", find_dir, "Golden Charm"], env, None, work("find.out")),
+        "grep -i -F -c": ([tool("grep"), "-i", "-F", "-c", "Golden Charm", txt], env, None, work("grep.out")),
     })
     row("find --workdir (1000 reports)", t, "find", ["grep -i -F -c"], 1.5)
     # The window's find, which reads the listed report files the start-up
@@ -219,9 +220,10 @@ def main():
     names = [r.split("\t")[2] for r in listing.splitlines() if r.count("\t") == 2 and r.split("\t")[2]]
     t = paired({
         "find in the files": ([tool("bench-find-files"), listed_dir, work("find-files.list"), "Golden Charm"], env,
-                              None),
+                              None, work("find-files.out")),
         "grep -i -F -c files": ([tool("grep"), "-i", "-F", "-c", "Golden Charm"] +
-                                [os.path.join(listed_dir, n) for n in names], env, None),
+                                [os.path.join(listed_dir, n) for n in names], env, None,
+                                work("grep-files.out")),
     })
     row("window's find (listed files)", t, "find in the files", ["grep -i -F -c files"], 1.5)
 
