@@ -323,11 +323,15 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   return true;
 }
 
-void Session::ScanAndList() {
+void Session::BeginListing() {
   split_done_ = false;
   store_.registry.clear();
   ReadSchedule();
   pending_trim_ = TrimForBuild(settings_);
+}
+
+void Session::ScanAndList() {
+  BeginListing();
   pending_view_ = FirstItemView(settings_);
   auto split = std::make_unique<ReportSplit>(ResolveName(folder_, "Pacemark.TXT"), folder_, &pending_trim_);
   try {
@@ -360,10 +364,7 @@ bool Session::DecodeLater(const fs::path& dat, DecodeResult& r) {
 }
 
 void Session::ListPrefetchedDay() {
-  split_done_ = false;
-  store_.registry.clear();
-  ReadSchedule();
-  pending_trim_ = TrimForBuild(settings_);
+  BeginListing();
   PrefetchedDay& day = *deferred_text_->day;
   store_.registry = std::move(day.registry);
   refresh_e_ = true;

@@ -279,6 +279,9 @@ class Session {
   void ReadSchedule();
   // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.
   void SplitAndList();
+  // What every listing of a new day begins with: no report files yet, no
+  // names, the schedule read, this start's trimming.
+  void BeginListing();
   // The same up to the files: registry, list and the first report's lines.
   void ScanAndList();
   // The decoding step with the day read ahead: reads the header, and when

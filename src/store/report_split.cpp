@@ -496,10 +496,7 @@ void ReportSplit::State::FindPass(std::vector<std::string>& registry, const Text
           finder->RawMatchAt(bytes, place - pair.offset) == 0)
         return true;
     }
-    const std::size_t before = bytes.rfind('\n', place);
-    const std::size_t start = before == std::string_view::npos || before < next_line ? next_line : before + 1;
-    const std::size_t lf = bytes.find('\n', place);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    const auto [start, end] = LineAround(bytes, place, next_line);
     next_line = end + 1;
     std::string_view line;
     if (!LineAsRead(bytes.substr(start, end - start), copy, line)) return false;

@@ -247,10 +247,7 @@ void FindInBytes(std::string_view bytes, int item, const TextFinder& finder, con
     if (b != '\x0C' && b != '\x02' && b != '\x1A' && place >= pair.offset &&
         finder.RawMatchAt(bytes, place - pair.offset) == 0)
       continue;
-    const std::size_t before = bytes.rfind('\n', place);
-    const std::size_t start = before == std::string_view::npos || before < next_line ? next_line : before + 1;
-    const std::size_t lf = bytes.find('\n', place);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    const auto [start, end] = LineAround(bytes, place, next_line);
     next_line = end + 1;
     std::string_view line;
     if (!LineAsRead(bytes.substr(start, end - start), copy, line)) return;

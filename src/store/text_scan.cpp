@@ -283,6 +283,13 @@ bool LineAsRead(std::string_view raw, std::string& copy, std::string_view& line)
   return true;
 }
 
+LineBounds LineAround(std::string_view bytes, std::size_t place, std::size_t from) {
+  const std::size_t before = bytes.rfind('\n', place);
+  const std::size_t lf = bytes.find('\n', place);
+  return {before == std::string_view::npos || before < from ? from : before + 1,
+          lf == std::string_view::npos ? bytes.size() : lf};
+}
+
 std::size_t CountLineEnds(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
 #if defined(__x86_64__) || defined(__i386__)

@@ -32,6 +32,14 @@ void FindTextPlaces(std::string_view bytes, std::size_t from, std::size_t to, co
 // `copy`. False when a 0x1A at its start ends the text.
 bool LineAsRead(std::string_view raw, std::string& copy, std::string_view& line);
 
+// Where the line of `bytes` that holds `place` starts and ends (at its LF,
+// or at the text's end), starting no earlier than `from`: the lines before
+// it were read already.
+struct LineBounds {
+  std::size_t start, end;
+};
+LineBounds LineAround(std::string_view bytes, std::size_t place, std::size_t from);
+
 // How many LF bytes `bytes` holds.
 std::size_t CountLineEnds(std::string_view bytes);
 
