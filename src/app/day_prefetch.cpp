@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "app/working_folder.h"
 #include "store/files.h"
+#include "store/os_file.h"
 #include "store/user_id.h"
 
 namespace pm {
@@ -180,7 +181,7 @@ std::uint64_t LineStartFrom(InFile& dat, std::uint64_t from, std::uint64_t text_
 std::vector<MarkerLines> FindMarkerLinesInPieces(InFile& dat, const std::string& user_id, std::uint64_t text_size,
                                                  std::size_t piece_count) {
   constexpr std::uint64_t kPieceBytes = 8u << 20;
-  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const unsigned threads = std::max(1u, std::min(8u, os::UsableCores()));
   const auto count = piece_count > 0
                          ? piece_count
                          : static_cast<std::size_t>(std::clamp<std::uint64_t>(text_size / kPieceBytes, 1, threads));
