@@ -186,7 +186,7 @@ def main():
     # writes a new file, as a print job does
     ten_dat, ten_txt = make_day("ten", 10000)
     subprocess.run([cli, "pcl", ten_txt, work("ten.pcl"), "--layout", "G"], check=True)
-    t = paired(pcl_against_copy(cli, env, ten_txt, work("ten.pcl")), runs=max(RUNS // 2, 5))
+    t = paired(pcl_against_copy(cli, env, ten_txt, work("ten.pcl")))
     row("pcl --layout G, 10,000 reports", t, "pcl", ["cat of its output", "dd of its output"], 1.3)
 
     # ---- driver rendering to PDF
@@ -241,7 +241,9 @@ def main():
     })
     row("window: launch to first report painted", t, "full day", ["empty folder"], 2.0)
     row("window: launch to report files written", t, "full day, files written", ["empty folder"])
-    t = paired(first_paint(env, "ten"), runs=max(RUNS // 2, 5))
+    # As many runs as any row: the window's start varies by several ms from
+    # run to run, more than the day's share of it.
+    t = paired(first_paint(env, "ten"))
     row("window: first report painted, 10,000 reports", t, "full day", ["empty folder"], 1.3)
 
     # ---- process overhead
@@ -253,7 +255,7 @@ def main():
     row("pacemark-cli date 0", t, "date 0", ["static hello", "true"], 2.0)
 
     print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row "
-          f"(render --pdf: {max(RUNS // 3, 3)}; the 10,000-report rows: {max(RUNS // 2, 5)})\n")
+          f"(render --pdf: {max(RUNS // 3, 3)})\n")
     header = ("work", "Pacemark", "reference", "ratio", "target", "")
     widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
     for r in [header] + ROWS:

@@ -600,25 +600,22 @@ void TMainForm::refresh() {
 
 void TMainForm::refreshList() {
   const std::vector<pm::ListItem>& items = session_.items();
+  const int count = static_cast<int>(items.size());
   if (shownList_ != session_.list_version()) {
     shownList_ = session_.list_version();
     ReportListBox->clear();
-    // A day lists thousands of items: they go in as one insertion, and as
-    // the view lays new rows out and paints them afresh, their flags and
-    // marks need not be announced one by one.
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(items.size()));
-    for (const pm::ListItem& it : items) names.append(FromCp437(it.name));
-    ReportListBox->addItems(names);
-    const QSignalBlocker quiet(ReportListBox->model());
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-      QListWidgetItem* item = ReportListBox->item(i);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-      item->setCheckState(items[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
-    }
+    listedRows_ = 0;
+    // At a start whose report files follow the first paint, the list box
+    // shows a few dozen of a day's thousands of items: the rest go in with
+    // the files, right after that paint (every command finishes the start
+    // first).
+    constexpr int kFirstRows = 256;
+    const bool early = firstViewEarly_ && session_.report_files_pending();
+    addListRows(early ? std::min(count, std::max(session_.selected(), 0) + kFirstRows) : count);
   } else {
+    addListRows(count);
     // The same list: only the marks may have changed.
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    for (int i = 0; i < count; ++i) {
       const Qt::CheckState want = items[i].checked ? Qt::Checked : Qt::Unchecked;
       QListWidgetItem* item = ReportListBox->item(i);
       if (item->checkState() != want) item->setCheckState(want);
@@ -631,6 +628,26 @@ void TMainForm::refreshList() {
     else
       ReportListBox->setCurrentRow(-1);
   }
+}
+
+void TMainForm::addListRows(int rows) {
+  const std::vector<pm::ListItem>& items = session_.items();
+  const int from = listedRows_;
+  if (rows <= from) return;
+  // Thousands of items go in as one insertion, and as the view lays new
+  // rows out and paints them afresh, their flags and marks need not be
+  // announced one by one.
+  QStringList names;
+  names.reserve(rows - from);
+  for (int i = from; i < rows; ++i) names.append(FromCp437(items[static_cast<std::size_t>(i)].name));
+  ReportListBox->insertItems(from, names);
+  const QSignalBlocker quiet(ReportListBox->model());
+  for (int i = from; i < rows; ++i) {
+    QListWidgetItem* item = ReportListBox->item(i);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(items[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
+  }
+  listedRows_ = rows;
 }
 
 void TMainForm::refreshView() {

@@ -147,6 +147,8 @@ class TMainForm : public QMainWindow {
   bool AskArchiveName(const QString& caption, const QString& prompt, std::string& name);
 
   void refreshList();
+  // Puts the shown list's items up to `rows` in the list box.
+  void addListRows(int rows);
   void refreshView();
 
   pm::Session& session_;
@@ -161,6 +163,7 @@ class TMainForm : public QMainWindow {
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
+  int listedRows_ = 0;  // of the shown list, the items in the list box
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;

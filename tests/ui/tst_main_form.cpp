@@ -135,6 +135,7 @@ class TstMainForm : public QObject {
   void startUpFailureIsShownAndTheWindowOpens();
   void closeFoldsTheReportsBackAndWritesSettings();
   void programStartPaintsTheFirstReportBeforeTheFiles();
+  void programStartListsALongDayWhole();
   void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
   void identifierFromOptionsIsShownAndStampedAtTheNextStart();
@@ -1100,6 +1101,38 @@ void TstMainForm::programStartPaintsTheFirstReportBeforeTheFiles() {
   QCOMPARE(Child<QListWidget>(&form, "ReportListBox")->count(), int(form.session().items().size()));
   QVERIFY(form.close());
   QVERIFY(!fs::exists(day.folder() / first));  // folded back at close
+}
+
+// A day far longer than the list box shows, read ahead as the program reads
+// it: once the files have followed the first paint, the list box holds every item of the list, in its order,
+// with its mark and its flags.
+void TstMainForm::programStartListsALongDayWhole() {
+  WorkingDay day;
+  QString error;
+  if (!day.LayOutSampleDay(error, 1200)) QFAIL(qPrintable(error));
+  day.ReadDayAhead();
+  ModalAnswers none;
+  TMainForm form(day.session(), day.printers, {}, /*first_view_early=*/true);
+  form.createDialogs();
+  auto* list = Child<QListWidget>(&form, "ReportListBox");
+  QCOMPARE(list->currentRow(), form.session().selected());
+  form.show();
+  QTRY_VERIFY(!form.session().report_files_pending());
+  const std::vector<pm::ListItem>& items = form.session().items();
+  QVERIFY(items.size() > 1000);
+  QCOMPARE(list->count(), int(items.size()));
+  int checked = 0;
+  for (int i = 0; i < list->count(); ++i) {
+    const pm::ListItem& want = items[static_cast<std::size_t>(i)];
+    QCOMPARE(list->item(i)->text(), QString::fromStdString(pm::Cp437ToUtf8(want.name)));
+    QCOMPARE(list->item(i)->checkState(), want.checked ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(list->item(i)->flags(), Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    checked += want.checked ? 1 : 0;
+  }
+  QVERIFY(checked > 0 && checked < list->count());  // both kinds of mark are compared
+  QCOMPARE(list->currentRow(), form.session().selected());
+  QVERIFY(form.close());
+  QVERIFY(none.unexpected().isEmpty());
 }
 
 // The system's requests to end the program run the close sequence as

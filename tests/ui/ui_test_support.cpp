@@ -115,9 +115,11 @@ WorkingDay::WorkingDay() {
   fs::create_directories(folder_);
 }
 
-bool WorkingDay::LayOutSampleDay(QString& error) {
+bool WorkingDay::LayOutSampleDay(QString& error, int reports) {
   try {
-    pm::LayOutSampleFolder(folder_, pm::SampleOptions{});
+    pm::SampleOptions options;
+    if (reports > 0) options.reports = reports;
+    pm::LayOutSampleFolder(folder_, options);
   } catch (const pm::FileError& e) {
     error = QStringLiteral("laying out the sample day failed: ") + QString::fromStdString(e.what());
     return false;
@@ -133,9 +135,12 @@ void WorkingDay::WriteFile(const std::string& relative, const std::string& bytes
 
 void WorkingDay::WriteReportText(const std::string& bytes) { WriteFile("Pacemark.TXT", bytes); }
 
+void WorkingDay::ReadDayAhead() { prefetch_ = std::make_unique<pm::DayPrefetch>(folder_); }
+
 pm::Session& WorkingDay::session() {
   if (!session_) {
     pm::SessionEnv env;
+    env.prefetch = prefetch_.get();
     env.profile = profile_;
     env.program_path = ProgramPath();
     env.working_folder = folder_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/day_prefetch.h"
 #include "app/session.h"
 #include "print/recording_canvas.h"
 #include "support/temp_dir.h"
@@ -125,14 +126,17 @@ class WorkingDay {
   // An empty working folder (the start-up makes its sub-folders).
   WorkingDay();
 
-  // Lays out the sample day (the default sample options); false (and a
-  // reason in `error`) when it cannot.
-  bool LayOutSampleDay(QString& error);
+  // Lays out the sample day (the default sample options, or `reports`
+  // reports); false (and a reason in `error`) when it cannot.
+  bool LayOutSampleDay(QString& error, int reports = 0);
   // Writes `bytes` as the report text Pacemark.TXT (no data file).
   void WriteReportText(const std::string& bytes);
   // Writes a file of the working folder.
   void WriteFile(const std::string& relative, const std::string& bytes);
 
+  // Reads the day's data file ahead, as the program does while its window
+  // starts; before the session is made.
+  void ReadDayAhead();
   // The session, made on first use.
   pm::Session& session();
 
@@ -148,6 +152,7 @@ class WorkingDay {
   pm::test::TempDir dir_;
   std::filesystem::path profile_;
   std::filesystem::path folder_;
+  std::unique_ptr<pm::DayPrefetch> prefetch_;  // outlives the session that takes it
   std::unique_ptr<pm::Session> session_;
 };
 
