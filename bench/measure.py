@@ -90,13 +90,17 @@ def fresh_dir(path):
     def prepare():
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
+        os.sync()
     return prepare
 
 
 def copy_of(template, path):
+    """A fresh copy of `template` at `path`, on disk before the run, so that
+    the run does not pay for writing back the copy (or what ran before)."""
     def prepare():
         shutil.rmtree(path, ignore_errors=True)
         shutil.copytree(template, path, symlinks=True)
+        os.sync()
     return prepare
 
 
