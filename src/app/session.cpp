@@ -426,14 +426,10 @@ std::vector<std::string> Session::FinishStartUp() {
     try {
       WriteDeferredDay(/*split=*/true);
     } catch (const std::exception& e) {
-      // As after a split that failed: no list, nothing on view. A text not
-      // written leaves the old one (if any) as it was.
+      // As after a split that failed. A text not written leaves the old one
+      // (if any) as it was, and no report of the day stands anywhere.
       store_.registry.clear();
-      items_.clear();
-      ++list_version_;
-      selected_ = -1;
-      view_file_.clear();
-      SetView({kRulerLine});
+      ShowNoReports();
       messages.push_back(e.what());
     }
     return messages;
@@ -446,15 +442,18 @@ std::vector<std::string> Session::FinishStartUp() {
     if (!items_.empty() && view_file_.empty()) ShowReport(0);
     startup_complete_ = true;
   } catch (const std::exception& e) {
-    // As after a split that failed: no list, nothing on view.
-    items_.clear();
-    ++list_version_;
-    selected_ = -1;
-    view_file_.clear();
-    SetView({kRulerLine});
+    ShowNoReports();
     messages.push_back(e.what());
   }
   return messages;
+}
+
+void Session::ShowNoReports() {
+  items_.clear();
+  ++list_version_;
+  selected_ = -1;
+  view_file_.clear();
+  SetView({kRulerLine});
 }
 
 void Session::SplitAndList() {

@@ -279,6 +279,8 @@ class Session {
   void ReadSchedule();
   // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.
   void SplitAndList();
+  // After a split that failed: no list, nothing on view.
+  void ShowNoReports();
   // What every listing of a new day begins with: no report files yet, no
   // names, the schedule read, this start's trimming.
   void BeginListing();

@@ -97,6 +97,12 @@ class SessionTest : public ::testing::Test {
     env.program_path = "/opt/pacemark/Exec/pacemark";
     return env;
   }
+  // The same with the day read ahead by `prefetch`, as the window starts.
+  SessionEnv EnvReadingAhead(DayPrefetch& prefetch) const {
+    SessionEnv env = Env();
+    env.prefetch = &prefetch;
+    return env;
+  }
   void LayDataFile(const std::string& text, std::uint16_t day = 1) {
     fs::create_directories(Folder() / "Data");
     WriteAll(Folder() / "Data" / "Pacemark.DAT", EncodeDataFile(text, day));
@@ -982,9 +988,7 @@ TEST_F(SessionTest, ADataFileChangedAfterTheReadAheadIsReadAfresh) {
     LayDataFile(DayText());
     fs::create_directories(Folder() / "Exec");
     DayPrefetch prefetch(Folder());
-    SessionEnv env = Env();
-    env.prefetch = &prefetch;
-    Session s(env);
+    Session s(EnvReadingAhead(prefetch));
     ASSERT_NE(prefetch.Take(), nullptr);  // read whole before the change
     c.change();
     // As the file now stands, without a read-ahead.
@@ -1014,9 +1018,7 @@ TEST_F(SessionTest, SettingsChangedAfterTheReadAheadListTheDayByTheNewOnes) {
   LayDataFile(DayText());
   fs::create_directories(Folder() / "Exec");
   DayPrefetch prefetch(Folder());
-  SessionEnv env = Env();
-  env.prefetch = &prefetch;
-  Session s(env);
+  Session s(EnvReadingAhead(prefetch));
   ASSERT_NE(prefetch.Take(), nullptr);
   Settings settings;
   settings.types = "AB";

@@ -31,8 +31,9 @@ Pages ByCopies(const std::filesystem::path& file) {
   return pages;
 }
 
-Pages ByViews(const std::filesystem::path& file) {
-  PrintPageReader reader(file, false, false);
+// Every page a reader gives, as views of its lines.
+template <class Reader>
+Pages AllPages(Reader& reader) {
   Pages pages;
   std::vector<std::string_view> lines;
   while (!reader.AtEnd()) {
@@ -42,17 +43,16 @@ Pages ByViews(const std::filesystem::path& file) {
   return pages;
 }
 
+Pages ByViews(const std::filesystem::path& file) {
+  PrintPageReader reader(file, false, false);
+  return AllPages(reader);
+}
+
 // The whole file in memory, as the PCL writer reads it.
 Pages InMemory(const std::filesystem::path& file) {
   MappedFile bytes(file);
   MemoryPageReader reader(bytes.bytes());
-  Pages pages;
-  std::vector<std::string_view> lines;
-  while (!reader.AtEnd()) {
-    reader.ReadPage(lines);
-    pages.emplace_back(lines.begin(), lines.end());
-  }
-  return pages;
+  return AllPages(reader);
 }
 
 class PrintPageReaderTest : public ::testing::Test {
