@@ -47,9 +47,10 @@ pm_private_home() {
 }
 
 # Starts Xvfb on a free display; sets XVFB (its pid) and DISPLAY. $1: a folder
-# for its files.
+# for its files. -noreset: a test that kills its only client must not find the
+# server in the middle of its reset when it starts the next one.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
   XVFB=$!
   for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
   [ -s "$1/display" ] || { echo "FAIL: Xvfb did not start"; cat "$1/xvfb.log"; return 1; }
