@@ -7,17 +7,10 @@
 #include "app/day_prefetch.h"
 #include "app/resources.h"
 #include "app/working_folder.h"
-#include "print/job_control.h"
-#include "print/pcl_writer.h"
-#include "print/print_mode.h"
-#include "schedule/schedule_layout.h"
-#include "store/archive.h"
 #include "store/cp437.h"
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
-#include "store/kept_printer.h"
-#include "store/reprice.h"
 #include "store/track_groups.h"
 #include "store/user_id.h"
 #include "store/utf8_path.h"
@@ -28,22 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file's lines as the view keeps them.
-std::vector<std::string> ReadLines(const fs::path& file) {
+constexpr const char* kTypeLetters = "AXEB";
+
+}  // namespace
+
+std::vector<std::string> Session::ReadLines(const fs::path& file) {
   ViewLines lines;
   LineReader reader(file);
   std::string_view line;
   while (reader.Next(line)) lines.Add(line);
   return lines.Take();
-}
-
-constexpr const char* kTypeLetters = "AXEB";
-
-}  // namespace
-
-std::string RawQueueText(const std::string& printer) {
-  return "Printer \"" + printer +
-         "\" takes raw PCL only: choose a printer with a driver for the WIN modes and the schedule.";
 }
 
 Session::Session(SessionEnv env) : env_(std::move(env)) {
@@ -234,93 +221,6 @@ void Session::SetViewPixels(int pixels) {
   if (kept == view_pixels_) return;
   view_pixels_ = kept;  // the view zooms even when the file cannot be written
   WriteViewPixels(Path(kViewZoomFile), kept);
-}
-
-namespace {
-
-// The matching lines of the day by registry index, handed out in list order.
-class MatchedLines {
- public:
-  explicit MatchedLines(const TextFinder& finder) : finder_(finder) {}
-  void Visit(std::size_t report, std::string_view line) {
-    if (report >= line_number_.size()) {
-      line_number_.resize(report + 1, 0);
-      lines_.resize(report + 1);
-    }
-    const int n = line_number_[report]++;
-    if (finder_.Matches(line)) lines_[report].emplace_back(n, std::string(line));
-  }
-  // A matching line already numbered.
-  void Add(std::size_t report, int line, std::string_view text) {
-    if (report >= lines_.size()) lines_.resize(report + 1);
-    lines_[report].emplace_back(line, std::string(text));
-  }
-  // A report listed in more than one place (an X report beside each A
-  // report of its track) shows its matches at its last place.
-  void Emit(const std::vector<std::string>& registry, const std::vector<ListItem>& items, const TextMatchFn& match) {
-    // A hash of its own: with the library's string hash a table of a few
-    // reports is searched key by key, for each of the day's items.
-    struct NameHash {
-      std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string_view, std::size_t, NameHash> index;
-    for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i)
-      if (!lines_[i].empty()) index.emplace(registry[i], i);
-    std::vector<int> last(lines_.size(), -1);
-    std::vector<std::size_t> report_at(items.size(), lines_.size());  // none
-    for (std::size_t i = 0; i < items.size() && !index.empty(); ++i) {
-      if (items[i].name.empty()) continue;
-      if (auto it = index.find(items[i].name); it != index.end()) {
-        report_at[i] = it->second;
-        last[it->second] = static_cast<int>(i);
-      }
-    }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const std::size_t r = report_at[i];
-      if (r == lines_.size() || last[r] != static_cast<int>(i)) continue;
-      for (const auto& [n, text] : lines_[r]) FindInLine(finder_, static_cast<int>(i), n, text, match);
-    }
-  }
-
- private:
-  const TextFinder& finder_;
-  std::vector<int> line_number_;
-  std::vector<std::vector<std::pair<int, std::string>>> lines_;
-};
-
-}  // namespace
-
-void Session::FindInDay(const TextFinder& finder, const TextMatchFn& match) {
-  if (finder.empty()) return;
-  if (!pending_split_) {
-    FindInReports(folder_, items_, finder, match);
-    return;
-  }
-  // The text is in registry order, the matches go out in list order.
-  MatchedLines found(finder);
-  pending_split_->Visit(store_.registry, [&](std::size_t report, std::string_view line) { found.Visit(report, line); });
-  found.Emit(store_.registry, items_, match);
-}
-
-bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& match) {
-  if (FileExists(Path("Data/Pacemark.DAT"))) return false;
-  // Settings that are there but cannot be read fail the find, as they fail
-  // a start-up; none at all are the defaults.
-  const fs::path opt = Path("Exec/Pacemark.OPT");
-  std::error_code ec;
-  if (FileExists(opt) || fs::exists(fs::symlink_status(opt, ec))) ReadSettings(opt, settings_);
-  items_.clear();
-  store_.registry.clear();
-  if (!FileExists(Path("Pacemark.TXT"))) return true;
-  const SplitTrim trim = TrimForBuild(settings_);
-  ReportSplit split(ResolveName(folder_, "Pacemark.TXT"), folder_, &trim);
-  MatchedLines found(finder);
-  split.ScanAndFind(store_.registry, finder,
-                    [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
-  refresh_e_ = true;
-  RebuildList(/*e_trimmed=*/true);
-  found.Emit(store_.registry, items_, match);
-  return true;
 }
 
 void Session::BeginListing() {
@@ -581,239 +481,10 @@ void Session::OptionsApply(const OptionsView& chosen, int opening_limit) {
   if (selected_ >= 0) ShowReport(selected_);
 }
 
-// ------------------------------------------------------------------ archive
-
-// The name becomes a path: whatever the caller asked, a name outside the
-// rule never reaches the file system.
-static void CheckArchiveName(const std::string& name) {
-  if (!ArchiveNameOk(name)) throw FileError("\"" + Cp437ToUtf8(name) + "\" is not a valid archive name.");
-}
-
-void Session::ArchiveSave(const std::string& name) {
-  CheckArchiveName(name);
-  fs::path dir = Path("Archive");
-  EnsureWorkingFolder(folder_);
-  SaveArchive(ResolveName(dir, Cp437ToUtf8(name)), folder_, items_);
-}
-
-void Session::ArchiveLoad(const std::string& name) {
-  CheckArchiveName(name);
-  fs::path archive = ResolveName(Path("Archive"), Cp437ToUtf8(name));
-  if (!FileExists(archive)) return;
-  if (split_done_) {
-    JoinReportText(folder_, store_);
-    split_done_ = false;
-  }
-  CopyTextFile(archive, Path("Pacemark.TXT"));
-  if (FileExists(Path("Pacemark.TXT"))) SplitAndList();
-  ApplyStandardCheckState(items_);
-  archive_buttons_enabled_ = true;
-  if (!items_.empty()) ShowReport(0);
-}
-
-// ------------------------------------------------------------------ scratch editor
-
-std::string Session::ScratchLoad(fs::path& file_out) const {
-  if (selected_ < 0 || selected_ >= static_cast<int>(items_.size()) ||
-      items_[static_cast<std::size_t>(selected_)].name.empty())
-    throw FileError("Select a report in the list first.");
-  file_out = ReportPath(folder_, items_[static_cast<std::size_t>(selected_)].name);
-  InFile in(file_out);
-  std::string bytes;
-  char buffer[16384];
-  for (std::size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-  return bytes;
-}
-
-void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
-  {
-    ReplaceFile out(file);
-    out.Write(bytes);
-    out.Commit();
-  }
-  RepriceReportFile(file, Path("Pacemark.TMP"));
-  // The join measures the file against its new size from now on.
-  const std::string file_name = Utf8Name(file.filename());
-  for (std::size_t i = 0; i < store_.registry.size() && i < store_.written.size(); ++i) {
-    std::error_code ec;
-    if (SameNameIgnoringCase(Cp437ToUtf8(store_.registry[i]), file_name)) {
-      const std::uintmax_t size = fs::file_size(file, ec);
-      if (!ec) store_.written[i].report = size;
-    }
-  }
-  SetView(ReadLines(file));
-}
-
 // ------------------------------------------------------------------ help
 
 void Session::HelpOpened() { ShowFile(Path("Help/@-Report.HLP")); }
 void Session::HelpA() { ShowFile(Path("Help/A-Report.HLP")); }
 void Session::HelpE() { ShowFile(Path("Help/E-Report.HLP")); }
-
-// ------------------------------------------------------------------ print modes
-
-void Session::ApplyPrintWord() {
-  print_mode_ = settings_.print_word & 7;
-  legal_flag_ = (settings_.print_word & 8) != 0;
-  duplex_flag_ = (settings_.print_word & 16) != 0;
-  print_enabled_ = true;
-}
-
-void Session::ChangePrintMode(int position) {
-  print_mode_ = 7 - (position & 7);
-  print_enabled_ = true;
-  settings_.print_word =
-      static_cast<std::uint16_t>(print_mode_ | (pcl_options_.legal ? 8 : 0) | (pcl_options_.duplex ? 16 : 0));
-  legal_flag_ = pcl_options_.legal;
-  duplex_flag_ = pcl_options_.duplex;
-}
-
-// ------------------------------------------------------------------ printing
-
-Session::PrintingNeed Session::JobPrintingNeed() const {
-  if (!IsPclMode(print_mode_)) return PrintingNeed::kDriver;
-  return pcl_output_.empty() ? PrintingNeed::kSpooler : PrintingNeed::kNone;
-}
-
-void Session::SetPrinting(Printers* printers, RawSpooler* spooler) {
-  env_.services.printers = printers;
-  env_.services.spooler = spooler;
-  RestorePrinter();
-}
-
-void Session::RestorePrinter() {
-  printer_note_.clear();
-  Printers* printers = env_.services.printers;
-  if (printers == nullptr) return;
-  kept_printer_ = ReadKeptPrinter(Path(kPrinterFile));
-  if (kept_printer_.empty()) return;
-  const std::vector<std::string> names = printers->Names();
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == kept_printer_) {
-      printers->SetCurrent(static_cast<int>(i));
-      return;
-    }
-  const std::string fallback = printers->CurrentName();
-  printer_note_ = "Printer \"" + kept_printer_ + "\" is gone: " +
-                  (fallback.empty() ? std::string("there is no printer to print on.")
-                                    : "printing goes to the default printer, " + fallback + ".");
-}
-
-void Session::KeepPrinterChoice() {
-  if (env_.services.printers == nullptr) return;
-  const std::string name = env_.services.printers->CurrentName();
-  if (name.empty() || name == kept_printer_) return;
-  WriteKeptPrinter(Path(kPrinterFile), name);
-  kept_printer_ = name;
-  printer_note_.clear();
-}
-
-void Session::RefuseRawQueue() const {
-  Printers* printers = env_.services.printers;
-  if (printers == nullptr || driver_to_file_) return;
-  const std::string name = printers->CurrentName();
-  if (!name.empty() && printers->KindOf(name) == QueueKind::kRaw) throw PrinterError(RawQueueText(name));
-}
-
-template <typename Write>
-PrintedJob Session::RunJob(const std::string& name, Write&& write) {
-  // A driver job on a raw queue would print its page description as text:
-  // it is not even begun.
-  if (!IsPclMode(print_mode_)) RefuseRawQueue();
-  print_enabled_ = false;
-  PrintedJob printed;
-  try {
-    JobFiles files(folder_);
-    write(files.prn());
-    PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name, StrokeWeightOf(pcl_options_.darkness)};
-    UnavailableCanvas no_printer(kNoPrinterText);
-    UnavailableSpooler no_spooler(kNoPrinterText);
-    FileSpooler to_file(pcl_output_);
-    // The driver canvas only for a driver job: a PCL job must not need the
-    // driver printer (the CLI loads only what the job needs).
-    const PrintingNeed need = JobPrintingNeed();
-    Canvas& canvas =
-        env_.services.printers && need == PrintingNeed::kDriver ? env_.services.printers->DriverCanvas() : no_printer;
-    RawSpooler& spooler = !pcl_output_.empty() ? to_file : env_.services.spooler ? *env_.services.spooler : no_spooler;
-    // A PCL job into a file goes to no printer: none is looked up for it.
-    if (need == PrintingNeed::kSpooler && env_.services.printers) job.printer = env_.services.printers->CurrentName();
-    JobResult result = DispatchJob(job, files, canvas, spooler);
-    if (result.long_paper) legal_flag_ = *result.long_paper;
-    files.Remove();
-    if (env_.services.printers && need != PrintingNeed::kNone) {
-      printed.printer = env_.services.printers->CurrentName();
-      printed.job_id = result.job_id;
-    }
-    printed.sent = true;
-  } catch (...) {
-    // A failed job leaves PRINT usable (and no temporary file behind).
-    print_enabled_ = true;
-    throw;
-  }
-  print_enabled_ = true;
-  return printed;
-}
-
-PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
-  if (!AnyChecked()) return {};
-  // Named by the reports it holds: a checked report whose file is gone is skipped.
-  PrintedJob printed = RunJob(ReportsJobName(CheckedReportCount()), [&](const fs::path& prn) {
-    WriteStampedPrintFile(prn, folder_, items_, stamp);
-    print_status_ = "----";
-    if (status_listener_) status_listener_();
-    legal_flag_ = pcl_options_.legal;
-    duplex_flag_ = pcl_options_.duplex;
-  });
-  print_status_ = "-OK-";
-  return printed;
-}
-
-int Session::CheckedReportCount() const { return static_cast<int>(CheckedReportFiles(folder_, items_).size()); }
-
-bool Session::AnyChecked() const {
-  for (const auto& item : items_)
-    if (item.checked) return true;
-  return false;
-}
-
-std::unique_ptr<JobPreview> Session::PreviewCheckedReports(const JobStamp& stamp) const {
-  if (!AnyChecked()) return nullptr;
-  auto files = std::make_unique<JobFiles>(folder_);
-  WriteStampedPrintFile(files->prn(), folder_, items_, stamp);
-  PrintJob job{print_mode_, pcl_options_.legal, pcl_options_.duplex, {}, {}, StrokeWeightOf(pcl_options_.darkness)};
-  return std::make_unique<JobPreview>(job, std::move(files));
-}
-
-bool Session::HasViewToPrint() const { return !view_file_.empty() && FileExists(view_file_); }
-
-PrintedJob Session::PrintCurrentView() {
-  // An empty job would still go out, a blank sheet named after no file.
-  if (!HasViewToPrint()) return {};
-  return RunJob(FileJobName(view_file_.filename().string()),
-                [&](const fs::path& prn) { WriteViewPrintFile(prn, view_file_); });
-}
-
-PrintedJob Session::PrintSchedule(bool two_up) {
-  std::vector<std::string> lines = FilterSchedule(store_.schedule, items_);
-  if (!lines.empty()) RefuseRawQueue();
-  PrintedJob printed;
-  {
-    ReplaceFile out(Path("DuzaDump.LST"));
-    for (const auto& line : lines) out.WriteLine(line);
-    out.Commit();
-  }
-  if (!lines.empty()) {
-    if (!env_.services.printers) throw PrinterError(kNoPrinterText);
-    ScheduleLayout layout =
-        ChooseScheduleLayout(schedule_options_.optimum, schedule_options_.maximum, static_cast<int>(lines.size()));
-    Canvas& canvas = env_.services.printers->DriverCanvas();
-    canvas.SetJobName(ScheduleJobName());
-    pm::PrintSchedule(lines, layout, race_date_, two_up, canvas);
-    printed = {env_.services.printers->CurrentName(), canvas.LastJobId(), true};
-  }
-  // The view shows the current view file again, as it was before.
-  if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));
-  return printed;
-}
 
 }  // namespace pm

@@ -271,6 +271,8 @@ class Session {
   void SetPrinting(Printers* printers, RawSpooler* spooler);
 
  private:
+  // A file's lines as the view keeps them.
+  static std::vector<std::string> ReadLines(const std::filesystem::path& file);
   void ApplyPrintWord();
   // The help texts and the schedule list from the built-in resources; each
   // failure is added to `messages` and skipped.
