@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "find/text_find.h"
 #include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
 #include "store/catalogue.h"
 #include "store/report_split.h"
 #include "store/settings.h"
-#include "store/text_find.h"
 
 namespace pm {
 

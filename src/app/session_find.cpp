@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "find/day_find.h"
 #include "store/files.h"
 #include "store/report_split.h"
 
@@ -90,8 +91,8 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   const SplitTrim trim = TrimForBuild(settings_);
   ReportSplit split(ResolveName(folder_, "Pacemark.TXT"), folder_, &trim);
   MatchedLines found(finder);
-  split.ScanAndFind(store_.registry, finder,
-                    [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
+  ScanAndFind(split, store_.registry, finder,
+              [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
   refresh_e_ = true;
   RebuildList(/*e_trimmed=*/true);
   found.Emit(store_.registry, items_, match);

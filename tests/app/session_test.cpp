@@ -19,6 +19,7 @@
 
 #include "app/day_prefetch.h"
 #include "app/resources.h"
+#include "find/text_find.h"
 #include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
 #include "print/recording_canvas.h"
@@ -28,7 +29,6 @@
 #include "store/files.h"
 #include "store/report_split.h"
 #include "store/settings.h"
-#include "store/text_find.h"
 #include "store/user_id.h"
 #include "support/faulty_file_layer.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "store/text_scan.h"
+#include "find/text_scan.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "store/text_find.h"
+#include "find/text_find.h"
 
 #include <algorithm>
 #include <array>
