@@ -8,6 +8,7 @@
 #include <io.h>
 #endif
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -246,15 +247,22 @@ int CmdFind(const Args& a) {
   Outcome outcome;
   std::string out;
   int last_item = -1, last_line = -1;
+  std::string name;  // the last item's, with its tab: a report's matches come together
   const pm::TextMatchFn print = [&](const pm::TextMatch& m) {
     if (m.item == last_item && m.line == last_line) return;  // one row per line
+    if (m.item != last_item) {
+      name.clear();
+      pm::AppendCp437AsUtf8(name, session.items()[static_cast<std::size_t>(m.item)].name);
+      name += '\t';
+    }
     last_item = m.item;
     last_line = m.line;
-    out += pm::Cp437ToUtf8(session.items()[static_cast<std::size_t>(m.item)].name);
+    out += name;
+    char number[16];
+    const auto [end, ec] = std::to_chars(number, number + sizeof number, m.line + 1);
+    out.append(number, end);
     out += '\t';
-    out += std::to_string(m.line + 1);
-    out += '\t';
-    out += pm::Cp437ToUtf8(m.text);
+    pm::AppendCp437AsUtf8(out, m.text);
     out += '\n';
     if (out.size() >= (1u << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);

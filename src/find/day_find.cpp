@@ -5,7 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "find/place_scan.h"
 #include "find/text_scan.h"
+#include "store/os_file.h"
 #include "store/files.h"
 #include "store/performance_limit.h"
 
@@ -225,13 +227,11 @@ void FindPass(const ReportSplit& split, std::vector<std::string>& registry, cons
   };
 
   // The text a piece at a time, each piece's lines read while its bytes
-  // are still at hand. (A second thread searching half of it was measured
-  // slower: waking it costs more than it saves.)
-  constexpr std::size_t kPiece = 128 * 1024;
-  std::vector<std::size_t> places;
-  for (std::size_t piece = 0; piece < bytes.size(); piece += kPiece) {
-    places.clear();
-    FindTextPlaces(bytes, piece, piece + kPiece, wanted_pair, places);
+  // are still at hand; on a long day the pieces ahead are searched on the
+  // other cores meanwhile.
+  PlaceScan scan(bytes, wanted_pair, PlaceScan::HelpersFor(bytes.size(), os::UsableCores()));
+  for (std::size_t piece = 0; piece < scan.pieces(); ++piece) {
+    const std::vector<std::size_t>& places = scan.Piece(piece);
     for (auto it = places.begin(); it != places.end(); ++it) {
       // A line read passes over the other places in it at once.
       if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;

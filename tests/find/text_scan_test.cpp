@@ -1,5 +1,8 @@
 #include "find/text_scan.h"
 
+#include "find/place_scan.h"
+#include "find/text_find.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +72,7 @@ TEST(TextPlaces, LinesAsTheReaderReadsThem) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"", ""},     {"plain", "plain"},       {"crlf\r", "crlf"},          {"a\rb\r", "ab"},
       {"\r\r", ""}, {"cut\x1Arest\r", "cut"}, {"\x1A ends", std::nullopt}, {"\r\x1A", ""},
+      {"x\ry\x1Az\r", "xy"}, {"end\x1A\r", "end"},
   };
   for (const auto& [raw, line] : cases) {
     std::string copy;
@@ -76,6 +80,59 @@ TEST(TextPlaces, LinesAsTheReaderReadsThem) {
     ASSERT_EQ(LineAsRead(raw, copy, got), line.has_value()) << raw;
     if (line) {
       EXPECT_EQ(got, *line) << raw;
+    }
+  }
+}
+
+
+// The places handed out piece by piece, with any number of threads
+// searching ahead, are the places of the whole text, in order; the ring of
+// pieces ahead wraps many times over.
+TEST(TextPlaces, ThreadsSearchingAheadChangeNoPlace) {
+  std::string text(9u << 20, 'a');
+  std::mt19937 random(7);
+  for (char& c : text) c = "ab\r\n\x0C  chCH"[random() % 12];
+  NeedlePair pair;
+  pair.offset = 0;
+  pair.first[0] = 'c';
+  pair.first[1] = 'C';
+  pair.second[0] = 'h';
+  pair.second[1] = 'H';
+  std::vector<std::size_t> expected;
+  FindTextPlaces(text, 0, text.size(), &pair, expected);
+  for (unsigned helpers : {0u, 1u, 3u}) {
+    PlaceScan scan(text, &pair, helpers);
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < scan.pieces(); ++i) {
+      const std::vector<std::size_t>& piece = scan.Piece(i);
+      found.insert(found.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(found, expected) << helpers << " helpers";
+  }
+  // Left in the middle, the threads stop and are joined.
+  PlaceScan left(text, &pair, 3);
+  EXPECT_FALSE(left.Piece(0).empty());
+}
+
+// The finder's blocks must find what a test of each column finds, ignoring
+// case, wherever a match falls against the blocks and the line's end.
+TEST(TextPlaces, FinderAgreesWithATestOfEachColumn) {
+  const std::string alphabet = "goldenGOLDEN \xB3\x87\x80ch";
+  std::mt19937 random(3);
+  const auto fold = [](char c) { return static_cast<char>(FoldCp437(static_cast<unsigned char>(c))); };
+  for (const std::string needle : {"golden", "GoL", "\x87h", "e", "\xB3 ", "den gol"}) {
+    const TextFinder finder(needle);
+    for (int round = 0; round < 300; ++round) {
+      std::string line(random() % 90, ' ');
+      for (char& c : line) c = alphabet[random() % alphabet.size()];
+      const std::size_t from = random() % (line.size() + 2);
+      std::size_t expected = std::string_view::npos;
+      for (std::size_t at = from; at + needle.size() <= line.size() && expected == std::string_view::npos; ++at) {
+        std::size_t i = 0;
+        while (i < needle.size() && fold(line[at + i]) == fold(needle[i])) ++i;
+        if (i == needle.size()) expected = at;
+      }
+      ASSERT_EQ(finder.Find(line, from), expected) << needle << " in " << line << " from " << from;
     }
   }
 }
