@@ -12,6 +12,9 @@ constexpr std::size_t kPiece = 128 * 1024;
 // never waits on a reader slowed by a run of matching lines, few enough
 // that their places stay in the cache.
 constexpr std::size_t kRing = 32;
+// A helper that found the ring full is woken once the reader has freed
+// this many pieces, not at every piece: each wake-up is a system call.
+constexpr std::size_t kWake = kRing / 4;
 // Below this a helper's wake-up and the pages it maps cost more than its
 // half of the search saves (measured on a 1,000-report day of 8 MB).
 constexpr std::size_t kHelpedSize = 24u << 20;
@@ -60,7 +63,7 @@ void PlaceScan::Help() {
     // The piece's slot is free once the reader is past the piece before
     // it in the same slot.
     if (piece >= reading + kRing) {
-      reading_.wait(reading);
+      reading_.wait(reading);  // until the reader frees kWake pieces
       continue;
     }
     if (claimed_.compare_exchange_weak(piece, piece + 1)) ScanInto(piece);
@@ -69,7 +72,7 @@ void PlaceScan::Help() {
 
 const std::vector<std::size_t>& PlaceScan::Piece(std::size_t i) {
   reading_.store(i);
-  if (!threads_.empty()) reading_.notify_all();
+  if (!threads_.empty() && i % kWake == 0) reading_.notify_all();
   Slot& slot = slots_[i % kRing];
   // Not taken yet: the reader searches it itself rather than wait.
   std::size_t next = i;
