@@ -23,7 +23,9 @@ constexpr unsigned kMostHelpers = 3;
 }  // namespace
 
 unsigned PlaceScan::HelpersFor(std::size_t size, unsigned cores) {
-  if (size < kHelpedSize || cores < 2) return 0;
+  // With one other core the helper and the reader only take turns on the
+  // mapped pages (measured slower than the reader alone at 10,000 reports).
+  if (size < kHelpedSize || cores < 4) return 0;
   return std::min(cores - 1, kMostHelpers);
 }
 
