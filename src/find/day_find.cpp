@@ -7,8 +7,8 @@
 
 #include "find/place_scan.h"
 #include "find/text_scan.h"
-#include "store/os_file.h"
 #include "store/files.h"
+#include "store/os_file.h"
 #include "store/performance_limit.h"
 
 namespace pm {

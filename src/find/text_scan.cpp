@@ -318,7 +318,8 @@ std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned cha
       std::uint64_t words[2];
       std::memcpy(words, &m, 16);
       for (int k = 0; k < 2; ++k)
-        if (words[k] != 0) return i + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
+        if (words[k] != 0)
+          return i + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
     }
     for (; i < n; ++i)
       if (p[i] == a || p[i] == b) return i;

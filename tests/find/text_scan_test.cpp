@@ -70,9 +70,16 @@ TEST(TextPlaces, AgreeWithATestOfEachByte) {
 // A line from its raw bytes, as LineReader reads it.
 TEST(TextPlaces, LinesAsTheReaderReadsThem) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"", ""},     {"plain", "plain"},       {"crlf\r", "crlf"},          {"a\rb\r", "ab"},
-      {"\r\r", ""}, {"cut\x1Arest\r", "cut"}, {"\x1A ends", std::nullopt}, {"\r\x1A", ""},
-      {"x\ry\x1Az\r", "xy"}, {"end\x1A\r", "end"},
+      {"", ""},
+      {"plain", "plain"},
+      {"crlf\r", "crlf"},
+      {"a\rb\r", "ab"},
+      {"\r\r", ""},
+      {"cut\x1Arest\r", "cut"},
+      {"\x1A ends", std::nullopt},
+      {"\r\x1A", ""},
+      {"x\ry\x1Az\r", "xy"},
+      {"end\x1A\r", "end"},
   };
   for (const auto& [raw, line] : cases) {
     std::string copy;
@@ -83,7 +90,6 @@ TEST(TextPlaces, LinesAsTheReaderReadsThem) {
     }
   }
 }
-
 
 // The places handed out piece by piece, with any number of threads
 // searching ahead, are the places of the whole text, in order; the ring of
