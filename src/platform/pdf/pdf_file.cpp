@@ -1,5 +1,7 @@
 #include "platform/pdf/pdf_file.h"
 
+#include <libdeflate.h>
+
 #include <cstdio>
 
 #include "print/canvas.h"
@@ -14,9 +16,10 @@ namespace {
 constexpr std::size_t kPagesPerLeaf = 256;
 constexpr std::size_t kKidsPerNode = 256;
 
-// Page content is report text: the fastest level compresses it to a fifth
-// of its size, at about three times the speed of the default level, which
-// gains only a few per cent more (see README, "Speed").
+// Page content is report text: libdeflate's fastest level compresses it to
+// under a third of its size at twice the speed of zlib's fastest and three
+// and a half times that of zlib's default, whose files are only 6 % smaller
+// (see README, "Speed").
 constexpr int kCompressionLevel = 1;
 
 std::string Ref(int id) { return std::to_string(id) + " 0 R"; }
@@ -24,13 +27,14 @@ std::string Ref(int id) { return std::to_string(id) + " 0 R"; }
 }  // namespace
 
 PdfFile::PdfFile(OutFile& out) : out_(out) {
-  if (deflateInit(&zip_, kCompressionLevel) != Z_OK) throw PrinterError("The PDF writer cannot compress.");
+  zip_ = libdeflate_alloc_compressor(kCompressionLevel);
+  if (!zip_) throw PrinterError("The PDF writer cannot compress.");
   // A binary comment tells transfer programs the file is not text.
   Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   root_pages_ = Reserve();
 }
 
-PdfFile::~PdfFile() { deflateEnd(&zip_); }
+PdfFile::~PdfFile() { libdeflate_free_compressor(zip_); }
 
 void PdfFile::Put(std::string_view bytes) {
   out_.Write(bytes);
@@ -56,14 +60,10 @@ void PdfFile::Object(int id, std::string_view body) {
 }
 
 void PdfFile::Stream(int id, std::string_view data, std::string_view dict) {
-  deflateReset(&zip_);
-  packed_.resize(deflateBound(&zip_, data.size()));
-  zip_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zip_.avail_in = static_cast<uInt>(data.size());
-  zip_.next_out = reinterpret_cast<Bytef*>(packed_.data());
-  zip_.avail_out = static_cast<uInt>(packed_.size());
-  if (deflate(&zip_, Z_FINISH) != Z_STREAM_END) throw PrinterError("The PDF writer cannot compress.");
-  packed_.resize(zip_.total_out);
+  packed_.resize(libdeflate_zlib_compress_bound(zip_, data.size()));
+  const std::size_t size = libdeflate_zlib_compress(zip_, data.data(), data.size(), packed_.data(), packed_.size());
+  if (size == 0) throw PrinterError("The PDF writer cannot compress.");
+  packed_.resize(size);
   Begin(id);
   Put("<</Length " + std::to_string(packed_.size()) + "/Filter/FlateDecode");
   Put(dict);

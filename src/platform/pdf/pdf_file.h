@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include <zlib.h>
-
 #include "store/files.h"
+
+struct libdeflate_compressor;
 
 namespace pm {
 
@@ -59,7 +59,7 @@ class PdfFile {
   int root_pages_;
   std::vector<int> pages_;   // page object numbers in order
   std::vector<int> leaves_;  // page tree nodes over kPagesPerLeaf pages each
-  z_stream zip_{};
+  libdeflate_compressor* zip_;
   std::string packed_;
 };
 
