@@ -74,6 +74,8 @@ TEST_F(CliLibraries, CommandsThatDoNotPrintLoadNoPrintingLibrary) {
       {"list", "--workdir", work.string()},
       {"pcl", prn.string(), out + ".pcl"},
       {"render", prn.string()},
+      // A PDF of the driver pages is the CLI's own to write.
+      {"render", prn.string(), "--pdf", out + ".pdf"},
       {"print", "--workdir", work.string(), "--mode", "4", "--stamp", "3 14:05:09", "--output", out + ".job.pcl"},
   };
   for (const auto& args : commands) {
@@ -85,7 +87,8 @@ TEST_F(CliLibraries, CommandsThatDoNotPrintLoadNoPrintingLibrary) {
 }
 
 TEST_F(CliLibraries, DriverPrintingLoadsTheQtPrinter) {
-  const Loaded l = RunWithLoaderReport({"render", prn.string(), "--pdf", (dir.path() / "day.pdf").string()});
+  // The PCL stream drawn as the preview shows it needs the Qt printer.
+  const Loaded l = RunWithLoaderReport({"pcl", prn.string(), "--pdf", (dir.path() / "day.pdf").string()});
   EXPECT_EQ(l.status, 0);
   EXPECT_TRUE(Has(l, "libQt6PrintSupport")) << l.libraries;
   EXPECT_TRUE(fs::file_size(dir.path() / "day.pdf") > 0);
