@@ -29,6 +29,9 @@
 #include "print/page_renderer.h"
 #include "print/pcl_writer.h"
 #include "print/pdf_paper.h"
+#ifndef PACEMARK_CLI_PDF
+#define PACEMARK_CLI_PDF 0
+#endif
 #if PACEMARK_CLI_PDF
 #include "platform/pdf/pdf_canvas.h"
 #endif
@@ -446,7 +449,15 @@ int CmdPrint(const Args& a) {
   // the spooler's.
   if (need == Need::kNone && a.Value("--printer")) need = Need::kSpooler;
   try {
-    if (need != Need::kNone) {
+    // A driver job into a file on no named printer is a PDF the CLI writes
+    // itself, where it can.
+    const bool own_pdf = PACEMARK_CLI_PDF && output && need == Need::kDriver && !a.Value("--printer");
+    if (own_pdf) {
+#if PACEMARK_CLI_PDF
+      printers.Use(pm::cli::MakePdfFileBackend());
+      session.SetPrinting(&printers, &printers);
+#endif
+    } else if (need != Need::kNone) {
       printers.Use(pm::cli::LoadPrintBackend(need == Need::kDriver ? pm::cli::BackendKind::kDriver
                                                                    : pm::cli::BackendKind::kRaw));
       session.SetPrinting(&printers, &printers);  // brings the kept printer back
