@@ -469,7 +469,11 @@ void PdfCanvas::EndDoc() {
   std::string fonts;
   for (const auto& [file, font] : doc->files) {
     if (!font->win_ansi_id && !font->unicode_id) continue;  // chosen, never drawn with
-    WriteFont(*doc->pdf, *font);
+    try {
+      WriteFont(*doc->pdf, *font);
+    } catch (const FontFileError&) {
+      throw PrinterError("The font \"" + file.first + "\" cannot be embedded.");
+    }
     const std::string n = std::to_string(font->number);
     if (font->win_ansi_id) fonts += "/F" + n + " " + Ref(font->win_ansi_id);
     if (font->unicode_id) fonts += "/U" + n + " " + Ref(font->unicode_id);

@@ -184,8 +184,10 @@ int TrueTypeFont::Width(std::uint16_t glyph) const {
 
 std::uint32_t TrueTypeFont::GlyphOffset(int glyph) const {
   const Reader loca{Bytes(*Find("loca"))};
-  return long_offsets_ ? loca.U32(4 * static_cast<std::size_t>(glyph))
-                       : 2u * loca.U16(2 * static_cast<std::size_t>(glyph));
+  const std::uint32_t at = long_offsets_ ? loca.U32(4 * static_cast<std::size_t>(glyph))
+                                         : 2u * loca.U16(2 * static_cast<std::size_t>(glyph));
+  if (at > Find("glyf")->length) throw FontFileError("The font's glyph table is cut short.");
+  return at;
 }
 
 std::string TrueTypeFont::Subset(const std::vector<bool>& used) const {

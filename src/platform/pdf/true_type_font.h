@@ -43,6 +43,7 @@ class TrueTypeFont {
 
   // The font file with the outlines of the glyphs marked in `used` (and the
   // parts of composite ones) and of glyph 0; every other glyph is empty.
+  // FontFileError when the outlines are not as the font's tables say.
   std::string Subset(const std::vector<bool>& used) const;
 
  private:
