@@ -386,6 +386,7 @@ void PdfCanvas::TextOut(int x, int y, std::string_view text) {
   Doc& doc = Begun();
   if (text.empty()) return;
   static const std::array<unsigned char, 256> win_ansi = WinAnsiBytes();
+  if (!doc.font) throw PrinterError("No font for \"" + font_name_ + "\" is installed.");  // its choice failed
   Doc::Font& font = *doc.font;
   const double scale = 72.0 / dpi_;
   const double origin = static_cast<double>(std::lround(kMarginPoints / scale)) * scale;
