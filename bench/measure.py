@@ -62,6 +62,15 @@ def run_once(argv, env=None, prepare=None, stdout=None):
     return elapsed, usage.ru_maxrss
 
 
+def peak_kib(argv, env, prepare):
+    """Peak RSS in KiB of one process started by GNU time: a child spawned
+    from this interpreter starts with its memory and counts it."""
+    report = work("peak.txt")
+    run_once([tool("time"), "-f", "%M", "-o", report] + argv, env, prepare)
+    with open(report) as f:
+        return int(f.read().split()[-1])
+
+
 def paired(commands, runs=RUNS, warmup=WARMUP):
     """commands: {label: (argv, env, prepare[, stdout])}; runs them in turn, run by run."""
     runs = max(runs, MIN_RUNS)
@@ -104,6 +113,15 @@ def row(work_name, times, mine, refs, target=None):
                  "" if target is None else f"<= {target}x", met))
 
 
+def synced_gone(path):
+    """No file at `path`, and everything written before on the disk."""
+    def prepare():
+        if os.path.exists(path):
+            os.remove(path)
+        os.sync()
+    return prepare
+
+
 def fresh_dir(path):
     def prepare():
         shutil.rmtree(path, ignore_errors=True)
@@ -125,6 +143,12 @@ def make_day(name, reports):
     subprocess.run([tool("make-sample-day"), work(name), "--reports", str(reports)], check=True)
     subprocess.run([tool("make-sample-day"), "--text", work(name + ".txt"), "--reports", str(reports)], check=True)
     return work(name, "Data", "Pacemark.DAT"), work(name + ".txt")
+
+
+def make_day_text(name, reports):
+    """A sample day's report text alone."""
+    subprocess.run([tool("make-sample-day"), "--text", work(name + ".txt"), "--reports", str(reports)], check=True)
+    return work(name + ".txt")
 
 
 def pcl_against_copy(cli, env, txt, pcl):
@@ -156,6 +180,34 @@ def first_paint(env, day):
         "full day": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full), copy_of(template, full)),
         "empty folder": ([tool("bench-first-paint")], dict(env, USERPROFILE=empty, HOME=empty), fresh_dir(empty)),
     }
+
+
+def pdf_rows(cli, env, txt, ten_txt):
+    """render --pdf against the least a PDF of the driver pages costs, at
+    1,000 and 10,000 reports; each run writes a new file, synced away first.
+    Then its peak memory at 1,000, 10,000 and 34,000 reports (a PDF of some
+    58,000 pages), beside the minimal writer's."""
+    def commands(text):
+        return {
+            "render --pdf": ([cli, "render", text, "--layout", "G", "--pdf", work("pdf.out")], env,
+                             synced_gone(work("pdf.out"))),
+            "minimal PDF writer": ([tool("baseline-pdf-minimal"), text, work("minimal.pdf"), "G"], env,
+                                   synced_gone(work("minimal.pdf"))),
+        }
+    for reports, text in ((1000, txt), (10000, ten_txt)):
+        t = paired(commands(text), runs=max(RUNS, 10))
+        row(f"render --pdf vs minimal writer, {reports:,} reports", t, "render --pdf", ["minimal PDF writer"], 4.0)
+    text34 = make_day_text("pdf34k", 34000)
+    for reports, text in ((1000, txt), (10000, ten_txt), (34000, text34)):
+        peaks = {"render --pdf": [], "minimal PDF writer": []}
+        for _ in range(3):
+            for label, (argv, _, prepare) in commands(text).items():
+                peaks[label].append(peak_kib(argv, env, prepare))
+        mine, ref = statistics.median(peaks["render --pdf"]), statistics.median(peaks["minimal PDF writer"])
+        ROWS.append((f"render --pdf peak memory, {reports:,} reports", f"{mine / 1024:.1f} MiB",
+                     f"minimal PDF writer {ref / 1024:.1f} MiB", f"{mine / ref:.2f}x", "<= 64 MiB",
+                     "met" if mine <= 64 * 1024 else "NOT met"))
+    os.remove(text34)
 
 
 def main():
@@ -216,6 +268,8 @@ def main():
         "QPrinter loop": ([tool("baseline-qprinter"), txt, work("base.pdf")], env, None),
     }, warmup=1)
     row("render --pdf", t, "render --pdf", ["direct PDF writer", "QPrinter loop"], 1.5)
+
+    pdf_rows(cli, env, txt, ten_txt)
 
     # ---- find in the day: pacemark-cli find on a working folder holding the
     # day's report text (no data file, so nothing is decoded first) against

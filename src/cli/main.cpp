@@ -30,6 +30,12 @@
 #include "print/page_renderer.h"
 #include "print/pcl_writer.h"
 #include "print/pdf_paper.h"
+#ifndef PACEMARK_CLI_PDF
+#define PACEMARK_CLI_PDF 0
+#endif
+#if PACEMARK_CLI_PDF
+#include "platform/pdf/pdf_canvas.h"
+#endif
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
@@ -328,6 +334,33 @@ int CmdPcl(const Args& a) {
   return 0;
 }
 
+// A canvas drawing into a PDF file: written by the CLI itself where it has
+// the PDF writer, else by the printing backend.
+std::unique_ptr<pm::Canvas> PdfFileCanvas(const fs::path& file, pm::PdfPaper paper) {
+#if PACEMARK_CLI_PDF
+  return std::make_unique<pm::PdfCanvas>(file, paper);
+#else
+  // The backend lives as long as the canvas it made.
+  struct Held : pm::Canvas {
+    std::unique_ptr<pm::cli::PrintBackend> backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+    std::unique_ptr<pm::Canvas> canvas;
+    void SetOrientation(pm::Orientation o) override { canvas->SetOrientation(o); }
+    int PrintableWidth() override { return canvas->PrintableWidth(); }
+    int PrintableHeight() override { return canvas->PrintableHeight(); }
+    int Resolution() override { return canvas->Resolution(); }
+    void BeginDoc() override { canvas->BeginDoc(); }
+    void SetFont(const std::string& name, int points, bool bold) override { canvas->SetFont(name, points, bold); }
+    void TextOut(int x, int y, std::string_view text) override { canvas->TextOut(x, y, text); }
+    void NewPage() override { canvas->NewPage(); }
+    void EndDoc() override { canvas->EndDoc(); }
+    void Abort() override { canvas->Abort(); }
+  };
+  auto held = std::make_unique<Held>();
+  held->canvas = held->backend->PdfCanvas(file, paper);
+  return held;
+#endif
+}
+
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
   const std::string paper = a.Value("--paper").value_or("letter");
@@ -336,8 +369,7 @@ int CmdRender(const Args& a) {
   if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
   if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
-    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::WinPrintFile(U8(a.positional[0]), layout, *backend->PdfCanvas(U8(*pdf), papers.at(paper)));
+    pm::WinPrintFile(U8(a.positional[0]), layout, *PdfFileCanvas(U8(*pdf), papers.at(paper)));
     return 0;
   }
   int w, h;
@@ -369,8 +401,7 @@ int CmdSchedule(const Args& a) {
   if (count == 0 && a.Value("--pdf")) return 0;
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
-    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *backend->PdfCanvas(U8(*pdf), pm::PdfPaper::kLetter));
+    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *PdfFileCanvas(U8(*pdf), pm::PdfPaper::kLetter));
     return 0;
   }
   int w, h;
@@ -426,7 +457,15 @@ int CmdPrint(const Args& a) {
   // the spooler's.
   if (need == Need::kNone && a.Value("--printer")) need = Need::kSpooler;
   try {
-    if (need != Need::kNone) {
+    // A driver job into a file on no named printer is a PDF the CLI writes
+    // itself, where it can.
+    const bool own_pdf = PACEMARK_CLI_PDF && output && need == Need::kDriver && !a.Value("--printer");
+    if (own_pdf) {
+#if PACEMARK_CLI_PDF
+      printers.Use(pm::cli::MakePdfFileBackend());
+      session.SetPrinting(&printers, &printers);
+#endif
+    } else if (need != Need::kNone) {
       printers.Use(pm::cli::LoadPrintBackend(need == Need::kDriver ? pm::cli::BackendKind::kDriver
                                                                    : pm::cli::BackendKind::kRaw));
       session.SetPrinting(&printers, &printers);  // brings the kept printer back
