@@ -214,6 +214,92 @@ TEST_F(SessionTest, CloseWithAReportFileGoneKeepsTheDay) {
   EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
 }
 
+// An odds table's header line and a row with both odds fields at `odds`.
+std::string OddsHeader() {
+  std::string line(69, ' ');
+  return line + "\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4  ";
+}
+std::string OddsRow(const std::string& horse, const std::string& odds) {
+  std::string line = "  " + horse;
+  line.resize(69, ' ');
+  return line + odds + " " + odds + "  ";
+}
+
+// A scratch edit, of an E report (whose file is its twin shortened) as of
+// an A report, is in the report text after the close, with every
+// performance line the shortening hid, and so survives a restart from the
+// text alone and a second edit there.
+TEST_F(SessionTest, ScratchEditsOfEAndAReportsReachTheReportText) {
+  std::string day;
+  auto line = [&day](const std::string& l) { day += l + "\r\n"; };
+  line("\f@E1xTam01");
+  line(kBoxTop);
+  for (int i = 1; i <= 9; ++i) line(PerfLine(i));
+  line(kBoxBottom);
+  for (const char* name : {"E", "A"}) {
+    if (*name == 'A') line("\x02@A1xTam01");
+    line(OddsHeader());
+    line(OddsRow("Alpha", " 1.0"));
+    line(OddsRow("Bravo", " 4.0"));
+    line(OddsRow("Charlie", " 4.0"));
+    line("end of table");
+  }
+  LayDataFile(day);
+  // Marks Bravo scratched in `report` and commits, as OK in the editor does.
+  auto scratch = [this](Session& s, const std::string& report, const std::string& horse) {
+    s.SelectItem(IndexOf(s, report));
+    fs::path file;
+    std::string bytes = s.ScratchLoad(file);
+    const std::size_t at = bytes.find(horse);
+    ASSERT_NE(at, std::string::npos) << report;
+    bytes.insert(at, "!");
+    s.ScratchCommit(file, bytes);
+  };
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    ASSERT_EQ(ReadAll(Folder() / "E1xTam01").find("perf 8"), std::string::npos);  // shortened
+    scratch(s, "E1xTam01", "Bravo");
+    scratch(s, "A1xTam01", "Bravo");
+    EXPECT_TRUE(s.Close().empty());
+  }
+  // 1/2 + 1/5 + 1/5 less Bravo's 1/5: 0.7, so 1.0 and 4.0 become 0.4 and 2.5.
+  const std::string repriced = OddsRow("Alpha", "  .4") + "\r\n" + OddsRow("Charlie", " 2.5") + "\r\n";
+  std::string text = ReadAll(Folder() / "Pacemark.TXT");
+  EXPECT_EQ(text.find("Bravo"), std::string::npos);
+  const std::size_t e_table = text.find(repriced), a_table = text.rfind(repriced);
+  EXPECT_NE(e_table, std::string::npos);
+  EXPECT_LT(e_table, text.find("\x02@A1xTam01"));
+  EXPECT_GT(a_table, text.find("\x02@A1xTam01"));
+  for (int i = 1; i <= 9; ++i) EXPECT_NE(text.find(PerfLine(i)), std::string::npos) << i;
+
+  // The day from its text alone: the edits are there, and a second scratch
+  // on the E report adds to the first.
+  fs::remove(Folder() / "Data" / "Pacemark.DAT");
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_NE(ReadAll(Folder() / "E1~Tam01").find(repriced), std::string::npos);
+    EXPECT_NE(ReadAll(Folder() / "A1xTam01").find(repriced), std::string::npos);
+    scratch(s, "E1xTam01", "Charlie");
+    EXPECT_TRUE(s.Close().empty());
+  }
+  text = ReadAll(Folder() / "Pacemark.TXT");
+  EXPECT_EQ(text.find("Charlie"), text.rfind("Charlie"));  // gone from the E report only
+  EXPECT_EQ(text.find("Bravo"), std::string::npos);
+  for (int i = 1; i <= 9; ++i) EXPECT_NE(text.find(PerfLine(i)), std::string::npos) << i;
+  // A new limit shortens the E report again from its twin: the edit stays.
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  OptionsView v = s.OptionsOpen();
+  v.limit = 8;
+  s.OptionsApply(v, 7);
+  const std::string e_file = ReadAll(Folder() / "E1xTam01");
+  EXPECT_NE(e_file.find(PerfLine(8)), std::string::npos);
+  EXPECT_EQ(e_file.find("Charlie"), std::string::npos);
+  EXPECT_EQ(e_file.find("Bravo"), std::string::npos);
+}
+
 // What a killed run left, beside the files it was replacing, goes at the
 // next start; anything not of our own naming stays.
 TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
