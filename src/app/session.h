@@ -297,7 +297,9 @@ class Session {
   void ListPrefetchedDay();
   void ViewPrefetchedDay();
   // Writes the report text put off; with `split`, then the report files.
-  void WriteDeferredDay(bool split);
+  // Returns the short-file warning when the data file held fewer blocks
+  // than when it was read ahead, else "".
+  std::string WriteDeferredDay(bool split);
   void RebuildList(bool e_trimmed = false);
   void SetList(Catalogue c);
   void SetView(std::vector<std::string> lines) {

@@ -73,7 +73,7 @@ std::vector<std::string> CarryEditIntoTwin(const std::vector<std::string>& befor
   std::vector<std::string> cut;
   cut.reserve(twin.size());
   for (const std::string& line : twin) cut.emplace_back(PerformanceLimit::Cut(line));
-  const std::vector<long> in_twin = CommonLines(before, cut);   // before -> twin line
+  const std::vector<long> in_twin = CommonLines(before, cut);     // before -> twin line
   const std::vector<long> in_after = CommonLines(before, after);  // before -> after line
 
   // The lines the edit added, each after the last line of `before` it kept

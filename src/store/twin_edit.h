@@ -24,8 +24,7 @@ std::vector<long> CommonLines(const std::vector<std::string>& a, const std::vect
 // edit removed or changed go; lines it added come in right after the last
 // line before them that it kept.
 std::vector<std::string> CarryEditIntoTwin(const std::vector<std::string>& before,
-                                           const std::vector<std::string>& after,
-                                           const std::vector<std::string>& twin);
+                                           const std::vector<std::string>& after, const std::vector<std::string>& twin);
 
 // The lines of a text file (the house line rules). Throws FileError.
 std::vector<std::string> ReadTextLines(const std::filesystem::path& file);

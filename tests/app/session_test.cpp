@@ -1098,6 +1098,33 @@ TEST_F(SessionTest, ADataFileChangedAfterTheReadAheadIsReadAfresh) {
   }
 }
 
+// A data file cut short after it was read ahead: the text written after the
+// first paint is what the file still holds, with the warning a file short at
+// the decoding step gives, whether the window goes on or closes at once.
+TEST_F(SessionTest, ADataFileCutShortAfterTheReadAheadGivesTheShortFileWarning) {
+  std::string text = DayText();
+  while (text.size() < 3 * kDataBlockSize) text += "filler line of the Delaware A report\r\n";
+  const fs::path dat = Folder() / "Data" / "Pacemark.DAT";
+  for (const bool close_at_once : {false, true}) {
+    SCOPED_TRACE(close_at_once ? "closed before the paint" : "after the paint");
+    fs::remove_all(Folder());
+    LayDataFile(text);
+    fs::create_directories(Folder() / "Exec");
+    DayPrefetch prefetch(Folder());
+    Session s(EnvReadingAhead(prefetch));
+    EXPECT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+    ASSERT_TRUE(s.report_files_pending());
+    fs::resize_file(dat, 2 * kDataBlockSize + 100);  // the header, one block and a piece
+    const std::vector<std::string> messages = close_at_once ? s.Close() : s.FinishStartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Data file is shorter than its header says: 4 blocks expected, 1 found");
+    EXPECT_EQ(fs::file_size(Folder() / "Pacemark.TXT"), kDataBlockSize + 100);
+    if (!close_at_once) {
+      EXPECT_TRUE(s.Close().empty());
+    }
+  }
+}
+
 // Settings changed after the read-ahead built its list: the day read ahead
 // is still taken, the list built afresh from the settings the start-up read.
 TEST_F(SessionTest, SettingsChangedAfterTheReadAheadListTheDayByTheNewOnes) {

@@ -69,9 +69,7 @@ TEST(CarryEditIntoTwin, MakesTheEditAndKeepsWhatTheReportDidNotShow) {
       {"the cut line edited: the edit is kept as typed",
        {"@E1", "p6", "p7", "bottom", "short now", "odds 1", "odds 2", "odds 3", "end"},
        {"@E1", "p6", "p7", "h8", "h9", "bottom", "short now", "odds 1", "odds 2", "odds 3", "end"}},
-      {"everything after the marker gone but the hidden lines",
-       {"@E1"},
-       {"@E1", "h8", "h9"}},
+      {"everything after the marker gone but the hidden lines", {"@E1"}, {"@E1", "h8", "h9"}},
   };
   for (const Case& c : cases) EXPECT_EQ(CarryEditIntoTwin(before, c.after, twin), c.twin_after) << c.what;
 }
