@@ -300,6 +300,37 @@ TEST_F(SessionTest, ScratchEditsOfEAndAReportsReachTheReportText) {
   EXPECT_EQ(e_file.find("Bravo"), std::string::npos);
 }
 
+// A folder of the user's under a report's or a twin's name stops the split
+// with the file error; the clean-up after it removes what the split made,
+// and nothing else of those names.
+TEST_F(SessionTest, AFailedSplitRemovesOnlyTheFilesItMade) {
+  for (const char* name : {"A1xTam01", "A1~Tam01"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    fs::create_directories(Folder() / name);
+    WriteAll(Folder() / name / "notes", "mine");
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Cannot create file \"" + (Folder() / name).string() + "\". ", 0), 0u) << messages[0];
+    EXPECT_EQ(ReadAll(Folder() / name / "notes"), "mine");
+    for (const char* made : {"B1xTam01", "B1~Tam01", "E1xTam01", "E1~Tam01", "A1xTam01", "A1~Tam01"})
+      if (std::string(made) != name) {
+        EXPECT_FALSE(fs::exists(Folder() / made)) << made;
+      }
+    EXPECT_TRUE(s.Close().empty());
+  }
+  // An empty folder, as `mkdir` leaves it, is kept too.
+  fs::remove_all(dir_.path() / "QuillrockData");
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "A1xTam01");
+  Session s(Env());
+  EXPECT_EQ(s.StartUp().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(Folder() / "A1xTam01"));
+  EXPECT_FALSE(fs::exists(Folder() / "A1~Tam01"));
+}
+
 // What a killed run left, beside the files it was replacing, goes at the
 // next start; anything not of our own naming stays.
 TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
