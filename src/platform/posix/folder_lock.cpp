@@ -93,6 +93,46 @@ std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& 
   return nullptr;  // the name keeps changing under us: somebody else is there
 }
 
+std::unique_ptr<FolderLock> FolderLock::TryAcquireToRead(const std::filesystem::path& lock_file) {
+  std::unique_ptr<FolderLock> lock(new FolderLock());
+  const std::filesystem::path folder = lock_file.parent_path().empty() ? "." : lock_file.parent_path();
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    const int e = Flock(dir);
+    if (e == EWOULDBLOCK) {
+      ::close(dir);
+      return nullptr;
+    }
+    if (e == 0)
+      lock->folder_handle_ = dir;
+    else
+      ::close(dir);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Opened as it is, never made nor replaced: a link or anything but a
+    // regular file there is nobody's lock.
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES)
+      fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return lock;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return lock;
+    }
+    if (const int e = Flock(fd); e != 0) {
+      ::close(fd);
+      if (e == EWOULDBLOCK) return nullptr;
+      ThrowFileError(e, lock_file);
+    }
+    if (SameFile(fd, lock_file)) {
+      lock->handle_ = fd;
+      return lock;
+    }
+    ::close(fd);
+  }
+  return nullptr;
+}
+
 FolderLock::~FolderLock() {
   // Closing the files drops the locks; the kernel does the same when the
   // process dies, however it dies.
