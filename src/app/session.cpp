@@ -11,6 +11,7 @@
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/left_reports.h"
 #include "store/track_groups.h"
 #include "store/user_id.h"
 #include "store/utf8_path.h"
@@ -96,6 +97,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     archive_buttons_enabled_ = FileExists(Path("Pacemark.TXT"));
 
     WriteResourceFiles(messages);
+    KeepChangedReports(messages);
 
     fs::path dat = Path("Data/Pacemark.DAT");
     if (FileExists(dat)) {
@@ -199,6 +201,14 @@ void Session::WriteResourceFiles(std::vector<std::string>& messages) {
       messages.push_back(e.what());
     }
   }
+}
+
+void Session::KeepChangedReports(std::vector<std::string>& messages) {
+  // Before anything writes the report text or the report files again: what
+  // the last run left of them that the text does not hold goes aside, and
+  // the user is told where.
+  const KeptReportFiles kept = KeepChangedReportFiles(folder_, ResolveName(folder_, "Pacemark.TXT"), settings_.limit);
+  if (!kept.names.empty()) messages.push_back(KeptReportsMessage(kept));
 }
 
 void Session::ReadSchedule() {

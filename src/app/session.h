@@ -277,6 +277,10 @@ class Session {
   // The help texts and the schedule list from the built-in resources; each
   // failure is added to `messages` and skipped.
   void WriteResourceFiles(std::vector<std::string>& messages);
+  // Sets apart the report files an earlier run left that differ from the
+  // report text, adding the message that says where; FileError ends the
+  // start-up before anything writes over them.
+  void KeepChangedReports(std::vector<std::string>& messages);
   // The schedule table from "DuzaDump.LST" (empty when it was not written).
   void ReadSchedule();
   // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.

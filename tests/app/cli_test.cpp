@@ -319,6 +319,26 @@ void LayDay(const fs::path& work) {
   WriteAll(work / "Pacemark.TXT", "\f@A1xTam01\r\nTampa A\r\n\f@E1xTam01\r\nTampa E\r\n\f@A1xDel01\r\nDelaware A\r\n");
 }
 
+// A report file that a refused close left, changed: list does not write
+// over it but sets it apart, says where on standard error, and lists the day.
+TEST(Cli, ListKeepsAChangedReportFileALastRunLeft) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  LayDay(work);
+  WriteAll(work / "A1xTam01", "\f@A1xTam01\r\nTampa A, edited\r\n");
+  WriteAll(work / "A1~Del01", "\f@A1xDel01\r\nDelaware A\r\n");  // as the split writes it: no need to keep
+  CliRun r = Cli({"list", "--workdir", work.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "pacemark-cli: These report files, left by the last run, differ from Pacemark.TXT and were moved to " +
+                (work / "Kept reports 1").string() + " so that the new split does not write over them: A1xTam01.\n");
+  EXPECT_EQ(ReadAll(work / "Kept reports 1" / "A1xTam01"), "\f@A1xTam01\r\nTampa A, edited\r\n");
+  EXPECT_NE(r.out.find("A1xTam01"), std::string::npos);
+  EXPECT_EQ(ReadAll(work / "Pacemark.TXT"),
+            "\f@A1xTam01\r\nTampa A\r\n\f@E1xTam01\r\nTampa E\r\n\f@A1xDel01\r\nDelaware A\r\n");
+  EXPECT_FALSE(fs::exists(work / "A1~Del01"));
+}
+
 // Links to a file outside and pipes where list writes: the outside file is
 // untouched, nothing waits, and every report is still there afterwards.
 TEST(Cli, ListNeverWritesThroughALinkNorWaitsOnAPipe) {

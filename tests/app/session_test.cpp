@@ -331,6 +331,54 @@ TEST_F(SessionTest, AFailedSplitRemovesOnlyTheFilesItMade) {
   EXPECT_FALSE(fs::exists(Folder() / "A1~Tam01"));
 }
 
+// Report files the close refused to fold back, because one was changed,
+// are never written over by the next start, with the data file or from the
+// text alone: the changed ones go to a folder of their own, named with
+// them in the message, and the day is cut again from the text.
+TEST_F(SessionTest, ReportFilesAClosedKeptAreKeptByTheNextStart) {
+  for (const bool with_data_file : {true, false}) {
+    SCOPED_TRACE(with_data_file ? "data file" : "text only");
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    std::string text;
+    {
+      Session s(Env());
+      ASSERT_TRUE(s.StartUp().empty());
+      text = ReadAll(Folder() / "Pacemark.TXT");
+      WriteAll(Folder() / "A1xDel01", "\f@A1xDel01\r\nDelaware A, changed by hand\r\n");
+      WriteAll(Folder() / "E1~Tam01", "\f@E1xTam01\r\nthe twin, changed by hand\r\n");
+      const auto messages = s.Close();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].rfind("These report files were changed since the split: ", 0), 0u) << messages[0];
+    }
+    if (!with_data_file) fs::remove(Folder() / "Data" / "Pacemark.DAT");
+    const fs::path kept = Folder() / "Kept reports 1";
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "These report files, left by the last run, differ from Pacemark.TXT and were moved to " +
+                               kept.string() + " so that the new split does not write over them: A1xDel01, E1~Tam01.");
+    EXPECT_EQ(ReadAll(kept / "A1xDel01"), "\f@A1xDel01\r\nDelaware A, changed by hand\r\n");
+    EXPECT_EQ(ReadAll(kept / "E1~Tam01"), "\f@E1xTam01\r\nthe twin, changed by hand\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 2);
+    // The day as the text has it, whole.
+    EXPECT_NE(ReadAll(Folder() / "A1xDel01").find("Delaware A report"), std::string::npos);
+    EXPECT_NE(ReadAll(Folder() / "E1~Tam01").find("perf 9"), std::string::npos);
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT").find("changed by hand"), std::string::npos);
+    // A second such start takes a folder of its own.
+    Session again(Env());
+    ASSERT_TRUE(again.StartUp().empty());
+    WriteAll(Folder() / "X1xTam01", "\f@X1xTam01\r\nmine\r\n");
+    EXPECT_EQ(again.Close().size(), 1u);
+    Session third(Env());
+    const auto third_messages = third.StartUp();
+    ASSERT_EQ(third_messages.size(), 1u);
+    EXPECT_NE(third_messages[0].find("Kept reports 2 so that"), std::string::npos) << third_messages[0];
+    EXPECT_EQ(ReadAll(Folder() / "Kept reports 2" / "X1xTam01"), "\f@X1xTam01\r\nmine\r\n");
+  }
+}
+
 // What a killed run left, beside the files it was replacing, goes at the
 // next start; anything not of our own naming stays.
 TEST_F(SessionTest, StartUpRemovesTheTemporaryFilesOfAKilledRun) {
