@@ -7,8 +7,8 @@
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "store/file_layer.h"
-#include "store/report_split.h"
 #include "store/files.h"
+#include "store/report_split.h"
 #include "store/utf8_path.h"
 
 namespace pm {

@@ -1,5 +1,7 @@
 #include "platform/folder_lock.h"
 
+#include "platform/posix/lock_identity.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,13 +48,13 @@ int OpenLockFile(const std::filesystem::path& lock_file) {
   ThrowCreateError(lock_file, ELOOP);
 }
 
-bool SameFile(int fd, const std::filesystem::path& path) {
+}  // namespace
+
+bool IsFileNamed(int fd, const std::filesystem::path& path) {
   struct stat held, named;
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
-
-}  // namespace
 
 std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& lock_file) {
   std::unique_ptr<FolderLock> lock(new FolderLock());
@@ -84,7 +86,7 @@ std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& 
     }
     // The lock counts only on the file the name stands for now: one deleted
     // (or replaced) after we opened it guards nothing, so take the new one.
-    if (SameFile(fd, lock_file)) {
+    if (IsFileNamed(fd, lock_file)) {
       lock->handle_ = fd;
       return lock;
     }
@@ -124,7 +126,7 @@ std::unique_ptr<FolderLock> FolderLock::TryAcquireToRead(const std::filesystem::
       if (e == EWOULDBLOCK) return nullptr;
       ThrowFileError(e, lock_file);
     }
-    if (SameFile(fd, lock_file)) {
+    if (IsFileNamed(fd, lock_file)) {
       lock->handle_ = fd;
       return lock;
     }
