@@ -14,11 +14,10 @@ TEST(PortableName, DeviceNamesAreRefusedWhateverFollowsTheFirstDot) {
     std::string name;
     bool portable;
   } cases[] = {
-      {"A1xTam01", true},   {"CON", false},     {"con.txt", false},      {"CON.x.y", false},
-      {"aux.tar.gz", false}, {"NUL.a.b.c", false}, {"COM1.x.y", false},  {"lpt9.log", false},
-      {"LPT\xFD.x.y", false}, {"COM0.x", true},   {"CONx.y", true},       {"CO.N", true},
-      {"x.CON", true},      {"A1xCON", true},   {"PRN1", true},         {"", false},
-      {"name.", false},     {"name ", false},   {"a<b", false},         {"a:b", false},
+      {"A1xTam01", true},   {"CON", false},      {"con.txt", false},  {"CON.x.y", false},     {"aux.tar.gz", false},
+      {"NUL.a.b.c", false}, {"COM1.x.y", false}, {"lpt9.log", false}, {"LPT\xFD.x.y", false}, {"COM0.x", true},
+      {"CONx.y", true},     {"CO.N", true},      {"x.CON", true},     {"A1xCON", true},       {"PRN1", true},
+      {"", false},          {"name.", false},    {"name ", false},    {"a<b", false},         {"a:b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPortableFileName(c.name), c.portable) << c.name;
 }

@@ -19,8 +19,8 @@ TEST(ViewZoom, TheFirstLineIsReadWholeAsANumberOrNotAtAll) {
     std::string bytes;
     int pixels;
   } cases[] = {
-      {"20\r\n", 20}, {"20", 20},      {"20junk\r\n", 12}, {"20 \r\n", 12}, {" 20\r\n", 12}, {"junk\r\n", 12},
-      {"\r\n", 12},   {"", 12},        {"2.5\r\n", 12},    {"7\r\n", 8},    {"40\r\n", 32},  {"-5\r\n", 8},
+      {"20\r\n", 20},       {"20", 20}, {"20junk\r\n", 12}, {"20 \r\n", 12}, {" 20\r\n", 12}, {"junk\r\n", 12},
+      {"\r\n", 12},         {"", 12},   {"2.5\r\n", 12},    {"7\r\n", 8},    {"40\r\n", 32},  {"-5\r\n", 8},
       {"16\r\n99\r\n", 16},
   };
   for (const auto& c : cases) {
