@@ -64,6 +64,29 @@ TEST(FolderLock, TheLockedFileIsToldByDeviceAndFileNumber) {
   ::close(fd);
 }
 
+// The lock of a command that only reads makes nothing, and is refused
+// while somebody holds the folder, by its lock file or by the folder itself.
+TEST(FolderLock, TheLockToReadMakesNothingAndMeetsEveryHolder) {
+  TempDir dir;
+  const fs::path file = dir / "Pacemark.LCK";
+  EXPECT_NE(FolderLock::TryAcquireToRead(dir / "missing" / "Pacemark.LCK"), nullptr);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  {
+    auto reading = FolderLock::TryAcquireToRead(file);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(FolderLock::TryAcquire(file), nullptr);  // a reader holds it too
+  }
+  auto holder = FolderLock::TryAcquire(file);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(FolderLock::TryAcquireToRead(file), nullptr);
+  fs::remove(file);  // the folder is still held
+  EXPECT_EQ(FolderLock::TryAcquireToRead(file), nullptr);
+  EXPECT_FALSE(fs::exists(file));
+  holder.reset();
+  EXPECT_NE(FolderLock::TryAcquireToRead(file), nullptr);
+}
+
 TEST(FolderLock, AFileThatCannotBeMadeIsTheCreateError) {
   TempDir dir;
   try {
