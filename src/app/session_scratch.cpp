@@ -1,6 +1,8 @@
 // The session's scratch editor: the selected report's bytes out, the edit back and re-priced.
 #include "app/session.h"
 
+#include <exception>
+
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "store/files.h"
@@ -43,7 +45,14 @@ void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
     out.Write(bytes);
     out.Commit();
   }
-  RepriceReportFile(file, Path("Pacemark.TMP"));
+  // A re-pricing that fails leaves the file edited but not re-priced: the
+  // twin and the sizes the join expects follow it as it is all the same.
+  std::exception_ptr reprice_failure;
+  try {
+    RepriceReportFile(file, Path("Pacemark.TMP"));
+  } catch (...) {
+    reprice_failure = std::current_exception();
+  }
   std::uint64_t twin_size = 0;
   if (twin_edited) twin_size = CarryEditIntoTwinFile(twin, before, file);
   // The join measures the files against their new sizes from now on.
@@ -54,6 +63,7 @@ void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
     if (twin_edited) store_.written[at].twin = twin_size;
   }
   SetView(ReadLines(file));
+  if (reprice_failure) std::rethrow_exception(reprice_failure);
 }
 
 }  // namespace pm
