@@ -1,11 +1,32 @@
 #include "store/twin_edit.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "store/files.h"
 #include "store/performance_limit.h"
 
 namespace pm {
+
+namespace {
+
+constexpr long kMostEdits = 2048;
+
+// The pairing of `before` into `cut` where `before` is `cut` with lines left
+// out, as a shortening makes it: each line with the first equal one not yet
+// passed. Empty when `before` is not such a part of `cut`.
+std::vector<long> InOrder(const std::vector<std::string>& before, const std::vector<std::string>& cut) {
+  std::vector<long> pair(before.size(), -1);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    while (j < cut.size() && cut[j] != before[i]) ++j;
+    if (j == cut.size()) return {};
+    pair[i] = static_cast<long>(j++);
+  }
+  return pair;
+}
+
+}  // namespace
 
 std::vector<long> CommonLines(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   std::vector<long> pair(a.size(), -1);
@@ -31,9 +52,12 @@ std::vector<long> CommonLines(const std::vector<std::string>& a, const std::vect
   const long max = n + m;
   std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
   auto at = [&](long k) -> long& { return v[static_cast<std::size_t>(k + max + 1)]; };
-  std::vector<std::vector<long>> rounds;
+  std::vector<std::vector<std::int32_t>> rounds;
   long d = 0;
   for (;; ++d) {
+    // An edit of thousands of lines rewrote the middle wholesale: its lines
+    // pair with none (the ends paired above), and the rounds kept stay small.
+    if (d > kMostEdits) return pair;
     for (long k = -d; k <= d; k += 2) {
       long x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
       long y = x - k;
@@ -47,8 +71,8 @@ std::vector<long> CommonLines(const std::vector<std::string>& a, const std::vect
   // Back from the end: each round's snake pairs its lines.
   long x = n, y = m;
   for (; d > 0; --d) {
-    const std::vector<long>& prev = rounds[static_cast<std::size_t>(d - 1)];
-    auto was = [&](long k) { return prev[static_cast<std::size_t>(k + d - 1)]; };
+    const std::vector<std::int32_t>& prev = rounds[static_cast<std::size_t>(d - 1)];
+    auto was = [&](long k) { return static_cast<long>(prev[static_cast<std::size_t>(k + d - 1)]); };
     const long k = x - y;
     const long from_k = (k == -d || (k != d && was(k - 1) < was(k + 1))) ? k + 1 : k - 1;
     const long from_x = was(from_k);
@@ -73,7 +97,10 @@ std::vector<std::string> CarryEditIntoTwin(const std::vector<std::string>& befor
   std::vector<std::string> cut;
   cut.reserve(twin.size());
   for (const std::string& line : twin) cut.emplace_back(PerformanceLimit::Cut(line));
-  const std::vector<long> in_twin = CommonLines(before, cut);     // before -> twin line
+  // The report as the split or a new limit wrote it is the twin with lines
+  // left out; one written over from outside is paired as a diff pairs it.
+  std::vector<long> in_twin = InOrder(before, cut);  // before -> twin line
+  if (in_twin.size() != before.size()) in_twin = CommonLines(before, cut);
   const std::vector<long> in_after = CommonLines(before, after);  // before -> after line
 
   // The lines the edit added, each after the last line of `before` it kept

@@ -15,7 +15,9 @@
 namespace pm {
 
 // For each line of `a`, the index of the line of `b` it is paired with in a
-// longest common run of lines (as a line diff finds it), or -1.
+// longest common run of lines (as a line diff finds it), or -1. An edit of
+// more than a couple of thousand lines pairs only the lines alike at both
+// ends.
 std::vector<long> CommonLines(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
 // The twin's lines after the edit that turned the report's lines `before`

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,29 @@ TEST(CommonLines, PairsALongestCommonRunOfLines) {
     }
     EXPECT_EQ(common, expected);
   }
+}
+
+// A middle rewritten wholesale (here 6000 lines changed) is not searched for
+// lines in common: only the ends pair, and the twin still keeps every line
+// the report did not show.
+TEST(CarryEditIntoTwin, AWholesaleRewriteKeepsTheHiddenLines) {
+  Lines before = {"@E1"}, after = {"@E1"}, twin = {"@E1"};
+  for (int i = 0; i < 3000; ++i) {
+    before.push_back("old " + std::to_string(i));
+    twin.push_back("old " + std::to_string(i));
+    after.push_back("new " + std::to_string(i));
+  }
+  twin.push_back("hidden");
+  before.push_back("end");
+  after.push_back("end");
+  twin.push_back("end");
+  const std::vector<long> pair = CommonLines(before, after);
+  EXPECT_EQ(pair.front(), 0);
+  EXPECT_EQ(pair.back(), 3001);
+  EXPECT_EQ(std::count(pair.begin(), pair.end(), -1), 3000);
+  Lines expected = after;
+  expected.insert(expected.end() - 1, "hidden");
+  EXPECT_EQ(CarryEditIntoTwin(before, after, twin), expected);
 }
 
 // The twin of a shortened report: "h8" and "h9" were left out of the
