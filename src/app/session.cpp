@@ -11,6 +11,7 @@
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/left_reports.h"
 #include "store/track_groups.h"
 #include "store/user_id.h"
 #include "store/utf8_path.h"
@@ -45,6 +46,7 @@ struct Session::DeferredText {
   std::unique_ptr<InFile> dat;  // just past its header
   std::unique_ptr<ReplaceFile> text;
   DecodeResult header;
+  std::uint32_t blocks_told = 0;  // the data blocks the start-up's message counted
   PrefetchedDay* day;
   bool listed = false;    // the list was built from it: the report files follow the text
   bool complete = false;  // the start-up ran to its end
@@ -95,6 +97,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     archive_buttons_enabled_ = FileExists(Path("Pacemark.TXT"));
 
     WriteResourceFiles(messages);
+    KeepChangedReports(messages);
 
     fs::path dat = Path("Data/Pacemark.DAT");
     if (FileExists(dat)) {
@@ -143,7 +146,8 @@ std::vector<std::string> Session::Close() {
   try {
     // A window closed before its first paint: the decoded text is still
     // written, as the start-up would have; the files are not needed.
-    if (deferred_text_) WriteDeferredDay(/*split=*/false);
+    if (deferred_text_)
+      if (std::string warning = WriteDeferredDay(/*split=*/false); !warning.empty()) messages.push_back(warning);
   } catch (const std::exception& e) {
     messages.push_back(e.what());
   }
@@ -197,6 +201,14 @@ void Session::WriteResourceFiles(std::vector<std::string>& messages) {
       messages.push_back(e.what());
     }
   }
+}
+
+void Session::KeepChangedReports(std::vector<std::string>& messages) {
+  // Before anything writes the report text or the report files again: what
+  // the last run left of them that the text does not hold goes aside, and
+  // the user is told where.
+  const KeptReportFiles kept = KeepChangedReportFiles(folder_, ResolveName(folder_, "Pacemark.TXT"), settings_.limit);
+  if (!kept.names.empty()) messages.push_back(KeptReportsMessage(kept));
 }
 
 void Session::ReadSchedule() {
@@ -259,7 +271,8 @@ bool Session::DecodeLater(const fs::path& dat, DecodeResult& r) {
   header.blocks_found = day->header.blocks_found;
   r = header;
   header.blocks_found = 0;  // counted again as the text is written
-  deferred_text_ = std::make_unique<DeferredText>(DeferredText{std::move(in), std::move(text), header, day});
+  deferred_text_ = std::make_unique<DeferredText>(
+      DeferredText{std::move(in), std::move(text), header, day->header.blocks_found, day});
   return true;
 }
 
@@ -296,12 +309,16 @@ void Session::ViewPrefetchedDay() {
   SetView(std::move(lines));
 }
 
-void Session::WriteDeferredDay(bool split) {
+std::string Session::WriteDeferredDay(bool split) {
   const std::unique_ptr<DeferredText> deferred = std::move(deferred_text_);
   DecodeDataBlocks(*deferred->dat, *deferred->text, user_id_, deferred->header);
   deferred->text->Commit();
   deferred->dat.reset();
-  if (!split || !deferred->listed) return;
+  // A data file cut short since it was read ahead gives what it still
+  // holds, and the warning a short file gives at the decoding step.
+  std::string warning;
+  if (deferred->header.blocks_found < deferred->blocks_told) warning = ShortDataFileMessage(deferred->header);
+  if (!split || !deferred->listed) return warning;
   std::vector<std::string> registry;
   SplitReportFile(ResolveName(folder_, "Pacemark.TXT"), folder_, registry, &pending_trim_, &store_.written);
   split_done_ = true;
@@ -318,13 +335,14 @@ void Session::WriteDeferredDay(bool split) {
     if (std::vector<std::string> lines = ReadLines(view_file_); lines != view_lines_) SetView(std::move(lines));
   }
   startup_complete_ = deferred->complete;
+  return warning;
 }
 
 std::vector<std::string> Session::FinishStartUp() {
   std::vector<std::string> messages;
   if (deferred_text_) {
     try {
-      WriteDeferredDay(/*split=*/true);
+      if (std::string warning = WriteDeferredDay(/*split=*/true); !warning.empty()) messages.push_back(warning);
     } catch (const std::exception& e) {
       // As after a split that failed. A text not written leaves the old one
       // (if any) as it was, and no report of the day stands anywhere.

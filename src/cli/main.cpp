@@ -243,13 +243,21 @@ int CmdFind(const Args& a) {
   // stands in for it).
   const bool in_code_page = pm::Cp437ToUtf8(needle) == a.positional[0];
   pm::Session session(MakeEnv(a));
+  // A folder only read gets nothing from us, not even the lock file; one
+  // with a data file to decode is worked on, and locked as for list.
   std::unique_ptr<pm::FolderLock> lock;
-  try {
-    lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
-  } catch (const std::exception& e) {
-    std::cerr << "pacemark-cli: " << e.what() << "\n";
-    return 2;
-  }
+  const auto take_lock = [&](bool to_read) {
+    try {
+      lock.reset();  // the locks of one process exclude each other too
+      lock = to_read ? pm::LockWorkingFolderToRead(session.working_folder())
+                     : pm::LockWorkingFolderOrRefuse(session.working_folder());
+      return true;
+    } catch (const std::exception& e) {
+      std::cerr << "pacemark-cli: " << e.what() << "\n";
+      return false;
+    }
+  };
+  if (!take_lock(/*to_read=*/true)) return 2;
   Outcome outcome;
   std::string out;
   int last_item = -1, last_line = -1;
@@ -285,6 +293,7 @@ int CmdFind(const Args& a) {
     done = true;
   }
   if (!done) {
+    if (!take_lock(/*to_read=*/false)) return 2;
     // The list without writing the report files: the lines come from the
     // report text as the files would hold them.
     std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);

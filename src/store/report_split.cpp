@@ -99,15 +99,20 @@ struct ReportFiles {
   fs::path twin;
   std::optional<PerformanceLimit> trim;  // the shortening of the report file, carried across appends
   WrittenSizes written;                  // in the last pass
+  // What the last pass made under the two names: a failed split removes
+  // these and nothing else of those names.
+  std::optional<os::FileIdentity> report_made, twin_made;
 };
 
 // The report and twin file being written.
 class OpenReport {
  public:
-  void Open(const ReportFiles& files, OutFile::Mode mode) {
+  void Open(ReportFiles& files, OutFile::Mode mode) {
     Close();
     report_ = std::make_unique<OutFile>(files.report, mode);
+    files.report_made = report_->Identity();
     twin_ = std::make_unique<OutFile>(files.twin, mode);
+    files.twin_made = twin_->Identity();
   }
 
   // The whole line to the twin; `kept` (when not null) to the report file.
@@ -244,14 +249,18 @@ struct ReportSplit::State {
     written->clear();
     for (const ReportFiles& f : files) written->push_back(f.written);
   }
-  // The files the last pass wrote (only those: a name it did not reach
-  // keeps what the folder held).
+  // The files the last pass made (only those, told by their identity: a
+  // name it did not reach, or one it could not make because something of
+  // the user's is there, keeps what the folder held).
   void RemoveFiles() const {
+    const auto remove_made = [](const fs::path& path, const std::optional<os::FileIdentity>& made) {
+      os::FileIdentity now;
+      if (made && os::IdentityOfName(path, now) == 0 && now == *made) Files().Remove(path);
+    };
     for (std::size_t i = 0; i < files.size() && i < opened.size(); ++i) {
       if (!opened[i] || files[i].report.empty()) continue;
-      std::error_code ec;
-      fs::remove(files[i].report, ec);
-      fs::remove(files[i].twin, ec);
+      remove_made(files[i].report, files[i].report_made);
+      remove_made(files[i].twin, files[i].twin_made);
     }
   }
 
@@ -267,8 +276,14 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
                                                         std::vector<std::string>& registry, SplitView* view) {
   if (auto seen = names.Seen(name)) return seen;
   if (!registering || !names.Open(name)) return std::nullopt;
-  ReportFiles f{
-      index.FindName(Cp437ToUtf8(name)), index.FindName(Cp437ToUtf8(TwinName(name))), {}, {}, std::nullopt, {}};
+  ReportFiles f{index.FindName(Cp437ToUtf8(name)),
+                index.FindName(Cp437ToUtf8(TwinName(name))),
+                {},
+                {},
+                std::nullopt,
+                {},
+                std::nullopt,
+                std::nullopt};
   // A text split from elsewhere may sit in the folder under a report's name;
   // it is never overwritten while it is read. Only an entry that exists can
   // be it, so names new to the folder need no look at the disk.
@@ -308,7 +323,11 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
         if (opened.size() <= *at) opened.resize(*at + 1, false);
         if (!opened[*at] && trim && trim->wanted && trim->wanted(registry[*at])) f.trim.emplace(trim->limit);
         const bool again = opened[*at];
-        if (!again) f.written = {};
+        if (!again) {
+          f.written = {};
+          f.report_made.reset();
+          f.twin_made.reset();
+        }
         opened[*at] = true;  // before the files exist, so that a failure removes them
         if (writing) out.Open(f, again ? OutFile::Mode::kAppend : OutFile::Mode::kReplace);
         rule = f.trim ? &*f.trim : nullptr;
