@@ -400,8 +400,8 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
 
 namespace {
 // The stream of `in` into `out`, which the caller closes.
-void WritePclStream(const MappedFile& in, OutFile& out, const PclLayout* l, bool legal, bool duplex,
-                    int stroke_weight, const PclWork& work) {
+void WritePclStream(const MappedFile& in, OutFile& out, const PclLayout* l, bool legal, bool duplex, int stroke_weight,
+                    const PclWork& work) {
   const std::string_view text = in.bytes();
   const int per_column = legal ? l->lines_legal : l->lines_letter;
   const std::size_t piece_bytes = std::max<std::size_t>(work.piece_bytes, 1);

@@ -99,10 +99,10 @@ TEST_F(PrintHelper, WithoutItsOwnPathTheCliRunsNoHelperFromAnywhere) {
     test::WriteAll(fake, "#!/bin/sh\necho \"$0\" >>" + ShellQuote(ran.string()) + "\nexit 3\n");
     fs::permissions(fake, fs::perms::owner_all);
   }
-  const test::CommandResult r = test::RunCommand(
-      "cd " + ShellQuote(here.string()) + " && QT_QPA_PLATFORM=offscreen " + hide_proc + "exec " +
-      ShellQuote((bin / "pacemark-cli").string()) + " render " + ShellQuote(prn.string()) + " --pdf " +
-      ShellQuote(pdf.string()) + "'");
+  const test::CommandResult r =
+      test::RunCommand("cd " + ShellQuote(here.string()) + " && QT_QPA_PLATFORM=offscreen " + hide_proc + "exec " +
+                       ShellQuote((bin / "pacemark-cli").string()) + " render " + ShellQuote(prn.string()) + " --pdf " +
+                       ShellQuote(pdf.string()) + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors,
             "pacemark-cli: The printing helper cannot be found: the system does not say where pacemark-cli itself is "
