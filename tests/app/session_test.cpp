@@ -1199,10 +1199,10 @@ TEST_F(SessionPrintTest, EveryJobIsNamedAndTellsWhereItWent) {
 // with, or points to, keeps them; the name becomes a file of its own.
 TEST_F(SessionPrintTest, NoRewrittenNameWritesThroughAHardOrSymbolicLink) {
   const fs::path outside = dir_.path() / "outside.txt";
-  const char* const names[] = {
-      "Help/A-Report.HLP", "Help/X-Report.HLP", "Help/E-Report.HLP", "Help/B-Report.HLP", "DuzaDump.LST",
-      "A1xTam01",          "A1~Tam01",          "E1xTam01",          "E1~Tam01",          "Pacemark.TXT",
-      "Exec/Pacemark.OPT", "Exec/Pacemark.UID", "Exec/Pacemark.ZOM", "Exec/Pacemark.PRT", "Archive/day.arc"};
+  const char* const names[] = {"Help/A-Report.HLP", "Help/X-Report.HLP", "Help/E-Report.HLP", "Help/B-Report.HLP",
+                               "DuzaDump.LST",      "A1xTam01",          "A1~Tam01",          "E1xTam01",
+                               "E1~Tam01",          "Pacemark.TXT",      "Exec/Pacemark.OPT", "Exec/Pacemark.UID",
+                               "Exec/Pacemark.ZOM", "Exec/Pacemark.PRT", "Archive/day.arc"};
   std::size_t trials = 0;
   for (const char* name : names) {
     for (const bool hard : {true, false}) {

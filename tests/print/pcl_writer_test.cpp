@@ -354,9 +354,8 @@ TEST(PclWriteFileTest, AFailureAnywhereKeepsTheOldTargetWhole) {
   }
   EXPECT_TRUE(test::ReadAll(target) == expect);
   std::size_t trials = 0, failures = 0;
-  for (test::FileCall call :
-       {test::FileCall::kOpenWrite, test::FileCall::kWrite, test::FileCall::kSync, test::FileCall::kClose,
-        test::FileCall::kRename}) {
+  for (test::FileCall call : {test::FileCall::kOpenWrite, test::FileCall::kWrite, test::FileCall::kSync,
+                              test::FileCall::kClose, test::FileCall::kRename}) {
     for (std::size_t n = 1; n <= counter.calls(call); ++n) {
       SCOPED_TRACE(std::string(test::FileCallName(call)) + " " + std::to_string(n));
       test::WriteAll(target, "the old stream");
