@@ -382,9 +382,8 @@ struct ReportSplit::State {
   void RemoveFiles() const {
     for (std::size_t i = 0; i < files.size() && i < opened.size(); ++i) {
       if (!opened[i] || files[i].report.empty()) continue;
-      std::error_code ec;
-      fs::remove(files[i].report, ec);
-      fs::remove(files[i].twin, ec);
+      Files().Remove(files[i].report);
+      Files().Remove(files[i].twin);
     }
   }
 
