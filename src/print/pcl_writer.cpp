@@ -466,7 +466,7 @@ void PclWriteFile(const std::filesystem::path& prn, const std::filesystem::path&
   MappedFile in(prn);
   ReplaceFile out(target);
   WritePclStream(in, out, l, legal, duplex, kDefaultStrokeWeight, DefaultPclWork());
-  out.Commit();
+  out.CommitUnsynced();
 }
 
 }  // namespace pm

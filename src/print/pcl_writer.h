@@ -21,7 +21,9 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
 
 // The same into a file of the user's: the stream is written beside
 // `target` and renamed over it once whole, so a failure, a full disk or a
-// kill keeps the old file as it was.
+// kill keeps the old file as it was. It does not wait for the disk: the
+// stream can be made again, and a sync of a large one costs more than its
+// writing.
 void PclWriteFile(const std::filesystem::path& prn, const std::filesystem::path& target, char layout, bool legal,
                   bool duplex);
 
