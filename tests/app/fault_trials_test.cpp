@@ -220,7 +220,16 @@ void StartReadingAhead(Session& s) {
   s.FinishStartUp();
 }
 
-TEST_F(FaultTrials, SplitAtStartUp) { Run({"split", Nothing, StartUp}); }
+// The first start makes the working folder's sub-folders, through the layer.
+TEST_F(FaultTrials, SplitAtStartUp) {
+  Run({"split",
+       Nothing,
+       StartUp,
+       true,
+       false,
+       {FileCall::kMakeFolder, FileCall::kOpenWrite, FileCall::kWrite, FileCall::kSync, FileCall::kRename,
+        FileCall::kOpenRead, FileCall::kRead}});
+}
 
 // A second start reads the settings, the identifier, the zoom, the schedule
 // list and a report text that a close wrote.
