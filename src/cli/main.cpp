@@ -318,7 +318,7 @@ int CmdPcl(const Args& a) {
   const char layout = ParseLayout(a);
   const fs::path prn = U8(a.positional[0]);
   if (!pdf) {
-    pm::PclPrintFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
+    pm::PclWriteFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
     return 0;
   }
   // The PDF is drawn from the stream itself, read back as a printer reads it.
@@ -326,18 +326,22 @@ int CmdPcl(const Args& a) {
   struct Scratch {
     fs::path file;
     ~Scratch() {
-      std::error_code ignored;
-      if (!file.empty()) fs::remove(file, ignored);
+      try {
+        if (!file.empty()) pm::DeleteIfExists(file);
+      } catch (const std::exception&) {
+        // a scratch file that cannot be removed costs only itself
+      }
     }
   } scratch;
   fs::path pcl;
   if (a.positional.size() >= 2) {
     pcl = U8(a.positional[1]);
+    pm::PclWriteFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
   } else {
     pcl = out.parent_path() / U8("." + pm::Utf8Name(out.filename()) + ".pcl~");
     scratch.file = pcl;
+    pm::PclPrintFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
   }
-  pm::PclPrintFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
   auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
   backend->WritePclPdf(pm::ReadPclSheets(pcl), out, pm::FileJobName(pm::Utf8Name(prn.filename())));
   return 0;
