@@ -344,11 +344,17 @@ std::vector<std::string> Session::FinishStartUp() {
     try {
       if (std::string warning = WriteDeferredDay(/*split=*/true); !warning.empty()) messages.push_back(warning);
     } catch (const std::exception& e) {
+      messages.push_back(e.what());
+      // The files are written and only the view's refresh failed: the day
+      // stands, and the close folds its files back.
+      if (split_done_) {
+        startup_complete_ = true;
+        return messages;
+      }
       // As after a split that failed. A text not written leaves the old one
       // (if any) as it was, and no report of the day stands anywhere.
       store_.registry.clear();
       ShowNoReports();
-      messages.push_back(e.what());
     }
     return messages;
   }
@@ -360,8 +366,12 @@ std::vector<std::string> Session::FinishStartUp() {
     if (!items_.empty() && view_file_.empty()) ShowReport(0);
     startup_complete_ = true;
   } catch (const std::exception& e) {
-    ShowNoReports();
     messages.push_back(e.what());
+    if (split_done_) {
+      startup_complete_ = true;  // only the first report could not be shown
+      return messages;
+    }
+    ShowNoReports();
   }
   return messages;
 }

@@ -102,7 +102,7 @@ TEST_F(PrintHelper, WithoutItsOwnPathTheCliRunsNoHelperFromAnywhere) {
   }
   const test::CommandResult r =
       test::RunCommand("cd " + ShellQuote(here.string()) + " && QT_QPA_PLATFORM=offscreen " + hide_proc + "exec " +
-                       ShellQuote((bin / "pacemark-cli").string()) + " render " + ShellQuote(prn.string()) + " --pdf " +
+                       ShellQuote((bin / "pacemark-cli").string()) + " pcl " + ShellQuote(prn.string()) + " --pdf " +
                        ShellQuote(pdf.string()) + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors,
