@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "find/text_find.h"
-#include "store/files.h"
 #include "store/file_error.h"
+#include "store/files.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -33,14 +33,18 @@ bool WatchNoteOk(std::string_view note) { return note.size() <= kWatchNoteCapaci
 
 WatchList ReadWatchList(const fs::path& file) {
   WatchList list;
-  if (!FileExists(file)) return list;
+  // Something there that is no file (a folder) cannot be read: only no
+  // entry at all is an empty list.
+  std::error_code ec;
+  if (!FileExists(file) && !fs::exists(fs::symlink_status(file, ec))) return list;
   LineReader reader(file);
   std::string line;
   for (int number = 1; reader.Next(line); ++number) {
     if (line.empty()) continue;
     const std::size_t tab = line.find('\t');
     const std::string_view name = std::string_view(line).substr(0, tab);
-    const std::string_view note = tab == std::string::npos ? std::string_view() : std::string_view(line).substr(tab + 1);
+    const std::string_view note =
+        tab == std::string::npos ? std::string_view() : std::string_view(line).substr(tab + 1);
     if (tab == std::string::npos || !WatchNameOk(name) || !WatchNoteOk(note) || FindWatchEntry(list.entries, name)) {
       list.damaged.push_back(number);
       continue;
@@ -61,7 +65,7 @@ std::string DamagedWatchLinesMessage(const fs::path& file, const std::vector<int
   std::string lines;
   for (std::size_t i = 0; i < damaged.size(); ++i) lines += (i ? ", " : "") + std::to_string(damaged[i]);
   return WithPath(damaged.size() == 1 ? "A damaged line of the watch list was skipped (line " + lines + ")"
-                                       : "Damaged lines of the watch list were skipped (lines " + lines + ")",
+                                      : "Damaged lines of the watch list were skipped (lines " + lines + ")",
                   file);
 }
 

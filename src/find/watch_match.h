@@ -32,11 +32,11 @@ class WatchMatcher {
  private:
   // A trie of the folded names with its failure links folded into full
   // transitions: one table step per byte.
-  std::vector<std::uint32_t> next_;         // state * 256 + folded byte
-  std::vector<std::uint32_t> out_;          // by state: its first output + 1 in outputs_, 0 none
-  std::vector<std::uint32_t> outputs_;      // name index, chained through out_next_
-  std::vector<std::uint32_t> out_next_;     // by output: the next output + 1, 0 none
-  std::vector<std::size_t> lengths_;        // by name
+  std::vector<std::uint32_t> next_;          // state * 256 + folded byte
+  std::vector<std::uint32_t> out_;           // by state: its first output + 1 in outputs_, 0 none
+  std::vector<std::uint32_t> outputs_;       // name index, chained through out_next_
+  std::vector<std::uint32_t> out_next_;      // by output: the next output + 1, 0 none
+  std::vector<std::size_t> lengths_;         // by name
   std::vector<bool> word_start_, word_end_;  // by name: its first (last) byte is a word byte
 };
 
