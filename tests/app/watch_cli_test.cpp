@@ -100,8 +100,7 @@ TEST(WatchCli, ThePlacesAreThoseAPlainReadingOfTheFilesFinds) {
   const CliRun day = Cli({"watch", "--workdir", dir_arg});
   EXPECT_EQ(day.status, 0) << day.err;
   EXPECT_EQ(day.out, Oracle({"day", (dir / "listing").string(), split.string(), wch.string()}));
-  EXPECT_EQ(day.out,
-            "A1xAqu01\t2\tGolden Charm\tlikes it soft\nX1xAqu01\t2\tGolden Charm\tlikes it soft\n");
+  EXPECT_EQ(day.out, "A1xAqu01\t2\tGolden Charm\tlikes it soft\nX1xAqu01\t2\tGolden Charm\tlikes it soft\n");
   EXPECT_EQ(FilesIn(work), before);  // the watch writes nothing
   EXPECT_EQ(FilesIn(work / "Exec"), std::set<std::string>{"Pacemark.WCH"});
   EXPECT_EQ(ReadAll(work / "Pacemark.TXT"), kDay);
@@ -126,8 +125,8 @@ TEST(WatchCli, ThePlacesAreThoseAPlainReadingOfTheFilesFinds) {
   CliRun listed = Cli({"watch", "list", "--workdir", dir_arg});
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out, "Golden Charm\tlikes it soft\nSea Bird\tback from Ireland\nZzyzx\t\n");
-  EXPECT_EQ(listed.err, "pacemark-cli: A damaged line of the watch list was skipped (line 4): \"" + wch.string() +
-                            "\"\n");
+  EXPECT_EQ(listed.err,
+            "pacemark-cli: A damaged line of the watch list was skipped (line 4): \"" + wch.string() + "\"\n");
   EXPECT_EQ(Cli({"watch", "remove", "golden charm", "--workdir", dir_arg}).status, 0);
   EXPECT_EQ(Cli({"watch", "remove", "golden charm", "--workdir", dir_arg}).status, 1);
   EXPECT_EQ(ReadAll(wch), "Sea Bird\tback from Ireland\r\nZzyzx\t\r\n");

@@ -120,17 +120,26 @@ std::vector<std::pair<std::size_t, std::size_t>> MatcherPlaces(const WatchMatche
 }
 
 TEST(WatchMatch, WholeWordsIgnoringCase) {
-  const std::vector<std::string> names = {"Golden Charm", "Charm", "Al", "\x80" "ard", "O'Day", "(IRE)"};
+  const std::vector<std::string> names = {"Golden Charm",
+                                          "Charm",
+                                          "Al",
+                                          "\x80"
+                                          "ard",
+                                          "O'Day",
+                                          "(IRE)"};
   const WatchMatcher m(names);
   struct Case {
     std::string line;
     std::vector<std::pair<std::size_t, std::size_t>> places;  // column, name
   } cases[] = {
       {" 8 Golden Charm  g 88", {{3, 0}, {10, 1}}},
-      {"GOLDEN CHARMER", {}},                // no word end
-      {"golden charm", {{0, 0}, {7, 1}}},    // at both ends of the line
+      {"GOLDEN CHARMER", {}},                  // no word end
+      {"golden charm", {{0, 0}, {7, 1}}},      // at both ends of the line
       {"Al Alpha al-Sadd", {{0, 2}, {9, 2}}},  // "Al" alone and before a hyphen
-      {"\x87" "ARD and \x80" "ard", {{0, 3}, {9, 3}}},  // C-cedilla in either case
+      {"\x87"
+       "ARD and \x80"
+       "ard",
+       {{0, 3}, {9, 3}}},  // C-cedilla in either case
       {"xo'day O'DAY", {{7, 4}}},
       {"Sea Bird(IRE)x", {{8, 5}}},  // no letter to keep apart at its ends
       {"", {}},
@@ -193,10 +202,12 @@ TEST(ArchiveSearch, FindsWhatTheArchivesSplitIntoFilesHoldNewestFirst) {
   const std::string long_line = std::string(300 * 1024, '-') + " Golden Charm";
   const std::vector<std::pair<std::string, std::string>> archives = {
       {"old.ARC", CrLf({Marker("A1xAqu01"), " 1 Golden Charm", Marker("E1xAqu01"), "golden CHARM\rx", "line"})},
-      {"mid.ARC", CrLf({"before any report: Golden Charm", Marker("A1xAqu01"), "1", Marker("A1xTam01"),
-                        long_line, "2 Golden Charm", Marker("A1xAqu01"), "3 golden charm again", "x @A1xNot01 y",
-                        "GOLDEN CHARM"})},
-      {"new.ARC", CrLf({Marker("X1xSar01"), "Golden Charmer", "\x1A" "Golden Charm after the end"})},
+      {"mid.ARC",
+       CrLf({"before any report: Golden Charm", Marker("A1xAqu01"), "1", Marker("A1xTam01"), long_line,
+             "2 Golden Charm", Marker("A1xAqu01"), "3 golden charm again", "x @A1xNot01 y", "GOLDEN CHARM"})},
+      {"new.ARC", CrLf({Marker("X1xSar01"), "Golden Charmer",
+                        "\x1A"
+                        "Golden Charm after the end"})},
       {"none.ARC", CrLf({Marker("A1xAqu09"), "nothing"})},
   };
   auto t = fs::file_time_type::clock::now();
