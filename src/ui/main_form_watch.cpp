@@ -125,8 +125,8 @@ void TMainForm::refreshWatchMarks() {
     message = session_.TakeWatchMessage();
     const std::vector<pm::WatchEntry>& entries = session_.watch_entries();
     session_.WatchInDay([&](const pm::Session::WatchPlace& p) {
-      watchPlaces_.push_back({p.item, p.line, static_cast<int>(p.column),
-                              static_cast<int>(entries[p.entry].name.size()), p.entry});
+      watchPlaces_.push_back(
+          {p.item, p.line, static_cast<int>(p.column), static_cast<int>(entries[p.entry].name.size()), p.entry});
       std::vector<std::size_t>& held = watchedEntries_[static_cast<std::size_t>(p.item)];
       if (std::find(held.begin(), held.end(), p.entry) == held.end()) held.push_back(p.entry);
     });
@@ -153,9 +153,9 @@ void TMainForm::markWatchedRows(int from, int to) {
   const std::vector<pm::WatchEntry>* entries = nullptr;
   for (int i = from; i < to && i < ReportListBox->count(); ++i) {
     QListWidgetItem* item = ReportListBox->item(i);
-    const std::vector<std::size_t>* held =
-        current && i < static_cast<int>(watchedEntries_.size()) ? &watchedEntries_[static_cast<std::size_t>(i)]
-                                                                 : nullptr;
+    const std::vector<std::size_t>* held = current && i < static_cast<int>(watchedEntries_.size())
+                                               ? &watchedEntries_[static_cast<std::size_t>(i)]
+                                               : nullptr;
     if (!held || held->empty()) {
       if (!item->data(Qt::DecorationRole).isNull()) {
         item->setData(Qt::DecorationRole, QVariant());
@@ -240,9 +240,8 @@ void TMainForm::WatchListClick() {
       const std::vector<pm::WatchEntry>& entries = session_.watch_entries();
       std::vector<QStringList> day(entries.size()), seen(entries.size());
       session_.WatchInDay([&](const pm::Session::WatchPlace& p) {
-        const QString place = tr("%1 line %2")
-                                  .arg(FromCp437(session_.items()[static_cast<std::size_t>(p.item)].name))
-                                  .arg(p.line + 1);
+        const QString place =
+            tr("%1 line %2").arg(FromCp437(session_.items()[static_cast<std::size_t>(p.item)].name)).arg(p.line + 1);
         if (!day[p.entry].contains(place)) day[p.entry] << place;
       });
       const std::vector<pm::ArchiveFile> archives = session_.Archives();
@@ -251,7 +250,8 @@ void TMainForm::WatchListClick() {
       const pm::WatchMatcher matcher(names);
       pm::WatchInArchives(archives, matcher, [&](std::size_t archive, const pm::ArchiveFound& f) {
         std::vector<bool> in(entries.size(), false);
-        for (const pm::ArchiveLine& l : f.lines) matcher.Scan(l.text, [&](std::size_t e, std::size_t) { in[e] = true; });
+        for (const pm::ArchiveLine& l : f.lines)
+          matcher.Scan(l.text, [&](std::size_t e, std::size_t) { in[e] = true; });
         for (std::size_t e = 0; e < entries.size(); ++e)
           if (in[e]) seen[e] << FromCp437(archives[archive].name);
       });
@@ -264,7 +264,8 @@ void TMainForm::WatchListClick() {
   };
   hooks.put = [this](const QString& name, const QString& note) {
     const std::string n = ToCp437(name), t = ToCp437(note);
-    if (FromCp437(n) != name || FromCp437(t) != note) return tr("The name or note holds a character reports cannot hold.");
+    if (FromCp437(n) != name || FromCp437(t) != note)
+      return tr("The name or note holds a character reports cannot hold.");
     bool ok = false;
     const std::string failure = Command([&] { ok = session_.WatchPut(n, t); });
     if (!failure.empty()) return QString::fromStdString(failure);
