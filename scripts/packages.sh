@@ -22,6 +22,10 @@ PM_TEST_PACKAGES=(
   dpkg-dev file lintian desktop-file-utils man-db bash-completion
 )
 
+# To run the benchmarks (bench/run): the benchmark library, python3 for the
+# measuring, and the line search that find --archives is measured against.
+PM_BENCH_PACKAGES=(libbenchmark-dev python3 ripgrep)
+
 # To build and run the fuzz targets: clang with its libFuzzer and sanitizer
 # runtimes.
 PM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -109,6 +109,10 @@ class TMainForm : public QMainWindow {
   // The marks of the reports that hold a watched name are put on after the
   // first paint of every new list: true while they are still to come.
   bool watchMarksPending() const { return watchMarksWanted_; }
+  // The marks stand for the list and the watch list as they are now.
+  bool watchMarksCurrent() const {
+    return !watchMarksWanted_ && watchedList_ == session_.list_version() && watchedVersion_ == session_.watch_version();
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // CleanUp

@@ -217,24 +217,23 @@ void TstWatch::theDialogShowsWhereEachNameStands() {
   w.Show();
   w.AwaitMarks();
   QStringList rows;
-  answers
-      .then([&](QWidget* d) {
-        auto* table = Child<QTableWidget>(d, "WatchTable");
-        for (int r = 0; r < table->rowCount(); ++r) {
-          QStringList cells;
-          for (int c = 0; c < 4; ++c) cells << table->item(r, c)->text();
-          rows << cells.join(" | ");
-        }
-        // A new name, a new note for one, one removed.
-        Child<QLineEdit>(d, "WatchName")->setText("Kings Mark");
-        Child<QLineEdit>(d, "WatchNote")->setText("drops in class");
-        QTest::mouseClick(Child<QPushButton>(d, "WatchPut"), Qt::LeftButton);
-        table->selectRow(2);
-        QCOMPARE(Child<QLineEdit>(d, "WatchName")->text(), QString("Zzyzx"));
-        QTest::mouseClick(Child<QPushButton>(d, "WatchRemove"), Qt::LeftButton);
-        rows << QString::number(table->rowCount()) + " rows: " + table->item(2, 0)->text();
-        QTest::mouseClick(Child<QPushButton>(d, "WatchClose"), Qt::LeftButton);
-      });
+  answers.then([&](QWidget* d) {
+    auto* table = Child<QTableWidget>(d, "WatchTable");
+    for (int r = 0; r < table->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < 4; ++c) cells << table->item(r, c)->text();
+      rows << cells.join(" | ");
+    }
+    // A new name, a new note for one, one removed.
+    Child<QLineEdit>(d, "WatchName")->setText("Kings Mark");
+    Child<QLineEdit>(d, "WatchNote")->setText("drops in class");
+    QTest::mouseClick(Child<QPushButton>(d, "WatchPut"), Qt::LeftButton);
+    table->selectRow(2);
+    QCOMPARE(Child<QLineEdit>(d, "WatchName")->text(), QString("Zzyzx"));
+    QTest::mouseClick(Child<QPushButton>(d, "WatchRemove"), Qt::LeftButton);
+    rows << QString::number(table->rowCount()) + " rows: " + table->item(2, 0)->text();
+    QTest::mouseClick(Child<QPushButton>(d, "WatchClose"), Qt::LeftButton);
+  });
   w.form->findChild<QAction*>("WatchList1")->trigger();
   QCOMPARE(rows, (QStringList{
                      "Golden Charm | likes it soft | A1xAqu01 line 2, X1xAqu01 line 3 | dec05.ARC, nov30.ARC",
