@@ -141,5 +141,30 @@ TEST(WatchCli, ThePlacesAreThoseAPlainReadingOfTheFilesFinds) {
   EXPECT_EQ(broken.err.rfind("pacemark-cli: ", 0), 0u) << broken.err;
 }
 
+// A day still in its data file: the watch decodes it as a start-up does
+// and finds the names in the lines its report files would get.
+TEST(WatchCli, ADayInItsDataFileIsWatchedAsItsFilesWillRead) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  const CliRun made = Command(ShellQuote(std::string(PACEMARK_BIN_DIR) + "/make-sample-day") + " " +
+                              ShellQuote(work.string()) + " --reports 60");
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* name : {"Golden Charm", "Quiet Arrow", "Absent Horse"})
+    ASSERT_EQ(Cli({"watch", "add", name, "--workdir", work.string()}).status, 0);
+  const CliRun day = Cli({"watch", "--workdir", work.string()});
+  EXPECT_EQ(day.status, 0) << day.err;
+  // The same day decoded and split apart, with the program's defaults.
+  const fs::path text = dir / "day.txt", split = dir / "split";
+  fs::create_directories(split);
+  ASSERT_EQ(Cli({"decode", (work / "Data" / "Pacemark.DAT").string(), text.string()}).status, 0);
+  const CliRun listing = Cli({"catalogue", text.string(), split.string()});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  WriteAll(dir / "listing", listing.out);
+  const std::string expected =
+      Oracle({"day", (dir / "listing").string(), split.string(), (work / "Exec" / "Pacemark.WCH").string()});
+  EXPECT_NE(expected.find("\tQuiet Arrow\t"), std::string::npos);
+  EXPECT_EQ(day.out, expected);
+}
+
 }  // namespace
 }  // namespace pm

@@ -162,6 +162,13 @@ void TstWatch::marksFollowTheFirstPaintAndF4StepsThroughThePlaces() {
   QCOMPARE(w.shown(), places[0]);
   w.key(Qt::Key_F4, Qt::ShiftModifier);
   QCOMPARE(w.shown(), places[2]);
+
+  // Every list build marks its reports anew: an archive loaded as the day.
+  answers.type("nov30.ARC");
+  w.form->findChild<QAction*>("Load1")->trigger();
+  QTRY_COMPARE(w.marked(), (QStringList{"E1xSar01", "A1xSar01"}));
+  QCOMPARE(w.item("A1xSar01")->toolTip(), QString("Watched: Sea Bird \u2014 back from Ireland"));
+  QCOMPARE(Child<QLabel>(w.form.get(), "WatchStatus")->text(), QString("Watched: 2 names in 2 reports"));
   QCOMPARE(answers.unexpected(), QStringList());
 }
 
