@@ -113,7 +113,7 @@ void SearchArchives(const std::vector<ArchiveFile>& archives, const ArchiveSearc
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+  // Made before the threads, so that every path out joins those started.
   struct Joined {
     std::vector<std::thread>& threads;
     std::mutex& mutex;
@@ -128,6 +128,7 @@ void SearchArchives(const std::vector<ArchiveFile>& archives, const ArchiveSearc
       for (std::thread& t : threads) t.join();
     }
   } joined{threads, mutex, changed, stop};
+  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
   for (std::size_t i = 0; i < n; ++i) {
     ArchiveFound found;
     {

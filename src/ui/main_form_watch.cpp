@@ -3,6 +3,7 @@
 // watch list's dialog, and the find bar's All days.
 #include <QAction>
 #include <QColor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -145,7 +146,9 @@ void TMainForm::refreshWatchMarks() {
   WatchStatus->setText(session_.watch_entries().empty()
                            ? QString()
                            : tr("Watched: %1 names in %2 reports").arg(names.size()).arg(reports));
-  if (!message.empty()) ShowMessage(this, QString::fromStdString(message));
+  // A list that cannot be read says so once, not at every list build.
+  if (!message.empty() && message != shownWatchMessage_) ShowMessage(this, QString::fromStdString(message));
+  if (!message.empty()) shownWatchMessage_ = message;
 }
 
 void TMainForm::markWatchedRows(int from, int to) {
@@ -236,6 +239,8 @@ void TMainForm::WatchListClick() {
   TWatchForm::Hooks hooks;
   hooks.rows = [this] {
     std::vector<TWatchForm::Row> rows;
+    // Every archive is read for the names: that may take a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Command([&] {
       const std::vector<pm::WatchEntry>& entries = session_.watch_entries();
       std::vector<QStringList> day(entries.size()), seen(entries.size());
@@ -260,6 +265,7 @@ void TMainForm::WatchListClick() {
                         day[e].isEmpty() ? tr("not in this day") : FewOf(day[e], 4),
                         seen[e].isEmpty() ? tr("in no archived day") : FewOf(seen[e], 3)});
     });
+    QGuiApplication::restoreOverrideCursor();
     return rows;
   };
   hooks.put = [this](const QString& name, const QString& note) {
