@@ -1,7 +1,6 @@
 #include "find/archive_find.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -146,11 +145,11 @@ void SearchArchives(const std::vector<ArchiveFile>& archives, const ArchiveSearc
 }  // namespace
 
 std::vector<ArchiveFile> ListArchives(const fs::path& folder) {
+  // No archive saved yet: no folder, nothing to search.
+  std::error_code missing;
+  if (!fs::exists(fs::symlink_status(folder, missing))) return {};
   std::vector<fs::path> names;
-  if (int e = Files().List(folder, names)) {
-    if (e == ENOENT) return {};
-    ThrowFileError(e, folder);
-  }
+  if (int e = Files().List(folder, names)) ThrowFileError(e, folder);
   struct Dated {
     fs::file_time_type time;
     ArchiveFile file;
