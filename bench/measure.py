@@ -53,6 +53,16 @@ def run_once(argv, env=None, prepare=None, stdout=None):
     return elapsed, usage.ru_maxrss
 
 
+def peak_rss(argv, env, stdout):
+    """Peak RSS in KiB of one process, as time(1) reports it: a process
+    spawned straight from this one is charged this one's size as well
+    (the kernel keeps the larger of the old and new memory at exec)."""
+    report = work("peak_rss")
+    run_once([tool("time"), "-f", "%M", "-o", report] + argv, env, None, stdout)
+    with open(report) as f:
+        return int(f.read().split()[-1])
+
+
 def paired(commands, runs=RUNS, warmup=WARMUP):
     """commands: {label: (argv, env, prepare[, stdout])}; runs them in turn, run by run."""
     times = {label: [] for label in commands}
@@ -300,8 +310,8 @@ def main():
     row("find --archives (365 archives)", t, "find --archives", ["rg -i -F"], 1.2)
     peaks = {}
     for label, folder in (("365", year), ("30", few)):
-        peaks[label] = max(run_once([cli, "find", "--workdir", folder, "--archives", "Golden Charm"], env,
-                                    None, work("archives.out"))[1] for _ in range(3))
+        peaks[label] = max(peak_rss([cli, "find", "--workdir", folder, "--archives", "Golden Charm"], env,
+                                    work("archives.out")) for _ in range(3))
     ARCHIVE_MEMORY.append(f"find --archives peak RSS: {peaks['365'] / 1024:.1f} MiB over 365 archives, "
                           f"{peaks['30'] / 1024:.1f} MiB over 30 ({peaks['365'] / peaks['30']:.2f}x; flat: "
                           f"{'met' if peaks['365'] <= 1.2 * peaks['30'] else 'NOT met'})")

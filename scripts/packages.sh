@@ -23,8 +23,9 @@ PM_TEST_PACKAGES=(
 )
 
 # To run the benchmarks (bench/run): the benchmark library, python3 for the
-# measuring, and the line search that find --archives is measured against.
-PM_BENCH_PACKAGES=(libbenchmark-dev python3 ripgrep)
+# measuring, the line search that find --archives is measured against, and
+# time(1) for a process's peak memory.
+PM_BENCH_PACKAGES=(libbenchmark-dev python3 ripgrep time)
 
 # To build and run the fuzz targets: clang with its libFuzzer and sanitizer
 # runtimes.

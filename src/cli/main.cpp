@@ -424,6 +424,8 @@ int CmdWatch(const Args& a) {
     }
     return 0;
   }
+  // No name to look for: nothing to find, and no day to decode for it.
+  if (entries->empty()) return 1;
   std::vector<std::string> names;
   for (const pm::WatchEntry& e : *entries) names.push_back(e.name);
   const pm::WatchMatcher matcher(names);

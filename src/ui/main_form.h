@@ -200,7 +200,7 @@ class TMainForm : public QMainWindow {
   std::uint64_t watchedList_ = UINT64_MAX, watchedVersion_ = UINT64_MAX;
   bool watchMarksWanted_ = false;
   int watchCurrent_ = -1;                      // the place F4 showed last, -1 none
-  std::string shownWatchMessage_;  // what the last trouble with the watch list said
+  std::string shownWatchMessage_;              // what the last trouble with the watch list said
   std::vector<pm::ArchiveFile> findArchives_;  // the archives of the last All days search
 
   TOptionsForm* optionsForm_ = nullptr;
