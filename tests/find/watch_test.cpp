@@ -277,7 +277,9 @@ TEST(ArchiveSearch, ManyArchivesComeInTheirOrder) {
   fs::remove(dir / "d7.ARC");
   int failures = 0;
   FindInArchives(archives, TextFinder("golden charm"), [&](std::size_t i, const ArchiveFound& f) {
-    if (i == 7) EXPECT_NE(f.failure.find("File not found"), std::string::npos) << f.failure;
+    if (i == 7) {
+      EXPECT_NE(f.failure.find("File not found"), std::string::npos) << f.failure;
+    }
     failures += !f.failure.empty();
   });
   EXPECT_EQ(failures, 1);
