@@ -23,6 +23,11 @@ PM_TEST_PACKAGES=(
   dpkg-dev file lintian desktop-file-utils man-db bash-completion
 )
 
+# To run the benchmarks (bench/run): the benchmark library, python3 for the
+# measuring, the line search that find --archives is measured against, and
+# time(1) for a process's peak memory.
+PM_BENCH_PACKAGES=(libbenchmark-dev python3 ripgrep time)
+
 # To build and run the fuzz targets: clang with its libFuzzer and sanitizer
 # runtimes.
 PM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

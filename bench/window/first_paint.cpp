@@ -1,7 +1,7 @@
 // Launch to the first report painted: the program's own start (the same
 // steps as src/ui/main.cpp), ended at once when the text view has painted
 // for the first time (PACEMARK_BENCH_UNTIL=files: and the report files are
-// written). Timed as a whole process by bench/run, with a full day and with
+// written; =watch: and the watched reports are marked). Timed as a whole process by bench/run, with a full day and with
 // an empty working folder. The close is skipped on purpose: the time of
 // interest ends at the paint.
 #include <QEvent>
@@ -38,7 +38,8 @@ namespace {
 // with `until_files`, once the start-up has written the report files too.
 class FirstPaint : public QObject {
  public:
-  FirstPaint(const pm::Session& session, bool until_files) : session_(session), until_files_(until_files) {}
+  FirstPaint(const pm::Session& session, const TMainForm& form, std::string until)
+      : session_(session), form_(form), until_(std::move(until)) {}
 
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && !seen_) {
@@ -50,7 +51,8 @@ class FirstPaint : public QObject {
 
  private:
   void Check() {
-    if (until_files_ && session_.report_files_pending()) {
+    const bool files = until_ == "files" || until_ == "watch";
+    if ((files && session_.report_files_pending()) || (until_ == "watch" && !form_.watchMarksCurrent())) {
       QTimer::singleShot(0, [this] { Check(); });
       return;
     }
@@ -59,7 +61,8 @@ class FirstPaint : public QObject {
   }
 
   const pm::Session& session_;
-  bool until_files_;
+  const TMainForm& form_;
+  std::string until_;
   bool seen_ = false;
 };
 
@@ -107,7 +110,7 @@ int main(int, char** argv) {
   auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("MainMemo"));
   if (!memo) return 1;
   const char* until = std::getenv("PACEMARK_BENCH_UNTIL");
-  FirstPaint watch(session, until != nullptr && std::string(until) == "files");
+  FirstPaint watch(session, form, until ? until : "");
   memo->viewport()->installEventFilter(&watch);
   splash.hide();
   form.show();
