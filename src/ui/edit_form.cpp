@@ -55,7 +55,7 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   setObjectName("EditForm");
   setWindowTitle(tr("Edit"));
   // Escape does not throw the edits away: only the close box cancels.
-  IgnoreEscape(this);
+  SetDialogKeys(this);
   setFixedSize(786, 428);  // fits the controls
 
   EditMemo = new QPlainTextEdit(this);

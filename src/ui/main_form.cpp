@@ -334,6 +334,9 @@ void TMainForm::createMenu() {
   AReport->setObjectName(QStringLiteral("AReport"));
   EReport = WTF->addAction(tr("E-Report"), this, &TMainForm::WTFClickE);
   EReport->setObjectName(QStringLiteral("EReport"));
+  WTF->addSeparator();
+  Keyboard1 = WTF->addAction(tr("&Keyboard"), this, &TMainForm::KeyboardClick);
+  Keyboard1->setObjectName(QStringLiteral("Keyboard1"));
   MenuBarSpacing(bar, 12);
 
   test1 = MenuBarCommand(bar, "test1", tr("PRINT Current View  Only"));
@@ -361,7 +364,18 @@ void TMainForm::createKeys() {
   HelpKey->setObjectName(QStringLiteral("HelpKey"));
   HelpKey->setShortcut(QKeySequence(Qt::Key_F1));
   connect(HelpKey, &QAction::triggered, this, [this] { menuBar()->setActiveAction(WTF->menuAction()); });
-  addActions({PrintKey, QuitKey, HelpKey});
+  // The panes, as the desktop's convention has it: the text view is no Tab
+  // stop, so this is the keyboard's way to it.
+  NextPaneKey = new QAction(tr("Next pane"), this);
+  NextPaneKey->setObjectName(QStringLiteral("NextPaneKey"));
+  NextPaneKey->setShortcut(QKeySequence(Qt::Key_F6));
+  connect(NextPaneKey, &QAction::triggered, this, [this] { MovePane(+1); });
+  PreviousPaneKey = new QAction(tr("Previous pane"), this);
+  PreviousPaneKey->setObjectName(QStringLiteral("PreviousPaneKey"));
+  PreviousPaneKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+  connect(PreviousPaneKey, &QAction::triggered, this, [this] { MovePane(-1); });
+  addActions({PrintKey, QuitKey, HelpKey, NextPaneKey, PreviousPaneKey});
+  MainMemo->installEventFilter(this);  // its scrolling keys
 }
 
 void TMainForm::createFindAndZoom() {
@@ -380,6 +394,8 @@ void TMainForm::createFindAndZoom() {
     ShowMatchInView(MainMemo, m.line, m.column, length);
   };
   hooks.selected = [this] { return session_.selected(); };
+  hooks.unmark = [this] { MainMemo->setExtraSelections({}); };
+  hooks.closed = [this] { ReportListBox->setFocus(Qt::OtherFocusReason); };
   hooks.version = [this] { return session_.list_version() * 1000003u + session_.view_version(); };
   // Between the designed client area and the status line.
   FindBar = new TFindBar(this, std::move(hooks));
@@ -691,7 +707,12 @@ void TMainForm::DirtyUp() {
   // The printer kept from the last run is gone: say where printing goes.
   if (!session_.printer_note().empty()) ShowPrintOutcome(FromUtf8(session_.printer_note()));
   // A first start says where the day's file goes; the view keeps its ruler.
-  if (const std::string hint = session_.NoDayText(); !hint.empty()) ShowPrintOutcome(FromUtf8(hint));
+  if (const std::string hint = session_.NoDayText(); !hint.empty()) {
+    ShowPrintOutcome(FromUtf8(hint));
+  } else if (session_.printer_note().empty() && !session_.items().empty()) {
+    // Otherwise the day and how much of it is listed and checked.
+    ShowPrintOutcome(FromCp437(session_.DayCountText()));
+  }
   ShowMessages(messages);
 }
 
@@ -919,6 +940,86 @@ void TMainForm::MenuEditClick() {
 
 void TMainForm::FindClick() { FindBar->Open(); }
 
+void TMainForm::MovePane(int direction) {
+  QList<QWidget*> panes{ReportListBox, MainMemo};
+  if (FindBar->isVisible()) panes << FindBar;
+  QWidget* focus = QApplication::focusWidget();
+  int at = -1;
+  for (int i = 0; i < panes.size(); ++i)
+    if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus))) at = i;
+  const int count = static_cast<int>(panes.size());
+  QWidget* next = at < 0 ? ReportListBox : panes[(at + direction + count) % count];
+  if (next == FindBar)
+    FindBar->FocusField();
+  else
+    next->setFocus(Qt::OtherFocusReason);
+}
+
+bool TMainForm::ViewKey(const QKeyEvent* key) {
+  QScrollBar* down = MainMemo->verticalScrollBar();
+  QScrollBar* across = MainMemo->horizontalScrollBar();
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  if (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) return false;
+  switch (key->key()) {
+    case Qt::Key_Escape:
+      ReportListBox->setFocus(Qt::OtherFocusReason);
+      return true;
+    case Qt::Key_Up:
+      down->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      return true;
+    case Qt::Key_Down:
+      down->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      return true;
+    case Qt::Key_PageUp:
+      down->triggerAction(QAbstractSlider::SliderPageStepSub);
+      return true;
+    case Qt::Key_PageDown:
+      down->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      return true;
+    case Qt::Key_Left:
+      across->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      return true;
+    case Qt::Key_Right:
+      across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      return true;
+    case Qt::Key_Home:
+      (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMinimum);
+      return true;
+    case Qt::Key_End:
+      (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMaximum);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMainForm::KeyboardClick() {
+  const std::pair<const char*, const char*> keys[] = {
+      {"F6, Shift+F6", "the next or the previous pane: the list, the report, the find bar"},
+      {"Tab, Shift+Tab", "the next or the previous control"},
+      {"Arrows", "in the list: another report; in the report: scroll"},
+      {"PageUp, PageDown", "in the report: a page up or down"},
+      {"Ctrl+Home, Ctrl+End", "in the report: its top or its foot"},
+      {"Escape", "from the report or the find bar back to the list"},
+      {"Space", "in the list: check or clear the selected report"},
+      {"Backspace", "in the list: back to the report shown before"},
+      {"Alt+K, Alt+R", "check every report, clear every mark"},
+      {"Ctrl+P", "print the checked reports"},
+      {"Alt+V", "preview what PRINT would print (Ctrl+S there saves a PDF)"},
+      {"Ctrl+F, F3, Shift+F3", "find in the day, the next match, the match before"},
+      {"Ctrl+plus, Ctrl+minus, Ctrl+0", "the report's text larger, smaller, as designed"},
+      {"Enter, Space", "on a button: press it; on the mode arrows: the printer options"},
+      {"F1", "the help menu"},
+      {"Alt+A, Alt+S, Alt+O", "the Archive menu, ScratchX, Options"},
+      {"Ctrl+Q", "close Pacemark"},
+  };
+  QString table = QStringLiteral("<table cellspacing=\"4\">");
+  for (const auto& [key, what] : keys)
+    table += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(key).toHtmlEscaped(), tr(what).toHtmlEscaped());
+  table += QStringLiteral("</table>");
+  ShowMessage(this, table, tr("Keyboard"));
+}
+
 void TMainForm::ZoomView(int steps) {
   constexpr int kStep = 2;  // pixels
   const int pixels = session_.view_pixels() + steps * kStep;
@@ -957,6 +1058,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == MainMemo && event->type() == QEvent::KeyPress && ViewKey(static_cast<QKeyEvent*>(event)))
+    return true;
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     ReportListBoxKeyPress();

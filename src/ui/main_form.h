@@ -15,6 +15,7 @@
 
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -98,6 +99,12 @@ class TMainForm : public QMainWindow {
   void ZoomView(int steps);
   void ZoomViewReset();
   TFindBar* findBar() const { return FindBar; }
+  // F6 and Shift+F6: the focus to the next or the previous pane of the
+  // list, the text view and the find bar (when it is open), round; from any
+  // other control to the list.
+  void MovePane(int direction);
+  // "?", "Keyboard": the keys of the window, in a message.
+  void KeyboardClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // CleanUp
@@ -145,6 +152,11 @@ class TMainForm : public QMainWindow {
   // Asks for an archive name until it is empty or keeps the name rule;
   // false for an empty answer.
   bool AskArchiveName(const QString& caption, const QString& prompt, std::string& name);
+
+  // The text view's keys: it is read-only, so the arrows, PageUp and
+  // PageDown, Home and End (with Ctrl: the top and the foot) scroll it, and
+  // Escape gives the focus back to the list. True when `key` was one.
+  bool ViewKey(const QKeyEvent* key);
 
   void refreshList();
   // Puts the shown list's items up to `rows` in the list box.
@@ -211,4 +223,7 @@ class TMainForm : public QMainWindow {
   QAction* ZoomInKey = nullptr;
   QAction* ZoomOutKey = nullptr;
   QAction* ZoomResetKey = nullptr;
+  QAction* NextPaneKey = nullptr;      // F6
+  QAction* PreviousPaneKey = nullptr;  // Shift+F6
+  QAction* Keyboard1 = nullptr;        // "?", "Keyboard"
 };

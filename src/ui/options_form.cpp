@@ -62,7 +62,7 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   setObjectName("OptionsForm");
   setWindowTitle(tr("Options"));
   // Escape does not cancel: only OK or the close box end the dialog.
-  IgnoreEscape(this);
+  SetDialogKeys(this);
   setFont(MsSansSerif(11));
   setFixedSize(566, 432);  // fits the controls
 

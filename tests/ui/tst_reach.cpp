@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -199,10 +200,22 @@ void TstReach::findStepsThroughTheDayAndWraps() {
   QTest::keyClicks(text, "no such horse");
   QTest::keyClick(text, Qt::Key_Return);
   QCOMPARE(bar->status(), QString("Not found"));
-  QCOMPARE(w.memo()->extraSelections().size(), 1);  // the view stays where it was
+  // The view stays where it was, without the last match's mark; the field
+  // says it too, in its colour.
+  QCOMPARE(w.list()->currentRow(), hits[first_there].item);
+  QCOMPARE(w.memo()->extraSelections().size(), 0);
+  QVERIFY(text->palette().color(QPalette::Base) != bar->palette().color(QPalette::Base));
+  text->clear();
+  QTest::keyClicks(text, "golden");
+  QCOMPARE(text->palette().color(QPalette::Base), bar->palette().color(QPalette::Base));  // typing clears it
+  QTest::keyClick(text, Qt::Key_Return);
+  QCOMPARE(w.memo()->extraSelections().size(), 1);
 
+  // Escape closes the bar, takes its mark away and gives the list the keys.
   QTest::keyClick(text, Qt::Key_Escape);
   QVERIFY(!bar->isVisible());
+  QCOMPARE(w.memo()->extraSelections().size(), 0);
+  QCOMPARE(QApplication::focusWidget(), w.list());
 
   // The menu entry opens it too.
   auto* entry = w.form->findChild<QAction*>("Find1");
@@ -475,8 +488,27 @@ void TstReach::firstStartSaysWhereTheDaysFileGoes() {
   }
   WorkingDay with_text;
   with_text.WriteReportText("\f@A1xSAx01\r\nreport\r\n");
-  Window w(with_text);
-  QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(), QString());
+  {
+    // A day without its data file has no race date: the count alone.
+    Window w(with_text);
+    QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(), QString("1 report, 1 checked"));
+  }
+  // A day from its data file: its date, its reports and the checked ones.
+  WorkingDay sample;
+  QString error;
+  if (!sample.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  Window w(sample);
+  int reports = 0, checked = 0;
+  for (int i = 0; i < w.list()->count(); ++i) {
+    if (w.list()->item(i)->text().isEmpty()) continue;
+    ++reports;
+    checked += w.list()->item(i)->checkState() == Qt::Checked;
+  }
+  QVERIFY(reports > checked && checked > 0);
+  const QString date = Child<QLabel>(w.form.get(), "RaceDate")->text();
+  QVERIFY(QRegularExpression("^[A-Z][a-z]{2} \\d{2}-[A-Z][a-z]{2}-\\d{4}$").match(date).hasMatch());
+  QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(),
+           QStringLiteral("%1: %2 reports, %3 checked").arg(date).arg(reports).arg(checked));
 }
 
 // Run as well on the test screen at 150 %, where the designed window is
