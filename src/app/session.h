@@ -67,7 +67,7 @@ inline constexpr const char* kPrinterFile = "Exec/Pacemark.PRT";
 std::string RawQueueText(const std::string& printer);
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
-inline constexpr const char* kNoRaceDate = "Race Date";  // the label until a data file names the day
+inline constexpr const char* kNoRaceDate = "Race Date";            // the label until a data file names the day
 inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";    // beside the settings
 inline constexpr const char* kViewZoomFile = "Exec/Pacemark.ZOM";  // the view's zoom, beside them
 inline constexpr const char* kRulerLine =

@@ -961,35 +961,16 @@ bool TMainForm::ViewKey(const QKeyEvent* key) {
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   if (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) return false;
   switch (key->key()) {
-    case Qt::Key_Escape:
-      ReportListBox->setFocus(Qt::OtherFocusReason);
-      return true;
-    case Qt::Key_Up:
-      down->triggerAction(QAbstractSlider::SliderSingleStepSub);
-      return true;
-    case Qt::Key_Down:
-      down->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-      return true;
-    case Qt::Key_PageUp:
-      down->triggerAction(QAbstractSlider::SliderPageStepSub);
-      return true;
-    case Qt::Key_PageDown:
-      down->triggerAction(QAbstractSlider::SliderPageStepAdd);
-      return true;
-    case Qt::Key_Left:
-      across->triggerAction(QAbstractSlider::SliderSingleStepSub);
-      return true;
-    case Qt::Key_Right:
-      across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-      return true;
-    case Qt::Key_Home:
-      (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMinimum);
-      return true;
-    case Qt::Key_End:
-      (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMaximum);
-      return true;
-    default:
-      return false;
+    case Qt::Key_Escape: ReportListBox->setFocus(Qt::OtherFocusReason); return true;
+    case Qt::Key_Up: down->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Down: down->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    case Qt::Key_PageUp: down->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+    case Qt::Key_PageDown: down->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+    case Qt::Key_Left: across->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Right: across->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    case Qt::Key_Home: (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMinimum); return true;
+    case Qt::Key_End: (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMaximum); return true;
+    default: return false;
   }
 }
 
@@ -1015,7 +996,8 @@ void TMainForm::KeyboardClick() {
   };
   QString table = QStringLiteral("<table cellspacing=\"4\">");
   for (const auto& [key, what] : keys)
-    table += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(key).toHtmlEscaped(), tr(what).toHtmlEscaped());
+    table +=
+        QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(key).toHtmlEscaped(), tr(what).toHtmlEscaped());
   table += QStringLiteral("</table>");
   ShowMessage(this, table, tr("Keyboard"));
 }
@@ -1058,8 +1040,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == MainMemo && event->type() == QEvent::KeyPress && ViewKey(static_cast<QKeyEvent*>(event)))
-    return true;
+  if (watched == MainMemo && event->type() == QEvent::KeyPress && ViewKey(static_cast<QKeyEvent*>(event))) return true;
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     ReportListBoxKeyPress();
