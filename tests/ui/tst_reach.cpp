@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -18,8 +21,10 @@
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <tuple>
 
 #include <memory>
 
@@ -111,6 +116,8 @@ class TstReach : public QObject {
   void modeArrowsOpenTheModesOptionsByKeyboard();
   void numberControlsTakeFocusAndFollowTheArrows();
   void editDialogTabReachesOkAndCtrlTabTypesATab();
+  void f6ReachesTheReportAndItsKeysScrollIt();
+  void enterPressesTheFocusedOkOfEveryDialog();
   void everyFocusableControlShowsItsFocus();
   void emptyMenuEntriesTakeNoKeyboardStop();
   void firstStartSaysWhereTheDaysFileGoes();
@@ -411,6 +418,136 @@ void TstReach::editDialogTabReachesOkAndCtrlTabTypesATab() {
   }
   QVERIFY(ok_focused);
   QCOMPARE(ReadBytes(day.folder() / "A1xSAx01"), std::string("\f@A1xSAx01\r\nline one\r\n\t\r\n"));
+}
+
+void TstReach::f6ReachesTheReportAndItsKeysScrollIt() {
+  WorkingDay day;
+  QString error;
+  if (!day.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  Window w(day);
+  QScrollBar* down = w.memo()->verticalScrollBar();
+  QVERIFY2(down->maximum() > 2 * down->pageStep(), "the first report fits the view: nothing to scroll");
+  const int row = w.list()->currentRow();
+  const QString shown = w.memo()->toPlainText();
+
+  // From the mode arrows (the first Tab stop), F6 goes to the list, then to
+  // the report.
+  Child<QWidget>(w.form.get(), "FontSelect")->setFocus(Qt::TabFocusReason);
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.memo());
+  w.key(Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(down->value(), down->maximum());
+  QVERIFY(w.memo()->viewport()->rect().contains(
+      w.memo()->cursorRect(QTextCursor(w.memo()->document()->lastBlock()))));  // its last line on view
+  w.key(Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(down->value(), 0);
+  w.key(Qt::Key_PageDown);
+  QCOMPARE(down->value(), down->pageStep());
+  w.key(Qt::Key_Down);
+  QCOMPARE(down->value(), down->pageStep() + down->singleStep());
+  w.key(Qt::Key_PageUp);
+  w.key(Qt::Key_Up);
+  QCOMPARE(down->value(), 0);
+  // Reading moved neither the selection nor the report on view.
+  QCOMPARE(w.list()->currentRow(), row);
+  QCOMPARE(w.memo()->toPlainText(), shown);
+
+  // Round the panes: with the find bar closed, F6 from the report is the
+  // list again; Shift+F6 goes the other way; Escape leaves the report.
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  w.key(Qt::Key_F6, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), w.memo());
+  w.key(Qt::Key_Escape);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  // With the bar open it is the third pane.
+  w.key(Qt::Key_F, Qt::ControlModifier);
+  auto* text = Child<QLineEdit>(w.form->findBar(), "FindText");
+  QCOMPARE(QApplication::focusWidget(), text);
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  w.key(Qt::Key_F6, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), text);
+  w.key(Qt::Key_F6, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), w.memo());
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), text);
+  // The Tab order has not changed: the report is still no stop of it.
+  w.list()->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 10; ++i) {
+    w.key(Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != w.memo());
+  }
+
+  // "?", "Keyboard" lists these keys.
+  QString keys;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      keys = d->windowTitle() + "|" + DialogText(d);
+      PressOk(d);
+    });
+    auto* entry = w.form->findChild<QAction*>("Keyboard1");
+    QVERIFY(entry);
+    QVERIFY(w.form->findChild<QMenu*>("WTF")->actions().contains(entry));
+    entry->trigger();
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY2(keys.startsWith("Keyboard|"), qPrintable(keys));
+  for (const char* key : {"F6, Shift+F6", "Ctrl+Home, Ctrl+End", "PageUp, PageDown", "Escape", "Ctrl+F"})
+    QVERIFY2(keys.contains(key), key);
+}
+
+void TstReach::enterPressesTheFocusedOkOfEveryDialog() {
+  WorkingDay day;
+  day.WriteReportText("\f@A1xSAx01\r\nline one\r\n");
+  Window w(day);
+  w.list()->setCurrentRow(0);
+  // Each dialog's OK, reached with Tab and pressed with Enter, closes it
+  // with OK: what OK does follows. None of them has a default button, so
+  // Enter on another control presses nothing.
+  const std::tuple<const char*, const char*, std::function<void()>> cases[] = {
+      {"Edit", "EditOK", [&] { w.form->MenuEditClick(); }},
+      {"Options", "OptionsOk", [&] { w.form->OptionsMenuClick(); }},
+      {"PCL Printer Options", "SelectOK", [&] { w.form->printerXForm()->Run(); }},
+      {"DuzaOpts", "OK", [&] { w.form->duzaOpts()->Run(); }},
+  };
+  for (const auto& [title, ok_name, open] : cases) {
+    QString failure;
+    bool reached = false;
+    QPointer<QDialog> dialog;
+    ModalAnswers answers;
+    answers.then([&, ok_name = ok_name](QWidget* d) {
+      dialog = qobject_cast<QDialog*>(d);
+      Activate(d);
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->isDefault() || b->autoDefault()) failure += b->objectName() + " is a default button ";
+      // Enter on a control that is no button presses nothing.
+      QWidget* first = QApplication::focusWidget();
+      if (first && !qobject_cast<QPushButton*>(first)) {
+        QTest::keyClick(first, Qt::Key_Return);
+        if (!d->isVisible()) return;
+      }
+      auto* ok = Child<QPushButton>(d, ok_name);
+      for (int i = 0; i < 30 && QApplication::focusWidget() != ok; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      reached = QApplication::focusWidget() == ok;
+      if (!reached) return CloseBox(d);
+      QTest::keyClick(ok, Qt::Key_Return);
+      if (d->isVisible()) {
+        failure += "Enter left it open ";
+        CloseBox(d);
+      }
+    });
+    open();
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(QString(title) + ": " + failure));
+    QVERIFY2(reached, title);
+    QVERIFY2(dialog && dialog->windowTitle() == title, title);
+    QVERIFY2(dialog->result() == QDialog::Accepted, title);
+  }
 }
 
 void TstReach::everyFocusableControlShowsItsFocus() {
