@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QDir>
 #include <QTranslator>
 
 #include <functional>
@@ -793,6 +794,8 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
   QVERIFY(pm::IsPclMode(w.form->session().print_mode()));
   const fs::path pdf = day.profile() / "preview.pdf";
+  bool save_in_sight = false;
+  QString saved_line;
   {
     ModalAnswers answers;
     answers
@@ -809,7 +812,19 @@ void TstMainForm::previewShowsWhatPrintPrints() {
           last_page = pages->currentPage();
           last_text = pages->pageText(last_page);
           last_dark = DarkPixels(pages);
-          PreviewAction(d, "SavePdf")->trigger();
+          // Save PDF is in sight at the size the preview opens at, none of
+          // the bar behind its overflow; Ctrl+S is its key, and the status
+          // line says what it did.
+          QApplication::processEvents();
+          for (QToolBar* bar : d->findChildren<QToolBar*>()) {
+            QWidget* save = bar->widgetForAction(PreviewAction(d, "SavePdf"));
+            save_in_sight = save && save->isVisible() && bar->rect().contains(save->geometry());
+            for (QToolButton* more : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+              save_in_sight = save_in_sight && !more->isVisible();
+          }
+          QApplication::setActiveWindow(d);
+          QTest::keyClick(d, Qt::Key_S, Qt::ControlModifier);
+          saved_line = Child<QLabel>(d, "PreviewStatusLine")->text();
           PreviewAction(d, "PreviewPrint")->trigger();
         })
         .then([&](QWidget* d) {
@@ -834,6 +849,10 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QCOMPARE(day.spooler.jobs[1].name, std::string("Pacemark - 19 reports"));
 
   QVERIFY(fs::exists(pdf));
+  QVERIFY(save_in_sight);
+  QCOMPARE(saved_line, QStringLiteral("Saved %1 pages to %2")
+                           .arg(shown_pages)
+                           .arg(QDir::toNativeSeparators(QString::fromStdString(pdf.string()))));
   if (const auto pdf_info = platform::PdfTool("pdfinfo", pdf)) {
     QVERIFY2(pdf_info->contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(shown_pages))),
              qPrintable(*pdf_info));
