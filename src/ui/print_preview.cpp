@@ -7,15 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QStatusBar>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -272,9 +272,9 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, cons
       saved_failure = tr("Cannot create file \"%1\".").arg(path).toStdString();
     said->setPalette(saved_failure.empty() ? QPalette() : failedPalette);
     const int count = pages->pageCount();
-    said->setText(saved_failure.empty()
-                      ? (count == 1 ? tr("Saved 1 page to %1").arg(path) : tr("Saved %1 pages to %2").arg(count).arg(path))
-                      : QString::fromStdString(saved_failure));
+    said->setText(saved_failure.empty() ? (count == 1 ? tr("Saved 1 page to %1").arg(path)
+                                                      : tr("Saved %1 pages to %2").arg(count).arg(path))
+                                        : QString::fromStdString(saved_failure));
   });
   bar->addSeparator();
 

@@ -3,15 +3,18 @@
 // what it saw and always closes the dialog, and the checks come afterwards.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,8 +28,10 @@
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
+#include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
 #include "ui/splash.h"
+#include "ui/ui_platform.h"
 #include "ui/ui_test_support.h"
 #include "ui/up_down.h"
 
@@ -105,6 +110,7 @@ class TestDialogs : public QObject {
   void printerx_ok_switches_printer();
   void printerx_marks_raw_queues_and_sets_darkness();
   void printerx_without_printers();
+  void driver_printer_dialog_marks_raw_queues_and_counts_from_1();
   void edit_round_trips_bytes_data();
   void edit_round_trips_bytes();
   void edit_keeps_line_ends_and_long_lines();
@@ -431,6 +437,60 @@ void TestDialogs::printerx_marks_raw_queues_and_sets_darkness() {
   form.Run();
   QCOMPARE(shown, 0);
   QVERIFY(AllAnswered(answers));
+}
+
+void TestDialogs::driver_printer_dialog_marks_raw_queues_and_counts_from_1() {
+  if (!pm::uitest::platform::kQtPrintDialog) QSKIP("the system's own printer dialog");
+  QPrinter printer;
+  // The queues the dialog lists here, whatever they are (at least its PDF
+  // file entry): the first is said to be raw.
+  QStringList listed;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      if (auto* list = d->findChild<QComboBox*>("printers"))
+        for (int i = 0; i < list->count(); ++i) listed << list->itemText(i);
+      pm::uitest::CloseBox(d);
+    });
+    PickDriverPrinter(&printer, {}, nullptr);
+  }
+  if (listed.isEmpty()) QSKIP("the printer dialog lists nothing");
+  struct Seen {
+    bool note_shown = false;
+    QString note, tip;
+    int from = -1, from_minimum = -1;
+  };
+  auto look = [&](const QStringList& raw) {
+    Seen seen;
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      auto* list = d->findChild<QComboBox*>("printers");
+      list->setCurrentIndex(0);
+      auto* note = d->findChild<QLabel*>("RawQueueNote");
+      if (note) {
+        seen.note_shown = note->isVisible();
+        seen.note = note->text();
+      }
+      seen.tip = list->itemData(0, Qt::ToolTipRole).toString();
+      if (auto* from = d->findChild<QSpinBox*>("from")) {
+        seen.from = from->value();
+        seen.from_minimum = from->minimum();
+      }
+      pm::uitest::CloseBox(d);
+    });
+    PickDriverPrinter(&printer, raw, nullptr);
+    return seen;
+  };
+  const Seen raw = look({listed[0]});
+  QVERIFY(raw.note_shown);
+  QCOMPARE(raw.note, listed[0] + "  (raw PCL): Raw PCL only: the WIN modes and the schedule cannot print here");
+  QVERIFY(raw.tip.contains("Raw PCL only"));
+  QCOMPARE(raw.from, 1);
+  QCOMPARE(raw.from_minimum, 1);
+  const Seen driver = look({});
+  QVERIFY(!driver.note_shown);
+  QVERIFY(driver.tip.isEmpty());
+  QCOMPARE(driver.from, 1);
 }
 
 void TestDialogs::printerx_without_printers() {

@@ -1,6 +1,7 @@
 // The main window driven through its real widgets, offscreen.
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -25,7 +26,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QDir>
 #include <QTranslator>
 
 #include <functional>
