@@ -400,11 +400,16 @@ void TstReach::editDialogTabReachesOkAndCtrlTabTypesATab() {
   day.WriteReportText("\f@A1xSAx01\r\nline one\r\n");
   Window w(day);
   w.list()->setCurrentRow(0);
-  bool ok_focused = false;
+  bool ok_focused = false, hint_shown = false;
   {
     ModalAnswers answers;
     answers.then([&](QWidget* d) {
       auto* memo = Child<QPlainTextEdit>(d, "EditMemo");
+      // One line under the text says how to scratch a horse, whole.
+      auto* hint = Child<QLabel>(d, "EditHint");
+      hint_shown = hint->isVisible() && hint->text().contains("scratch a horse") &&
+                   hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->width() &&
+                   d->rect().contains(hint->geometry()) && !hint->geometry().intersects(memo->geometry());
       Activate(d);
       memo->moveCursor(QTextCursor::End);
       QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);  // types a tab
@@ -417,6 +422,7 @@ void TstReach::editDialogTabReachesOkAndCtrlTabTypesATab() {
     QVERIFY(answers.unexpected().isEmpty());
   }
   QVERIFY(ok_focused);
+  QVERIFY(hint_shown);
   QCOMPARE(ReadBytes(day.folder() / "A1xSAx01"), std::string("\f@A1xSAx01\r\nline one\r\n\t\r\n"));
 }
 
