@@ -39,6 +39,7 @@
 #include "print/print_mode.h"
 #include "store/archive.h"
 #include "store/view_zoom.h"
+#include "ui/accessible.h"
 #include "ui/app.h"
 #include "ui/check_rows.h"
 #include "ui/design_fonts.h"
@@ -206,6 +207,7 @@ void TMainForm::createListAndView() {
   ReportListBox->setGridSize(QSize(column_width, kListRowHeight));
   ReportListBox->setItemDelegate(new GridCells(ReportListBox));
   FitCheckBoxesToRows(ReportListBox, kListRowHeight);
+  MakeCheckListAccessible(ReportListBox);
   // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
   // one pixel more than the rows it holds.
   Q_ASSERT(ReportListBox->height() - 2 * ReportListBox->frameWidth() -

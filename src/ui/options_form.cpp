@@ -9,6 +9,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "store/track_groups.h"
+#include "ui/accessible.h"
 #include "ui/check_rows.h"
 #include "ui/describe.h"
 #include "ui/design_fonts.h"
@@ -32,6 +33,7 @@ QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, co
   list->setGeometry(place);
   list->setFont(font);
   list->setUniformItemSizes(true);
+  MakeCheckListAccessible(list);
   return list;
 }
 

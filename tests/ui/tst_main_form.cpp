@@ -1,4 +1,5 @@
 // The main window driven through its real widgets, offscreen.
+#include <QAccessible>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -143,6 +144,7 @@ class TstMainForm : public QObject {
   void ctrlPPrintsAndTheStatusBarTellsTheOutcome();
   void f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence();
   void everyControlHasANameAndATip();
+  void aScreenReaderSeesCheckBoxesAndTogglesTheirMarks();
   void toolkitTextsFollowTheLocale();
 };
 
@@ -1337,6 +1339,79 @@ void TstMainForm::everyControlHasANameAndATip() {
   const QIcon icon = w.form->windowIcon();
   QVERIFY(!icon.isNull());
   for (int size : {16, 32, 48, 256}) QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));
+}
+
+void TstMainForm::aScreenReaderSeesCheckBoxesAndTogglesTheirMarks() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.form.get());
+  QVERIFY(window);
+  // Every control in the window's tree has a name and a role of its kind.
+  QStringList nameless;
+  std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+    if (!a || depth > 12) return;
+    const QAccessible::Role role = a->role();
+    const bool control = role == QAccessible::PushButton || role == QAccessible::CheckBox ||
+                         role == QAccessible::List || role == QAccessible::SpinBox ||
+                         role == QAccessible::EditableText || role == QAccessible::ButtonMenu ||
+                         role == QAccessible::MenuItem;
+    // (The menu bar's empty spacing entries are disabled: no stop for anyone.)
+    if (control && !a->state().invisible && !a->state().disabled && a->text(QAccessible::Name).isEmpty())
+      nameless << QStringLiteral("%1 (role %2)").arg(a->object() ? a->object()->objectName() : "item").arg(role);
+    if (role == QAccessible::List) return;  // its items are looked at below
+    for (int i = 0; i < a->childCount(); ++i) walk(a->child(i), depth + 1);
+  };
+  walk(window, 0);
+  QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.list());
+  QCOMPARE(list->role(), QAccessible::List);
+  QCOMPARE(list->text(QAccessible::Name), QString("Reports"));
+  QCOMPARE(list->childCount(), w.list()->count());
+  const int row = 1;
+  QAccessibleInterface* item = list->child(row);
+  QVERIFY(item);
+  QCOMPARE(list->indexOfChild(item), row);
+  QCOMPARE(item->role(), QAccessible::CheckBox);
+  QCOMPARE(item->text(QAccessible::Name), w.list()->item(row)->text());
+  QVERIFY(item->state().checkable);
+  QVERIFY(item->state().checked);
+  QVERIFY(w.form->session().items()[row].checked);
+  QAccessibleActionInterface* actions = item->actionInterface();
+  QVERIFY(actions);
+  QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  // Toggle turns the mark over (in the session too), not the selection.
+  const int selected = w.list()->currentRow();
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  QVERIFY(item->state().checkable);
+  QVERIFY(!item->state().checked);
+  QVERIFY(!w.form->session().items()[row].checked);
+  QCOMPARE(w.list()->currentRow(), selected);
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  QVERIFY(item->state().checked);
+  QVERIFY(w.form->session().items()[row].checked);
+  // Press selects it, and so shows its report.
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(w.list()->currentRow(), row);
+  QCOMPARE(w.form->session().selected(), row);
+
+  // The text view gives its text; the mode arrows are a spin button.
+  QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(w.memo());
+  QVERIFY(memo->textInterface());
+  QCOMPARE(memo->textInterface()->text(0, memo->textInterface()->characterCount()), w.memo()->toPlainText());
+  QAccessibleInterface* arrows = QAccessible::queryAccessibleInterface(Child<QWidget>(w.form.get(), "FontSelect"));
+  QCOMPARE(arrows->role(), QAccessible::SpinBox);
+  QVERIFY(arrows->valueInterface());
+  QCOMPARE(arrows->valueInterface()->currentValue().toInt(), 7 - w.form->session().print_mode());
+  arrows->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  QCOMPARE(arrows->valueInterface()->currentValue().toInt(), 7 - w.form->session().print_mode());
+  QCOMPARE(w.form->session().print_mode(), 1);  // as the up arrow does
+
+  // A rebuilt, shorter list leaves no item past its end.
+  w.form->session().ClearAll();
+  QTest::keyClick(w.list(), Qt::Key_R, Qt::AltModifier);
+  QVERIFY(list->child(w.list()->count()) == nullptr);
 }
 
 void TstMainForm::toolkitTextsFollowTheLocale() {
