@@ -36,7 +36,8 @@ class CheckItem : public QAccessibleInterface, public QAccessibleActionInterface
     QListWidgetItem* it = item();
     if (!it) return {};
     // A filler item has no text; it is still a place with a check box.
-    if (t == QAccessible::Name) return it->text().isEmpty() ? QCoreApplication::translate("CheckList", "empty") : it->text();
+    if (t == QAccessible::Name)
+      return it->text().isEmpty() ? QCoreApplication::translate("CheckList", "empty") : it->text();
     if (t == QAccessible::Description) return it->toolTip();
     return {};
   }
@@ -197,11 +198,17 @@ void InstallAccessibleControls() {
 void MakeCheckListAccessible(QListWidget* list) {
   InstallAccessibleControls();
   list->setProperty(kCheckListProperty, true);
+  // With a reader already listening, the toolkit may have described the
+  // list as it was made, before it was marked: that description goes, and
+  // the next question meets ours.
+  if (QAccessible::isActive())
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(list);
+        made && !dynamic_cast<CheckList*>(made))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   // The readers hear of a mark turned over, and of rows that are gone.
   QObject::connect(list->model(), &QAbstractItemModel::dataChanged, list,
                    [list](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
-                     if (!QAccessible::isActive() || (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole)))
-                       return;
+                     if (!QAccessible::isActive() || (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole))) return;
                      QAccessible::State checked;
                      checked.checked = true;
                      for (int row = top.row(); row <= bottom.row(); ++row) {

@@ -70,6 +70,11 @@ TFindBar::TFindBar(QWidget* parent, Hooks hooks) : QToolBar(parent), hooks_(std:
   Describe(FindNext, tr("Next match"), tr("Go to the next match (F3)"));
   Describe(FindStatus, tr("Matches"), tr("Which match is on view, of how many, in how many reports"));
   Describe(FindClose, tr("Close the find bar"), tr("Close the find bar (Escape)"));
+  // The toolkit's own buttons in the bar: the field's clear button and the
+  // bar's overflow arrow.
+  for (QToolButton* button : FindText->findChildren<QToolButton*>()) button->setAccessibleName(tr("Clear the text"));
+  for (QToolButton* button : findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    button->setAccessibleName(tr("More of the find bar"));
   hide();
 }
 

@@ -1345,6 +1345,7 @@ void TstMainForm::aScreenReaderSeesCheckBoxesAndTogglesTheirMarks() {
   WorkingDay day;
   day.WriteReportText(DayText());
   Window w(day);
+  w.form->FindClick();  // the find bar shown, with the toolkit's buttons in it
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.form.get());
   QVERIFY(window);
   // Every control in the window's tree has a name and a role of its kind.
