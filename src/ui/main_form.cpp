@@ -208,6 +208,14 @@ void TMainForm::createListAndView() {
   ReportListBox->setItemDelegate(new GridCells(ReportListBox));
   FitCheckBoxesToRows(ReportListBox, kListRowHeight);
   MakeCheckListAccessible(ReportListBox);
+  // The report on view is drawn as selected wherever the focus is (some
+  // styles draw an unfocused selection as a pale band), and a frame shows
+  // when the list itself has the focus.
+  QPalette selection = ReportListBox->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    selection.setColor(QPalette::Inactive, role, selection.color(QPalette::Active, role));
+  ReportListBox->setPalette(selection);
+  FrameFocus(ReportListBox);
   // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
   // one pixel more than the rows it holds.
   Q_ASSERT(ReportListBox->height() - 2 * ReportListBox->frameWidth() -

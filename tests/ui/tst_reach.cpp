@@ -119,6 +119,7 @@ class TstReach : public QObject {
   void f6ReachesTheReportAndItsKeysScrollIt();
   void enterPressesTheFocusedOkOfEveryDialog();
   void everyFocusableControlShowsItsFocus();
+  void theSelectedReportShowsWithoutTheFocus();
   void emptyMenuEntriesTakeNoKeyboardStop();
   void firstStartSaysWhereTheDaysFileGoes();
   void everyControlIsReachableOnScreen();
@@ -596,6 +597,37 @@ void TstReach::everyFocusableControlShowsItsFocus() {
     QCOMPARE(answers.pending(), 0);
     QVERIFY2(found.isEmpty(), qPrintable(QString(title) + ": " + found.join(", ")));
   }
+}
+
+void TstReach::theSelectedReportShowsWithoutTheFocus() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  w.list()->setCurrentRow(3);
+  // The share of the selected row drawn in the selection's colour, with the
+  // focus on the list and elsewhere (the start-up's place, the mode arrows).
+  auto highlighted = [&] {
+    QApplication::processEvents();
+    const QImage shot = w.list()->viewport()->grab().toImage();
+    const QRect row = w.list()->visualItemRect(w.list()->currentItem()) & shot.rect();
+    const QColor want = w.list()->palette().color(QPalette::Active, QPalette::Highlight);
+    int hits = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.left(); x <= row.right(); ++x) {
+        // Near the colour: some styles shade a focused selection.
+        const QColor c(shot.pixel(x, y));
+        hits += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                    std::abs(c.blue() - want.blue()) <
+                60;
+      }
+    return row.isEmpty() ? 0.0 : double(hits) / (row.width() * row.height());
+  };
+  w.list()->setFocus();
+  const double focused = highlighted();
+  Child<QWidget>(w.form.get(), "FontSelect")->setFocus();
+  QVERIFY(!w.list()->hasFocus());
+  const double unfocused = highlighted();
+  QVERIFY2(focused > 0.3 && unfocused > 0.3, qPrintable(QStringLiteral("%1 %2").arg(focused).arg(unfocused)));
 }
 
 void TstReach::emptyMenuEntriesTakeNoKeyboardStop() {
