@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -530,13 +532,23 @@ void TMainForm::fitMenuBar() {
       spacing.prepend(a);
     }
   bar->adjustSize();
+  // The bar gets the window's width, whatever width it was laid out at.
   auto fits = [&] {
     const QRect last = bar->actionGeometry(Preview1);
-    return !last.isEmpty() && last.right() < bar->width();
+    return !last.isEmpty() && last.right() < std::min(bar->width(), width());
   };
   for (QAction* a : spacing) {
     if (fits()) break;
     a->setVisible(false);
+  }
+  // Still too narrow (a large system font on a small screen): the bar's
+  // font goes down a size at a time until the commands fit.
+  QFont font = bar->font();
+  if (font.pixelSize() <= 0) font.setPixelSize(QFontInfo(font).pixelSize());
+  while (!fits() && font.pixelSize() > 7) {
+    font.setPixelSize(font.pixelSize() - 1);
+    bar->setFont(font);
+    bar->adjustSize();
   }
 }
 
@@ -546,11 +558,21 @@ void TMainForm::fitOnScreen(const QRect& area, const QMargins& frame) {
   const QSize around = size() - centralWidget()->size();
   const QSize room(area.width() - frame.left() - frame.right() - around.width(),
                    area.height() - frame.top() - frame.bottom() - around.height());
+  // The design as large as the room allows, never larger than designed; at
+  // less than half its size it would be unreadable, and scrolls instead.
+  constexpr double kSmallest = 0.5;
+  const double scale =
+      std::clamp(std::min(double(room.width()) / kClientWidth, double(room.height()) / kClientHeight), kSmallest, 1.0);
+  if (std::abs(scale - scale_) > 0.001) ScaleDesign(scale);
   const bool fits = client->width() <= room.width() && client->height() <= room.height();
-  if (fits && !ClientScroll) return;
+  if (fits && !ClientScroll) {
+    adjustSize();
+    return;
+  }
   if (!ClientScroll) {
-    // A screen smaller than the designed window: the client area scrolls,
-    // so every control can still be reached (the focus brings it in sight).
+    // A screen smaller than the design at its smallest: the client area
+    // scrolls, so every control can still be reached (the focus brings it
+    // in sight).
     takeCentralWidget();
     ClientScroll = new QScrollArea(this);
     ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
@@ -566,6 +588,41 @@ void TMainForm::fitOnScreen(const QRect& area, const QMargins& frame) {
   if (view.height() < client->height()) view.setWidth(std::min(client->width() + bar, room.width()));
   ClientScroll->setFixedSize(view.expandedTo(QSize(100, 100)));
   adjustSize();
+}
+
+void TMainForm::ScaleDesign(double scale) {
+  scale_ = scale;
+  QWidget* client = findChild<QWidget*>(QStringLiteral("client"));
+  const auto at = [scale](int v) { return int(std::lround(v * scale)); };
+  client->setFixedSize(at(kClientWidth), at(kClientHeight));
+  client->setFont(LucidaConsole(std::max(6, at(12)), false));
+  for (QWidget* c : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    // The designed place and font size, kept from the first time.
+    if (!c->property("designRect").isValid()) {
+      c->setProperty("designRect", c->geometry());
+      c->setProperty("designPixels", c->font().pixelSize());
+    }
+    const QRect d = c->property("designRect").toRect();
+    // Edges scaled, not sizes, so neighbours stay touching.
+    c->setGeometry(QRect(QPoint(at(d.left()), at(d.top())), QPoint(at(d.right() + 1) - 1, at(d.bottom() + 1) - 1)));
+    const int pixels = c->property("designPixels").toInt();
+    if (c != MainMemo && pixels > 0) {
+      QFont f = c->font();
+      f.setPixelSize(std::max(6, at(pixels)));
+      c->setFont(f);
+    }
+  }
+  // The list keeps its two columns of 15 whole rows above its scroll bar.
+  const int inner = ReportListBox->height() - 2 * ReportListBox->frameWidth();
+  const int bar = ReportListBox->horizontalScrollBar()->sizeHint().height();
+  const int row = std::min(at(kListRowHeight), (inner - bar - 1) / pm::kRowsPerColumn);
+  // and no sixteenth: a wrapping list lays a row out where it fits whole
+  // with a pixel to spare.
+  const int rows_height = std::min(inner - bar, (pm::kRowsPerColumn + 1) * row);
+  ReportListBox->resize(ReportListBox->width(), rows_height + bar + 2 * ReportListBox->frameWidth());
+  ReportListBox->setGridSize(QSize((ReportListBox->width() - 2 * ReportListBox->frameWidth()) / 2, row));
+  FitCheckBoxesToRows(ReportListBox, row);
+  refresh();  // the view's font
 }
 
 void TMainForm::PlaceOnScreen(const QRect& area) {
@@ -620,7 +677,9 @@ void TMainForm::refresh() {
   LoadButton->setEnabled(session_.archive_buttons_enabled());
   SpinFont->setText(FromCp437(pm::PrintModeText(session_.print_mode())));
   FontSelect->setPosition(session_.FontSelectPosition());
-  if (MainMemo->font().pixelSize() != session_.view_pixels()) MainMemo->setFont(BoxGlyphFont(session_.view_pixels()));
+  // The zoom of the view, in the design's scale.
+  const int view_pixels = std::max(6, int(std::lround(session_.view_pixels() * scale_)));
+  if (MainMemo->font().pixelSize() != view_pixels) MainMemo->setFont(BoxGlyphFont(view_pixels));
   updating_ = false;
 }
 

@@ -126,8 +126,13 @@ class TMainForm : public QMainWindow {
   void setTabOrder();
   void centreOnScreen();
   // Fits the window into the screen's `area` with a frame of `frame`: when
-  // the designed client does not fit, it scrolls inside what does.
+  // the designed client does not fit, the design is drawn smaller, every
+  // control in proportion, so that all of it is in sight; only a screen too
+  // small even for that scrolls the client area.
   void fitOnScreen(const QRect& area, const QMargins& frame);
+  // Lays the client's controls out at `scale` times their designed places
+  // and font sizes (the text view keeps its zoom).
+  void ScaleDesign(double scale);
   // Hides empty menu-bar entries, from the right, while the commands do
   // not all fit in the bar.
   void fitMenuBar();
@@ -176,6 +181,7 @@ class TMainForm : public QMainWindow {
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
   int listedRows_ = 0;  // of the shown list, the items in the list box
+  double scale_ = 1.0;  // of the design, to fit a small or scaled screen
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;

@@ -33,6 +33,10 @@ QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, co
   list->setGeometry(place);
   list->setFont(font);
   list->setUniformItemSizes(true);
+  // A whole row at the top, whatever was scrolled before; a scroll bar once
+  // the rows are more than the box holds.
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   MakeCheckListAccessible(list);
   return list;
 }
@@ -151,6 +155,8 @@ void TOptionsForm::Load() {
     const bool on = i < view.track_checked.size() && view.track_checked[i];
     AddCheckItem(TrackOptions, FromCp437(rows[i]), 15, on);
   }
+
+  for (QListWidget* list : {ReportOptions, TrackOptions}) list->scrollToTop();
 
   emaxupdown->setPosition(view.limit);
   emaxpanel->setText(QString::number(view.limit));

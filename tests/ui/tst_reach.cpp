@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDebug>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -616,9 +617,8 @@ void TstReach::theSelectedReportShowsWithoutTheFocus() {
       for (int x = row.left(); x <= row.right(); ++x) {
         // Near the colour: some styles shade a focused selection.
         const QColor c(shot.pixel(x, y));
-        hits += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
-                    std::abs(c.blue() - want.blue()) <
-                60;
+        hits +=
+            std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 60;
       }
     return row.isEmpty() ? 0.0 : double(hits) / (row.width() * row.height());
   };
@@ -686,8 +686,8 @@ void TstReach::firstStartSaysWhereTheDaysFileGoes() {
            QStringLiteral("%1: %2 reports, %3 checked").arg(date).arg(reports).arg(checked));
 }
 
-// Run as well on the test screen at 150 %, where the designed window is
-// larger than the screen.
+// Run as well on the test screen at 150 % and at 200 %, where the designed
+// window is larger than the screen.
 void TstReach::everyControlIsReachableOnScreen() {
   WorkingDay day;
   day.WriteReportText(DayText());
@@ -699,8 +699,24 @@ void TstReach::everyControlIsReachableOnScreen() {
                                                                       .arg(w.form->frameGeometry().width())
                                                                       .arg(w.form->frameGeometry().height())));
   auto* scroll = w.form->findChild<QScrollArea*>("ClientScroll");
-  if (qEnvironmentVariableIsSet("PACEMARK_TEST_EXPECT_SCROLL")) QVERIFY(scroll);
   QWidget* client = w.form->findChild<QWidget*>("client");
+  if (qEnvironmentVariableIsSet("PACEMARK_TEST_EXPECT_SCALED")) {
+    // The design drawn smaller to fit the screen: nothing scrolls, sideways
+    // least of all, and the report's scroll bar is on screen.
+    QVERIFY(!scroll);
+    QVERIFY2(client->width() < 984, qPrintable(QString::number(client->width())));
+    QScrollBar* bar = w.memo()->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    const QRect bar_rect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    QVERIFY2(area.contains(bar_rect & QRect(client->mapToGlobal(QPoint(0, 0)), client->size())),
+             "the report's scroll bar is off screen");
+    QVERIFY(area.contains(QRect(w.form->mapToGlobal(QPoint(0, 0)), w.form->size())));
+    // Still the design: 15 whole rows a column, and the two columns side by side.
+    const QRect first = w.list()->visualItemRect(w.list()->item(0));
+    const QRect fifteenth = w.list()->visualItemRect(w.list()->item(14));
+    QVERIFY(w.list()->viewport()->rect().contains(fifteenth));
+    QCOMPARE(w.list()->visualItemRect(w.list()->item(15)).top(), first.top());
+  }
   auto on_view = [&](QWidget* c) {
     // The part within the client area (the text view runs past its foot).
     const QRect rect =
@@ -739,6 +755,8 @@ void TstReach::everyControlIsReachableOnScreen() {
   for (QAction* a : w.form->menuBar()->actions())
     if (!a->text().isEmpty())
       QVERIFY2(w.form->menuBar()->rect().contains(w.form->menuBar()->actionGeometry(a)), qPrintable(a->text()));
+  for (QToolButton* b : w.form->menuBar()->findChildren<QToolButton*>())
+    QVERIFY2(!b->isVisible(), "the menu bar overflows");
 }
 
 // Run as well with a font DPI of 144 and no scaling.
