@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -98,6 +99,7 @@ class TestDialogs : public QObject {
   Q_OBJECT
  private slots:
   void options_open_shows_settings();
+  void options_lists_open_at_a_whole_first_row_and_scroll();
   void options_arrow_stores_limit_and_close_box_cancels();
   void options_ok_applies_choice_data();
   void options_ok_applies_choice();
@@ -121,6 +123,40 @@ class TestDialogs : public QObject {
   void escape_leaves_every_dialog_open();
   void every_control_has_a_name_and_a_tip();
 };
+
+void TestDialogs::options_lists_open_at_a_whole_first_row_and_scroll() {
+  Day day;
+  TOptionsForm form(day.session(), nullptr);
+  QStringList seen;
+  auto first_row = [](QListWidget* list) {
+    const QRect r = list->visualItemRect(list->item(0));
+    return r.top() == 0 && list->viewport()->rect().contains(r);
+  };
+  ModalAnswers answers;
+  answers
+      .then([&](QWidget* d) {
+        auto* tracks = Child<QListWidget>(d, "TrackOptions");
+        seen << QString("first row whole: %1").arg(first_row(tracks));
+        // Shorter than its rows (as with larger rows): a scroll bar, and
+        // scrolling stops at whole rows.
+        tracks->resize(tracks->width(), 100);
+        QApplication::processEvents();
+        seen << QString("scroll bar: %1").arg(tracks->verticalScrollBar()->isVisible());
+        tracks->verticalScrollBar()->setValue(3);
+        QApplication::processEvents();
+        seen << QString("scrolled by rows: %1").arg(tracks->visualItemRect(tracks->item(3)).top() == 0);
+        tracks->setCurrentRow(tracks->count() - 1);
+        tracks->resize(tracks->width(), 394);
+        pm::uitest::CloseBox(d);
+      })
+      .then([&](QWidget* d) {
+        seen << QString("first row whole: %1").arg(first_row(Child<QListWidget>(d, "TrackOptions")));
+        pm::uitest::CloseBox(d);
+      });
+  form.Run();
+  form.Run();
+  QCOMPARE(seen, (QStringList{"first row whole: 1", "scroll bar: 1", "scrolled by rows: 1", "first row whole: 1"}));
+}
 
 void TestDialogs::options_open_shows_settings() {
   ModalAnswers answers;
