@@ -113,6 +113,7 @@ class TstReach : public QObject {
  private slots:
   void caseFoldingIsTheToolkitsOnTheCodePage();
   void findStepsThroughTheDayAndWraps();
+  void findMarkDrawsTheBoxGlyphsItCovers();
   void zoomIsKeptAcrossARestartAndPrintingIgnoresIt();
   void modeArrowsOpenTheModesOptionsByKeyboard();
   void numberControlsTakeFocusAndFollowTheArrows();
@@ -232,6 +233,41 @@ void TstReach::findStepsThroughTheDayAndWraps() {
   QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   entry->trigger();
   QVERIFY(bar->isVisible());
+}
+
+void TstReach::findMarkDrawsTheBoxGlyphsItCovers() {
+  WorkingDay day;
+  // A line of box glyphs (CP437 C4 C2 C5 B3) with a name in it.
+  day.WriteReportText("\f@A1xSAx01\r\nheader\r\n\xc4\xc4\xc2\xc4 Golden \xc4\xc5\xc4\xb3\xc4\xc4\r\nfoot\r\n");
+  Window w(day);
+  w.list()->setCurrentRow(0);
+  QPlainTextEdit* memo = w.memo();
+  const QTextBlock line = memo->document()->findBlockByNumber(2);
+  QVERIFY(line.text().startsWith(QString::fromUtf8("──┬─ Golden")));
+  // The ink of the line's glyphs from "─┬" to "│─", before and under the mark.
+  auto ink = [&] {
+    QApplication::processEvents();
+    const QImage shot = memo->viewport()->grab().toImage();
+    QTextCursor from(line), to(line);
+    from.setPosition(line.position() + 1);
+    to.setPosition(line.position() + 16);
+    const QRect r =
+        QRect(memo->cursorRect(from).topLeft(), memo->cursorRect(to).bottomLeft()).normalized() & shot.rect();
+    int dark = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  const int plain = ink();
+  QVERIFY(plain > 20);
+  w.key(Qt::Key_F, Qt::ControlModifier);
+  auto* text = Child<QLineEdit>(w.form->findBar(), "FindText");
+  text->insert(QString::fromUtf8("─┬─ Golden ─┼─│"));  // keys for these are not typed in a test
+  QTest::keyClick(text, Qt::Key_Return);
+  QCOMPARE(memo->extraSelections().size(), 1);
+  const int marked = ink();
+  QVERIFY2(marked * 10 >= plain * 8,
+           qPrintable(QStringLiteral("%1 dark pixels marked, %2 plain").arg(marked).arg(plain)));
 }
 
 void TstReach::zoomIsKeptAcrossARestartAndPrintingIgnoresIt() {
