@@ -487,6 +487,10 @@ void TMainForm::describeControls() {
     d.control->setAccessibleName(d.name);
     d.control->setToolTip(d.tip);
   }
+  // The scroll bars, which a reader meets as controls too.
+  MainMemo->verticalScrollBar()->setAccessibleName(tr("Report, up and down"));
+  MainMemo->horizontalScrollBar()->setAccessibleName(tr("Report, sideways"));
+  ReportListBox->horizontalScrollBar()->setAccessibleName(tr("Report columns"));
   const std::pair<QAction*, QString> action_tips[] = {
       {Save1, tr("Save the checked reports as an archive")},
       {Load1, tr("Load an archive as the day's reports")},

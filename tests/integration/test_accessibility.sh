@@ -3,7 +3,8 @@
 # accessibility bus of its own (a private session bus, the bus launcher and
 # the registry), read with the screen readers' Python bindings. It lists the
 # window's controls by name, turns a report's mark over through the item's
-# toggle action and sees its checked state change, and reads the report text.
+# toggle action and sees its checked state change, and reads the report text;
+# then F6 and Ctrl+End on the keyboard scroll that report to its foot.
 # Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool, dbus-run-session,
 # at-spi2-core and Debian's python3-pyatspi (under /usr/bin/python3, as
 # another python on PATH may lack it).
@@ -98,7 +99,7 @@ def walk(acc, depth=0):
     role = acc.getRoleName()
     if role == "check box" and acc.name == "More of the find bar":
         toolkit_checkables.append(acc)  # the toolkit's own checkable button
-    if role in ("push button", "check box", "spin button", "list", "text", "label", "menu item", "menu"):
+    if role in ("push button", "check box", "spin button", "list", "text", "label", "menu item", "menu", "scroll bar"):
         controls.append((role, acc.name or ""))
     if role == "list":
         lists.append(acc)
@@ -113,7 +114,7 @@ want = [("list", "Reports"), ("push button", "Check all"), ("push button", "Clea
 missing = [w for w in want if w not in controls]
 if missing:
     fail(f"controls not found by role and name: {missing}")
-unnamed = [r for r, n in controls if not n and r in ("push button", "check box", "spin button", "list", "text")]
+unnamed = [r for r, n in controls if not n and r in ("push button", "check box", "spin button", "list", "text", "scroll bar")]
 if unnamed:
     fail(f"controls without a name: {unnamed}")
 
@@ -190,7 +191,50 @@ plain = [l for l in lines[1:] if l.strip() and all(c.isprintable() for c in l)]
 if not plain or not all(l in shown for l in plain[:5]):
     fail(f"the text view does not give report {first}'s text ({len(shown)} characters)")
 print(f"report text: {text.characterCount} characters of {first}")
-print("PASS: the reader lists the controls, toggles a mark and reads the report")
+
+# Read from the keyboard on the real display: F6 to the report (from the
+# start-up's focus, the mode arrows: the list, then the report), Ctrl+End
+# to its foot; its scroll bar tells where it is.
+import subprocess
+def keys(*names):
+    wid = subprocess.run(["xdotool", "search", "--name", "Build :"], capture_output=True, text=True).stdout.split()
+    if wid:
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid[0]], capture_output=True)
+    subprocess.run(["xdotool", "key", "--delay", "50", *names])
+def scroll_bars(acc, depth=0, found=None):
+    found = [] if found is None else found
+    if acc is not None and depth < 4:
+        for i in range(acc.childCount):
+            c = acc.getChildAtIndex(i)
+            if c is not None and c.getRoleName() == "scroll bar":
+                found.append(c)
+            scroll_bars(c, depth + 1, found)
+    return found
+bars = scroll_bars(view) or scroll_bars(view.parent)
+bar = next((b for b in bars if b.name == "Report, up and down"), None)
+if bar is None:
+    fail("the text view has no vertical scroll bar")
+value = bar.queryValue()
+if value.maximumValue <= 0:
+    fail("the report fits its view: nothing to scroll")
+for _ in range(3):
+    if "focused" in states(view):
+        break
+    keys("F6")
+    time.sleep(0.3)
+if "focused" not in states(view):
+    fail("F6 did not bring the focus to the report")
+keys("ctrl+End")
+if not wait_for(lambda: value.currentValue == value.maximumValue):
+    fail(f"Ctrl+End left the report at {value.currentValue} of {value.maximumValue}")
+keys("ctrl+Home")
+if not wait_for(lambda: value.currentValue == value.minimumValue):
+    fail(f"Ctrl+Home left the report at {value.currentValue}")
+keys("Escape")
+if not wait_for(lambda: "focused" in states(reports)):
+    fail("Escape in the report did not give the list the focus")
+print(f"report read to its foot from the keyboard (scroll bar at {value.maximumValue})")
+print("PASS: the reader lists the controls, toggles a mark, reads the report, and F6 and Ctrl+End scroll it")
 READER
 
 dbus-run-session -- bash "$T/inside.sh"
