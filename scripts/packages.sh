@@ -18,7 +18,7 @@ PM_PACKAGE_PACKAGES=(dpkg-dev file)
 # the screen readers' Python bindings.
 PM_TEST_PACKAGES=(
   cups printer-driver-cups-pdf
-  xvfb xauth xdotool x11-apps imagemagick poppler-utils python3
+  xvfb xauth xdotool x11-apps x11-utils imagemagick poppler-utils python3
   libgtest-dev libbenchmark-dev
   dpkg-dev file lintian desktop-file-utils man-db bash-completion
   dbus at-spi2-core python3-pyatspi

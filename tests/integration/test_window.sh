@@ -65,6 +65,17 @@ if [ -n "${MAIN:-}" ]; then
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$HOME/Desktop/Quillrock PACEMARK.desktop" || fail "the desktop shortcut is not valid"
   fi
+  # A minimise box and no maximise box: the window manager is asked for
+  # neither the maximise function (0x10) nor its button (0x40).
+  if command -v xprop >/dev/null; then
+    HINTS=$(xprop -id "$MAIN" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= //p')
+    python3 - "$HINTS" <<'EOF' || fail "the window asks for a maximise box: _MOTIF_WM_HINTS $HINTS"
+import sys
+fields = [int(f, 16) for f in sys.argv[1].split(",")]
+flags, functions, decorations = fields[0], fields[1], fields[2]
+sys.exit(0 if flags & 3 == 3 and not functions & 0x10 and not decorations & 0x40 and functions & 0x08 else 1)
+EOF
+  fi
   # The window's class is the desktop entry's StartupWMClass, so a launcher
   # and its window group.
   xdotool search --classname '^pacemark$' 2>/dev/null | grep -qx "$MAIN" &&

@@ -159,6 +159,7 @@ void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
   QCOMPARE(f->windowTitle(), QString("/opt/Pacemark Test/Exec/pacemark        Build :  1468363032"));
   QCOMPARE(f->centralWidget()->size(), QSize(984, 542));
   QCOMPARE(f->minimumSize(), f->maximumSize());
+  QVERIFY(!platform::HasMaximiseBox(f));  // a minimise box, no maximise box
 
   struct Place {
     const char* name;
