@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -64,10 +65,26 @@ namespace {
 
 // Each row of a list laid out on a grid is one cell of it: the size the view
 // asks of its delegate, rather than one kept by each of thousands of items.
+// The selected row is filled with the selection colour here, not by the
+// style: some styles draw their own pale band, paler still while the list
+// has not the focus, so the report on view was hard to find.
 class GridCells : public QStyledItemDelegate {
  public:
   explicit GridCells(QListView* view) : QStyledItemDelegate(view), view_(view) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return view_->gridSize(); }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    if (cell.state & QStyle::State_Selected) {
+      const QPalette& colours = view_->palette();
+      painter->fillRect(cell.rect, colours.color(QPalette::Active, QPalette::Highlight));
+      cell.state &= ~QStyle::State_Selected;
+      cell.backgroundBrush = Qt::NoBrush;
+      cell.palette.setColor(QPalette::Text, colours.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+  }
 
  private:
   QListView* view_;
@@ -210,13 +227,9 @@ void TMainForm::createListAndView() {
   ReportListBox->setItemDelegate(new GridCells(ReportListBox));
   FitCheckBoxesToRows(ReportListBox, kListRowHeight);
   MakeCheckListAccessible(ReportListBox);
-  // The report on view is drawn as selected wherever the focus is (some
-  // styles draw an unfocused selection as a pale band), and a frame shows
-  // when the list itself has the focus.
-  QPalette selection = ReportListBox->palette();
-  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-    selection.setColor(QPalette::Inactive, role, selection.color(QPalette::Active, role));
-  ReportListBox->setPalette(selection);
+  // The report on view is drawn as selected wherever the focus is (its
+  // cells fill the selection themselves), and a frame shows when the list
+  // itself has the focus.
   FrameFocus(ReportListBox);
   // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
   // one pixel more than the rows it holds.
