@@ -908,6 +908,11 @@ void TMainForm::SpinFontDblClick() {
     if (printers_.KindOf(name) == pm::QueueKind::kRaw) raw_queues << FromUtf8(name);
   PickDriverPrinter(printer, raw_queues, this);
   Command([&] { session_.KeepPrinterChoice(); });
+  // A raw queue chosen for a WIN mode is said now, not first by PRINT's
+  // refusal (the system's own dialog, where it is one, cannot mark it).
+  const std::string chosen = printers_.CurrentName();
+  if (!chosen.empty() && printers_.KindOf(chosen) == pm::QueueKind::kRaw)
+    ShowPrintOutcome(FromUtf8(pm::RawQueueText(chosen)));
 }
 
 void TMainForm::PreviewClick() {

@@ -570,6 +570,20 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
     QCOMPARE(file_shown, long_path);
     QVERIFY(file_fits);  // the output file's path is seen whole
   }
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  const QString line_before = line->text();
+  // A raw queue left chosen for a WIN mode is said at once, as PRINT would
+  // refuse it.
+  day.printers.raw = {"laser-one"};
+  {
+    ModalAnswers answers;
+    if (platform::kQtPrintDialog) answers.close();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(answers.pending(), 0);
+  }
+  QCOMPARE(line->text(), QString::fromStdString(pm::RawQueueText("laser-one")));
+  day.printers.raw.clear();
+  QVERIFY(line_before != line->text());
 
   // A PCL mode opens the PCL printer options; a double click does the same.
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
