@@ -15,12 +15,14 @@ PM_RUN_PACKAGES=(fonts-liberation fonts-dejavu-core fonts-noto-mono qt6-translat
 PM_PACKAGE_PACKAGES=(dpkg-dev file)
 # To run the tests: a real print server with a PDF printer, a virtual
 # display with a keyboard driver, image and PDF checks, the test and
-# benchmark libraries, and the package checks.
+# benchmark libraries, the package checks, and the accessibility bus with
+# the screen readers' Python bindings.
 PM_TEST_PACKAGES=(
   cups printer-driver-cups-pdf
-  xvfb xauth xdotool x11-apps imagemagick poppler-utils python3
+  xvfb xauth xdotool x11-apps x11-utils imagemagick poppler-utils python3
   libgtest-dev libbenchmark-dev
   dpkg-dev file lintian desktop-file-utils man-db bash-completion
+  dbus at-spi2-core python3-pyatspi
 )
 
 # To run the benchmarks (bench/run): the benchmark library, python3 for the

@@ -179,6 +179,19 @@ std::string Session::NoDayText() const {
          "; it is read at the next start.";
 }
 
+std::string Session::DayCountText() const {
+  int reports = 0, checked = 0;
+  for (const ListItem& item : items_) {
+    if (item.name.empty()) continue;
+    ++reports;
+    checked += item.checked;
+  }
+  std::string text = reports == 1 ? "1 report" : std::to_string(reports) + " reports";
+  text += ", " + std::to_string(checked) + " checked";
+  if (race_date_ != kNoRaceDate) text = race_date_ + ": " + text;
+  return text;
+}
+
 void Session::WriteResourceFiles(std::vector<std::string>& messages) {
   // A help text or the schedule list that cannot be written costs only
   // itself: it is reported and the day goes on without it.

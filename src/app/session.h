@@ -71,6 +71,7 @@ inline constexpr const char* kPrinterFile = "Exec/Pacemark.PRT";
 std::string RawQueueText(const std::string& printer);
 inline constexpr const char* kBuildNumber = "1468363032";
 inline constexpr const char* kShortcutTitle = "Quillrock PACEMARK";
+inline constexpr const char* kNoRaceDate = "Race Date";            // the label until a data file names the day
 inline constexpr const char* kUserIdFile = "Exec/Pacemark.UID";    // beside the settings
 inline constexpr const char* kViewZoomFile = "Exec/Pacemark.ZOM";  // the view's zoom, beside them
 inline constexpr const char* kRulerLine =
@@ -142,6 +143,9 @@ class Session {
   // After a start-up that found neither the data file nor the report text:
   // where the day's file goes and when it is read (UTF-8); empty otherwise.
   std::string NoDayText() const;
+  // What the list holds: "Fri 05-Dec-2025: 25 reports, 20 checked" (the
+  // race date only once a data file gave one; the filler items not counted).
+  std::string DayCountText() const;
   const ReportStore& store() const { return store_; }
   Settings& settings() { return settings_; }
   const Settings& settings() const { return settings_; }
@@ -371,7 +375,7 @@ class Session {
   SessionEnv env_;
   std::filesystem::path folder_;
   std::string user_id_;
-  std::string race_date_ = "Race Date";
+  std::string race_date_ = kNoRaceDate;
   Settings settings_;
   ReportStore store_;
   bool refresh_e_ = false;

@@ -85,8 +85,15 @@ void Session::RefuseRawQueue() const {
 template <typename Write>
 PrintedJob Session::RunJob(const std::string& name, Write&& write) {
   // A driver job on a raw queue would print its page description as text:
-  // it is not even begun.
-  if (!IsPclMode(print_mode_)) RefuseRawQueue();
+  // it is not even begun. The panel then no longer tells of the job before.
+  if (!IsPclMode(print_mode_)) {
+    try {
+      RefuseRawQueue();
+    } catch (...) {
+      ClearPrintStatus();
+      throw;
+    }
+  }
   print_enabled_ = false;
   PrintedJob printed;
   try {
@@ -113,8 +120,10 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     }
     printed.sent = true;
   } catch (...) {
-    // A failed job leaves PRINT usable (and no temporary file behind).
+    // A failed job leaves PRINT usable (and no temporary file behind), and
+    // neither its "----" nor the last job's "-OK-" on the panel.
     print_enabled_ = true;
+    ClearPrintStatus();
     throw;
   }
   print_enabled_ = true;

@@ -4,6 +4,7 @@
 #include <QTranslator>
 #include <exception>
 
+#include "ui/accessible.h"
 #include "ui/message_box.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -14,6 +15,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("pacemark"));
   setWindowIcon(PacemarkIcon());
   LoadQtTranslations(*this, QLocale::system());
+  InstallAccessibleControls();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

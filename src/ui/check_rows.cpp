@@ -15,6 +15,7 @@ namespace {
 class FittedCheckBoxes : public QProxyStyle {
  public:
   explicit FittedCheckBoxes(int limit) : limit_(limit) {}
+  void setLimit(int limit) { limit_ = limit; }
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     const int size = QProxyStyle::pixelMetric(metric, option, widget);
     if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) return std::min(size, limit_);
@@ -58,6 +59,12 @@ class FocusFrame : public QObject {
 }  // namespace
 
 void FitCheckBoxesToRows(QListWidget* list, int row_height) {
+  // Fitted again (to rows of another height): the same style, a new limit.
+  if (auto* fitted = dynamic_cast<FittedCheckBoxes*>(list->style())) {
+    fitted->setLimit(std::max(8, row_height - 2));
+    list->doItemsLayout();
+    return;
+  }
   auto* style = new FittedCheckBoxes(std::max(8, row_height - 2));
   style->setParent(list);
   list->setStyle(style);

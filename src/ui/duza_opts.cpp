@@ -41,7 +41,7 @@ TDuzaOpts::TDuzaOpts(pm::ScheduleOptions& options, QWidget* parent)
   setObjectName("DuzaOpts");
   setWindowTitle(tr("DuzaOpts"));
   // As in the other dialogs, only OK and the close box end it.
-  IgnoreEscape(this);
+  SetDialogKeys(this);
   setFixedSize(640, 480);
 
   OPTIMUMlabel = Label(this, "OPTIMUMlabel", tr("OPTIMUM lines per page"), QRect(120, 60, 300, 60));

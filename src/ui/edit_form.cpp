@@ -1,6 +1,7 @@
 #include "ui/edit_form.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -55,8 +56,8 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   setObjectName("EditForm");
   setWindowTitle(tr("Edit"));
   // Escape does not throw the edits away: only the close box cancels.
-  IgnoreEscape(this);
-  setFixedSize(786, 428);  // fits the controls
+  SetDialogKeys(this);
+  setFixedSize(786, 446);  // fits the controls and the hint under the text
 
   EditMemo = new QPlainTextEdit(this);
   EditMemo->setObjectName("EditMemo");
@@ -82,6 +83,15 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   EditOK->setAutoDefault(false);
   connect(EditOK, &QPushButton::clicked, this, &QDialog::accept);
 
+  // What to do here, for whoever opens the editor the first time.
+  EditHint = new QLabel(tr("To scratch a horse, delete its line or put a ! in it, then press OK: the odds are "
+                           "re-priced."),
+                        this);
+  EditHint->setObjectName("EditHint");
+  EditHint->setGeometry(118, 424, 660, 20);
+  EditHint->setFont(MsSansSerif(11));
+
+  Describe(EditHint, tr("How to scratch a horse"), EditHint->text());
   Describe(EditMemo, tr("Report text"),
            tr("Delete the lines of scratched horses, or mark them with \"!\"; OK re-prices the odds"));
   Describe(EditOK, tr("OK"), tr("Save the report and re-price its odds"));

@@ -4,6 +4,7 @@
 #include <string>
 
 class QPlainTextEdit;
+class QLabel;
 class QPushButton;
 
 class TEditForm : public QDialog {
@@ -25,4 +26,5 @@ class TEditForm : public QDialog {
  private:
   QPlainTextEdit* EditMemo;
   QPushButton* EditOK;
+  QLabel* EditHint;  // one line under the text: how to scratch a horse
 };

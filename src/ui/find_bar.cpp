@@ -55,7 +55,14 @@ TFindBar::TFindBar(QWidget* parent, Hooks hooks) : QToolBar(parent), hooks_(std:
   connect(FindNext, &QToolButton::clicked, this, &TFindBar::Next);
   connect(FindClose, &QToolButton::clicked, this, &TFindBar::Close);
   // A new text is looked for at the next Enter, not at every key.
-  connect(FindText, &QLineEdit::textEdited, this, [this] { FindStatus->clear(); });
+  connect(FindText, &QLineEdit::textEdited, this, [this] {
+    FindStatus->clear();
+    ShowNotFound(false);
+  });
+  notFoundPalette_ = FindText->palette();
+  notFoundPalette_.setColor(QPalette::Base, QColor(255, 214, 214));
+  notFoundPalette_.setColor(QPalette::Text, QColor(128, 0, 0));
+  notFoundPalette_.setColor(QPalette::WindowText, QColor(160, 0, 0));
   FindText->installEventFilter(this);  // Escape
   auto* back = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return), FindText, this, &TFindBar::Previous);
   back->setContext(Qt::WidgetShortcut);
@@ -69,6 +76,11 @@ TFindBar::TFindBar(QWidget* parent, Hooks hooks) : QToolBar(parent), hooks_(std:
            tr("Find in every archived day too, the newest first; an archived report is shown without loading it"));
   Describe(FindStatus, tr("Matches"), tr("Which match is on view, of how many, in how many reports"));
   Describe(FindClose, tr("Close the find bar"), tr("Close the find bar (Escape)"));
+  // The toolkit's own buttons in the bar: the field's clear button and the
+  // bar's overflow arrow.
+  for (QToolButton* button : FindText->findChildren<QToolButton*>()) button->setAccessibleName(tr("Clear the text"));
+  for (QToolButton* button : findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    button->setAccessibleName(tr("More of the find bar"));
   hide();
 }
 
@@ -91,9 +103,23 @@ void TFindBar::Open() {
   FindText->selectAll();
 }
 
+void TFindBar::FocusField() { FindText->setFocus(Qt::OtherFocusReason); }
+
 void TFindBar::Close() {
   hide();
-  if (parentWidget()) parentWidget()->setFocus();
+  ShowNotFound(false);
+  if (hooks_.unmark) hooks_.unmark();
+  if (hooks_.closed)
+    hooks_.closed();
+  else if (parentWidget())
+    parentWidget()->setFocus();
+}
+
+void TFindBar::ShowNotFound(bool on) {
+  // Said by the field's colour as well as by the count, for whoever does
+  // not read the count.
+  FindText->setPalette(on ? notFoundPalette_ : QPalette());
+  FindStatus->setPalette(on ? notFoundPalette_ : QPalette());
 }
 
 namespace {
@@ -134,6 +160,8 @@ void TFindBar::Step(int direction) {
   if (fresh) Search(text);
   if (matches_.empty()) {
     FindStatus->setText(tr("Not found"));
+    ShowNotFound(true);
+    if (hooks_.unmark) hooks_.unmark();
     version_ = hooks_.version();
     return;
   }
@@ -158,6 +186,7 @@ void TFindBar::Step(int direction) {
   } else {
     current_ = (current_ + direction + count) % count;
   }
+  ShowNotFound(false);
   const Match& shown = matches_[static_cast<std::size_t>(current_)];
   hooks_.show(shown, static_cast<int>(pm::ToCp437(searched_).size()));
   version_ = hooks_.version();

@@ -3,6 +3,7 @@
 // wrapping round), and how many there are. It only asks and shows; the
 // window runs the search in the session and selects what it names.
 #pragma once
+#include <QPalette>
 #include <QToolBar>
 
 #include <cstdint>
@@ -38,12 +39,21 @@ class TFindBar : public QToolBar {
     // Moves whenever the day or the view changes from outside the bar, so
     // the matches are looked for again.
     std::function<std::uint64_t()> version;
+    // Takes the mark of the last match off the view: nothing is marked
+    // once a text is not found or the bar is closed.
+    std::function<void()> unmark;
+    // The bar has closed (by Escape or its button): the window gives the
+    // focus back to its list.
+    std::function<void()> closed;
   };
 
   TFindBar(QWidget* parent, Hooks hooks);
 
   // Ctrl+F: shows the bar with its text selected for typing over.
   void Open();
+  // F6 from the pane before: the field takes the focus, the bar stays as
+  // it is (shown).
+  void FocusField();
   // Enter, F3 and Shift+F3; with no text they open the bar.
   void Next() { Step(+1); }
   void Previous() { Step(-1); }
@@ -57,8 +67,10 @@ class TFindBar : public QToolBar {
   void Step(int direction);
   void Search(const QString& text);
   void Close();
+  void ShowNotFound(bool on);
 
   Hooks hooks_;
+  QPalette notFoundPalette_;
   QLineEdit* FindText;
   QToolButton* FindPrevious;
   QToolButton* FindNext;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -30,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -39,6 +42,7 @@
 #include "print/print_mode.h"
 #include "store/archive.h"
 #include "store/view_zoom.h"
+#include "ui/accessible.h"
 #include "ui/app.h"
 #include "ui/check_rows.h"
 #include "ui/design_fonts.h"
@@ -62,10 +66,26 @@ namespace {
 
 // Each row of a list laid out on a grid is one cell of it: the size the view
 // asks of its delegate, rather than one kept by each of thousands of items.
+// The selected row is filled with the selection colour here, not by the
+// style: some styles draw their own pale band, paler still while the list
+// has not the focus, so the report on view was hard to find.
 class GridCells : public QStyledItemDelegate {
  public:
   explicit GridCells(QListView* view) : QStyledItemDelegate(view), view_(view) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return view_->gridSize(); }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    if (cell.state & QStyle::State_Selected) {
+      const QPalette& colours = view_->palette();
+      painter->fillRect(cell.rect, colours.color(QPalette::Active, QPalette::Highlight));
+      cell.state &= ~QStyle::State_Selected;
+      cell.backgroundBrush = Qt::NoBrush;
+      cell.palette.setColor(QPalette::Text, colours.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+  }
 
  private:
   QListView* view_;
@@ -208,6 +228,11 @@ void TMainForm::createListAndView() {
   ReportListBox->setGridSize(QSize(column_width, kListRowHeight));
   ReportListBox->setItemDelegate(new GridCells(ReportListBox));
   FitCheckBoxesToRows(ReportListBox, kListRowHeight);
+  MakeCheckListAccessible(ReportListBox);
+  // The report on view is drawn as selected wherever the focus is (its
+  // cells fill the selection themselves), and a frame shows when the list
+  // itself has the focus.
+  FrameFocus(ReportListBox);
   // A wrapping list fits only 14 rows into exactly 15 row heights: it wants
   // one pixel more than the rows it holds.
   Q_ASSERT(ReportListBox->height() - 2 * ReportListBox->frameWidth() -
@@ -336,6 +361,9 @@ void TMainForm::createMenu() {
   AReport->setObjectName(QStringLiteral("AReport"));
   EReport = WTF->addAction(tr("E-Report"), this, &TMainForm::WTFClickE);
   EReport->setObjectName(QStringLiteral("EReport"));
+  WTF->addSeparator();
+  Keyboard1 = WTF->addAction(tr("&Keyboard"), this, &TMainForm::KeyboardClick);
+  Keyboard1->setObjectName(QStringLiteral("Keyboard1"));
   MenuBarSpacing(bar, 12);
 
   test1 = MenuBarCommand(bar, "test1", tr("PRINT Current View  Only"));
@@ -363,7 +391,18 @@ void TMainForm::createKeys() {
   HelpKey->setObjectName(QStringLiteral("HelpKey"));
   HelpKey->setShortcut(QKeySequence(Qt::Key_F1));
   connect(HelpKey, &QAction::triggered, this, [this] { menuBar()->setActiveAction(WTF->menuAction()); });
-  addActions({PrintKey, QuitKey, HelpKey});
+  // The panes, as the desktop's convention has it: the text view is no Tab
+  // stop, so this is the keyboard's way to it.
+  NextPaneKey = new QAction(tr("Next pane"), this);
+  NextPaneKey->setObjectName(QStringLiteral("NextPaneKey"));
+  NextPaneKey->setShortcut(QKeySequence(Qt::Key_F6));
+  connect(NextPaneKey, &QAction::triggered, this, [this] { MovePane(+1); });
+  PreviousPaneKey = new QAction(tr("Previous pane"), this);
+  PreviousPaneKey->setObjectName(QStringLiteral("PreviousPaneKey"));
+  PreviousPaneKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+  connect(PreviousPaneKey, &QAction::triggered, this, [this] { MovePane(-1); });
+  addActions({PrintKey, QuitKey, HelpKey, NextPaneKey, PreviousPaneKey});
+  MainMemo->installEventFilter(this);  // its scrolling keys
 }
 
 void TMainForm::createFindAndZoom() {
@@ -377,6 +416,8 @@ void TMainForm::createFindAndZoom() {
     ShowMatchInView(MainMemo, m.line, m.column, length);
   };
   hooks.selected = [this] { return session_.selected(); };
+  hooks.unmark = [this] { MainMemo->setExtraSelections({}); };
+  hooks.closed = [this] { ReportListBox->setFocus(Qt::OtherFocusReason); };
   hooks.version = [this] { return session_.list_version() * 1000003u + session_.view_version(); };
   // Between the designed client area and the status line.
   FindBar = new TFindBar(this, std::move(hooks));
@@ -456,6 +497,10 @@ void TMainForm::describeControls() {
     d.control->setAccessibleName(d.name);
     d.control->setToolTip(d.tip);
   }
+  // The scroll bars, which a reader meets as controls too.
+  MainMemo->verticalScrollBar()->setAccessibleName(tr("Report, up and down"));
+  MainMemo->horizontalScrollBar()->setAccessibleName(tr("Report, sideways"));
+  ReportListBox->horizontalScrollBar()->setAccessibleName(tr("Report columns"));
   const std::pair<QAction*, QString> action_tips[] = {
       {Save1, tr("Save the checked reports as an archive")},
       {Load1, tr("Load an archive as the day's reports")},
@@ -501,13 +546,23 @@ void TMainForm::fitMenuBar() {
       spacing.prepend(a);
     }
   bar->adjustSize();
+  // The bar gets the window's width, whatever width it was laid out at.
   auto fits = [&] {
     const QRect last = bar->actionGeometry(Preview1);
-    return !last.isEmpty() && last.right() < bar->width();
+    return !last.isEmpty() && last.right() < std::min(bar->width(), width());
   };
   for (QAction* a : spacing) {
     if (fits()) break;
     a->setVisible(false);
+  }
+  // Still too narrow (a large system font on a small screen): the bar's
+  // font goes down a size at a time until the commands fit.
+  QFont font = bar->font();
+  if (font.pixelSize() <= 0) font.setPixelSize(QFontInfo(font).pixelSize());
+  while (!fits() && font.pixelSize() > 7) {
+    font.setPixelSize(font.pixelSize() - 1);
+    bar->setFont(font);
+    bar->adjustSize();
   }
 }
 
@@ -517,11 +572,21 @@ void TMainForm::fitOnScreen(const QRect& area, const QMargins& frame) {
   const QSize around = size() - centralWidget()->size();
   const QSize room(area.width() - frame.left() - frame.right() - around.width(),
                    area.height() - frame.top() - frame.bottom() - around.height());
+  // The design as large as the room allows, never larger than designed; at
+  // less than half its size it would be unreadable, and scrolls instead.
+  constexpr double kSmallest = 0.5;
+  const double scale =
+      std::clamp(std::min(double(room.width()) / kClientWidth, double(room.height()) / kClientHeight), kSmallest, 1.0);
+  if (std::abs(scale - scale_) > 0.001) ScaleDesign(scale);
   const bool fits = client->width() <= room.width() && client->height() <= room.height();
-  if (fits && !ClientScroll) return;
+  if (fits && !ClientScroll) {
+    adjustSize();
+    return;
+  }
   if (!ClientScroll) {
-    // A screen smaller than the designed window: the client area scrolls,
-    // so every control can still be reached (the focus brings it in sight).
+    // A screen smaller than the design at its smallest: the client area
+    // scrolls, so every control can still be reached (the focus brings it
+    // in sight).
     takeCentralWidget();
     ClientScroll = new QScrollArea(this);
     ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
@@ -537,6 +602,41 @@ void TMainForm::fitOnScreen(const QRect& area, const QMargins& frame) {
   if (view.height() < client->height()) view.setWidth(std::min(client->width() + bar, room.width()));
   ClientScroll->setFixedSize(view.expandedTo(QSize(100, 100)));
   adjustSize();
+}
+
+void TMainForm::ScaleDesign(double scale) {
+  scale_ = scale;
+  QWidget* client = findChild<QWidget*>(QStringLiteral("client"));
+  const auto at = [scale](int v) { return int(std::lround(v * scale)); };
+  client->setFixedSize(at(kClientWidth), at(kClientHeight));
+  client->setFont(LucidaConsole(std::max(6, at(12)), false));
+  for (QWidget* c : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    // The designed place and font size, kept from the first time.
+    if (!c->property("designRect").isValid()) {
+      c->setProperty("designRect", c->geometry());
+      c->setProperty("designPixels", c->font().pixelSize());
+    }
+    const QRect d = c->property("designRect").toRect();
+    // Edges scaled, not sizes, so neighbours stay touching.
+    c->setGeometry(QRect(QPoint(at(d.left()), at(d.top())), QPoint(at(d.right() + 1) - 1, at(d.bottom() + 1) - 1)));
+    const int pixels = c->property("designPixels").toInt();
+    if (c != MainMemo && pixels > 0) {
+      QFont f = c->font();
+      f.setPixelSize(std::max(6, at(pixels)));
+      c->setFont(f);
+    }
+  }
+  // The list keeps its two columns of 15 whole rows above its scroll bar.
+  const int inner = ReportListBox->height() - 2 * ReportListBox->frameWidth();
+  const int bar = ReportListBox->horizontalScrollBar()->sizeHint().height();
+  const int row = std::min(at(kListRowHeight), (inner - bar - 1) / pm::kRowsPerColumn);
+  // and no sixteenth: a wrapping list lays a row out where it fits whole
+  // with a pixel to spare.
+  const int rows_height = std::min(inner - bar, (pm::kRowsPerColumn + 1) * row);
+  ReportListBox->resize(ReportListBox->width(), rows_height + bar + 2 * ReportListBox->frameWidth());
+  ReportListBox->setGridSize(QSize((ReportListBox->width() - 2 * ReportListBox->frameWidth()) / 2, row));
+  FitCheckBoxesToRows(ReportListBox, row);
+  refresh();  // the view's font
 }
 
 void TMainForm::PlaceOnScreen(const QRect& area) {
@@ -592,7 +692,9 @@ void TMainForm::refresh() {
   LoadButton->setEnabled(session_.archive_buttons_enabled());
   SpinFont->setText(FromCp437(pm::PrintModeText(session_.print_mode())));
   FontSelect->setPosition(session_.FontSelectPosition());
-  if (MainMemo->font().pixelSize() != session_.view_pixels()) MainMemo->setFont(BoxGlyphFont(session_.view_pixels()));
+  // The zoom of the view, in the design's scale.
+  const int view_pixels = std::max(6, int(std::lround(session_.view_pixels() * scale_)));
+  if (MainMemo->font().pixelSize() != view_pixels) MainMemo->setFont(BoxGlyphFont(view_pixels));
   updating_ = false;
 }
 
@@ -690,7 +792,12 @@ void TMainForm::DirtyUp() {
   // The printer kept from the last run is gone: say where printing goes.
   if (!session_.printer_note().empty()) ShowPrintOutcome(FromUtf8(session_.printer_note()));
   // A first start says where the day's file goes; the view keeps its ruler.
-  if (const std::string hint = session_.NoDayText(); !hint.empty()) ShowPrintOutcome(FromUtf8(hint));
+  if (const std::string hint = session_.NoDayText(); !hint.empty()) {
+    ShowPrintOutcome(FromUtf8(hint));
+  } else if (session_.printer_note().empty() && !session_.items().empty()) {
+    // Otherwise the day and how much of it is listed and checked.
+    ShowPrintOutcome(FromCp437(session_.DayCountText()));
+  }
   ShowMessages(messages);
 }
 
@@ -800,6 +907,11 @@ void TMainForm::SpinFontDblClick() {
     if (printers_.KindOf(name) == pm::QueueKind::kRaw) raw_queues << FromUtf8(name);
   PickDriverPrinter(printer, raw_queues, this);
   Command([&] { session_.KeepPrinterChoice(); });
+  // A raw queue chosen for a WIN mode is said now, not first by PRINT's
+  // refusal (the system's own dialog, where it is one, cannot mark it).
+  const std::string chosen = printers_.CurrentName();
+  if (!chosen.empty() && printers_.KindOf(chosen) == pm::QueueKind::kRaw)
+    ShowPrintOutcome(FromUtf8(pm::RawQueueText(chosen)));
 }
 
 void TMainForm::PreviewClick() {
@@ -918,6 +1030,68 @@ void TMainForm::MenuEditClick() {
 
 void TMainForm::FindClick() { FindBar->Open(); }
 
+void TMainForm::MovePane(int direction) {
+  QList<QWidget*> panes{ReportListBox, MainMemo};
+  if (FindBar->isVisible()) panes << FindBar;
+  QWidget* focus = QApplication::focusWidget();
+  int at = -1;
+  for (int i = 0; i < panes.size(); ++i)
+    if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus))) at = i;
+  const int count = static_cast<int>(panes.size());
+  QWidget* next = at < 0 ? ReportListBox : panes[(at + direction + count) % count];
+  if (next == FindBar)
+    FindBar->FocusField();
+  else
+    next->setFocus(Qt::OtherFocusReason);
+}
+
+bool TMainForm::ViewKey(const QKeyEvent* key) {
+  QScrollBar* down = MainMemo->verticalScrollBar();
+  QScrollBar* across = MainMemo->horizontalScrollBar();
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  if (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) return false;
+  switch (key->key()) {
+    case Qt::Key_Escape: ReportListBox->setFocus(Qt::OtherFocusReason); return true;
+    case Qt::Key_Up: down->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Down: down->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    case Qt::Key_PageUp: down->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+    case Qt::Key_PageDown: down->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+    case Qt::Key_Left: across->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Right: across->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    case Qt::Key_Home: (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMinimum); return true;
+    case Qt::Key_End: (ctrl ? down : across)->triggerAction(QAbstractSlider::SliderToMaximum); return true;
+    default: return false;
+  }
+}
+
+void TMainForm::KeyboardClick() {
+  const std::pair<const char*, const char*> keys[] = {
+      {"F6, Shift+F6", "the next or the previous pane: the list, the report, the find bar"},
+      {"Tab, Shift+Tab", "the next or the previous control"},
+      {"Arrows", "in the list: another report; in the report: scroll"},
+      {"PageUp, PageDown", "in the report: a page up or down"},
+      {"Ctrl+Home, Ctrl+End", "in the report: its top or its foot"},
+      {"Escape", "from the report or the find bar back to the list"},
+      {"Space", "in the list: check or clear the selected report"},
+      {"Backspace", "in the list: back to the report shown before"},
+      {"Alt+K, Alt+R", "check every report, clear every mark"},
+      {"Ctrl+P", "print the checked reports"},
+      {"Alt+V", "preview what PRINT would print (Ctrl+S there saves a PDF)"},
+      {"Ctrl+F, F3, Shift+F3", "find in the day, the next match, the match before"},
+      {"Ctrl+plus, Ctrl+minus, Ctrl+0", "the report's text larger, smaller, as designed"},
+      {"Enter, Space", "on a button: press it; on the mode arrows: the printer options"},
+      {"F1", "the help menu"},
+      {"Alt+A, Alt+S, Alt+O", "the Archive menu, ScratchX, Options"},
+      {"Ctrl+Q", "close Pacemark"},
+  };
+  QString table = QStringLiteral("<table cellspacing=\"4\">");
+  for (const auto& [key, what] : keys)
+    table +=
+        QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(tr(key).toHtmlEscaped(), tr(what).toHtmlEscaped());
+  table += QStringLiteral("</table>");
+  ShowMessage(this, table, tr("Keyboard"));
+}
+
 void TMainForm::ZoomView(int steps) {
   constexpr int kStep = 2;  // pixels
   const int pixels = session_.view_pixels() + steps * kStep;
@@ -961,6 +1135,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == MainMemo && event->type() == QEvent::KeyPress && ViewKey(static_cast<QKeyEvent*>(event))) return true;
   if (watched == ReportListBox && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     ReportListBoxKeyPress();

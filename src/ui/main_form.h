@@ -16,6 +16,7 @@
 
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -113,6 +114,12 @@ class TMainForm : public QMainWindow {
   bool watchMarksCurrent() const {
     return !watchMarksWanted_ && watchedList_ == session_.list_version() && watchedVersion_ == session_.watch_version();
   }
+  // F6 and Shift+F6: the focus to the next or the previous pane of the
+  // list, the text view and the find bar (when it is open), round; from any
+  // other control to the list.
+  void MovePane(int direction);
+  // "?", "Keyboard": the keys of the window, in a message.
+  void KeyboardClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // CleanUp
@@ -143,8 +150,13 @@ class TMainForm : public QMainWindow {
   void setTabOrder();
   void centreOnScreen();
   // Fits the window into the screen's `area` with a frame of `frame`: when
-  // the designed client does not fit, it scrolls inside what does.
+  // the designed client does not fit, the design is drawn smaller, every
+  // control in proportion, so that all of it is in sight; only a screen too
+  // small even for that scrolls the client area.
   void fitOnScreen(const QRect& area, const QMargins& frame);
+  // Lays the client's controls out at `scale` times their designed places
+  // and font sizes (the text view keeps its zoom).
+  void ScaleDesign(double scale);
   // Hides empty menu-bar entries, from the right, while the commands do
   // not all fit in the bar.
   void fitMenuBar();
@@ -169,6 +181,11 @@ class TMainForm : public QMainWindow {
   // Asks for an archive name until it is empty or keeps the name rule;
   // false for an empty answer.
   bool AskArchiveName(const QString& caption, const QString& prompt, std::string& name);
+
+  // The text view's keys: it is read-only, so the arrows, PageUp and
+  // PageDown, Home and End (with Ctrl: the top and the foot) scroll it, and
+  // Escape gives the focus back to the list. True when `key` was one.
+  bool ViewKey(const QKeyEvent* key);
 
   void refreshList();
   // Puts the shown list's items up to `rows` in the list box.
@@ -202,6 +219,7 @@ class TMainForm : public QMainWindow {
   int watchCurrent_ = -1;                      // the place F4 showed last, -1 none
   std::string shownWatchMessage_;              // what the last trouble with the watch list said
   std::vector<pm::ArchiveFile> findArchives_;  // the archives of the last All days search
+  double scale_ = 1.0;  // of the design, to fit a small or scaled screen
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;
@@ -254,4 +272,7 @@ class TMainForm : public QMainWindow {
   QAction* WatchNextKey = nullptr;
   QAction* WatchPreviousKey = nullptr;
   QLabel* WatchStatus = nullptr;  // "Watched: N names in M reports"
+  QAction* NextPaneKey = nullptr;      // F6
+  QAction* PreviousPaneKey = nullptr;  // Shift+F6
+  QAction* Keyboard1 = nullptr;        // "?", "Keyboard"
 };

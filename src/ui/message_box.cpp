@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <QPointer>
 
-void ShowMessage(QWidget* parent, const QString& text) {
+void ShowMessage(QWidget* parent, const QString& text, const QString& title) {
   QPointer<QWidget> owner = parent ? parent->window() : QApplication::activeWindow();
-  QMessageBox box(QMessageBox::NoIcon, "Pacemark", text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
   box.setObjectName("MessageBox");
   box.button(QMessageBox::Ok)->setObjectName("OK");
   box.exec();

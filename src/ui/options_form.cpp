@@ -9,6 +9,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "store/track_groups.h"
+#include "ui/accessible.h"
 #include "ui/check_rows.h"
 #include "ui/describe.h"
 #include "ui/design_fonts.h"
@@ -32,6 +33,11 @@ QListWidget* CheckList(QWidget* parent, const char* name, const QRect& place, co
   list->setGeometry(place);
   list->setFont(font);
   list->setUniformItemSizes(true);
+  // A whole row at the top, whatever was scrolled before; a scroll bar once
+  // the rows are more than the box holds.
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MakeCheckListAccessible(list);
   return list;
 }
 
@@ -62,7 +68,7 @@ TOptionsForm::TOptionsForm(pm::Session& session, QWidget* parent) : QDialog(pare
   setObjectName("OptionsForm");
   setWindowTitle(tr("Options"));
   // Escape does not cancel: only OK or the close box end the dialog.
-  IgnoreEscape(this);
+  SetDialogKeys(this);
   setFont(MsSansSerif(11));
   setFixedSize(566, 432);  // fits the controls
 
@@ -149,6 +155,8 @@ void TOptionsForm::Load() {
     const bool on = i < view.track_checked.size() && view.track_checked[i];
     AddCheckItem(TrackOptions, FromCp437(rows[i]), 15, on);
   }
+
+  for (QListWidget* list : {ReportOptions, TrackOptions}) list->scrollToTop();
 
   emaxupdown->setPosition(view.limit);
   emaxpanel->setText(QString::number(view.limit));

@@ -5,13 +5,17 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -214,11 +218,21 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, cons
   scroll->setWidget(pages);
   scroll->setWidgetResizable(true);
   scroll->setAlignment(Qt::AlignCenter);
+  // What the last save did.
+  auto* status = new QStatusBar(&dialog);
+  status->setObjectName(QStringLiteral("PreviewStatus"));
+  status->setSizeGripEnabled(false);
+  auto* said = new QLabel(status);
+  said->setObjectName(QStringLiteral("PreviewStatusLine"));
+  status->addWidget(said, 1);
+  QPalette failedPalette = said->palette();
+  failedPalette.setColor(QPalette::WindowText, QColor(160, 0, 0));
   auto* layout = new QVBoxLayout(&dialog);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(bar);
   layout->addWidget(scroll, 1);
+  layout->addWidget(status);
 
   const auto add = [&](const char* name, const char* text, const QKeySequence& key, auto&& run) {
     QAction* action = bar->addAction(tr(text));
@@ -227,33 +241,14 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, cons
     QObject::connect(action, &QAction::triggered, &dialog, run);
     return action;
   };
-  add("PreviewFirst", "First page", QKeySequence(Qt::CTRL | Qt::Key_Home), [pages] { pages->setCurrentPage(1); });
-  add("PreviewPrevious", "Previous page", QKeySequence(Qt::Key_PageUp),
-      [pages] { pages->setCurrentPage(pages->currentPage() - 1); });
-  auto* number = new QSpinBox(bar);
-  number->setObjectName(QStringLiteral("PreviewPageNumber"));
-  number->setRange(1, std::max(1, pages->pageCount()));
-  bar->addWidget(number);
-  bar->addWidget(new QLabel(QStringLiteral(" / %1 ").arg(pages->pageCount()), bar));
-  QObject::connect(number, &QSpinBox::valueChanged, pages, &PreviewPages::setCurrentPage);
-  QObject::connect(pages, &PreviewPages::pageChanged, number, &QSpinBox::setValue);
-  add("PreviewNext", "Next page", QKeySequence(Qt::Key_PageDown),
-      [pages] { pages->setCurrentPage(pages->currentPage() + 1); });
-  add("PreviewLast", "Last page", QKeySequence(Qt::CTRL | Qt::Key_End),
-      [pages] { pages->setCurrentPage(pages->pageCount()); });
-  bar->addSeparator();
-  add("PreviewFit", "Fit page", QKeySequence(), [pages] { pages->fitInView(); });
-  add("PreviewZoomIn", "Zoom in", QKeySequence::ZoomIn, [pages] { pages->zoomIn(); });
-  add("PreviewZoomOut", "Zoom out", QKeySequence::ZoomOut, [pages] { pages->zoomOut(); });
-  bar->addSeparator();
-
+  // Print and Save PDF first: they stay in sight however narrow the bar.
   // PRINT itself prints, so printing from here gives what PRINT gives.
   bool print = false;
   add("PreviewPrint", "Print", QKeySequence::Print, [&] {
     print = true;
     dialog.accept();
   });
-  add("SavePdf", "Save PDF...", QKeySequence(), [&] {
+  add("SavePdf", "Save PDF...", QKeySequence(Qt::CTRL | Qt::Key_S), [&] {
     const QString title = QStringLiteral("Pacemark ") + race_date;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QFileDialog ask(&dialog, tr("Save PDF"),
@@ -272,9 +267,41 @@ bool RunPrintPreview(const pm::JobPreview& preview, const QPrinter* driver, cons
     pdf.setResolution(printer.resolution());
     std::string saved_failure;
     PaintPreview(preview, &pdf, saved_failure);
-    if (!saved_failure.empty()) ShowMessage(&dialog, QString::fromStdString(saved_failure));
+    const QString path = QDir::toNativeSeparators(pdf.outputFileName());
+    if (saved_failure.empty() && !QFileInfo(pdf.outputFileName()).isFile())
+      saved_failure = tr("Cannot create file \"%1\".").arg(path).toStdString();
+    said->setPalette(saved_failure.empty() ? QPalette() : failedPalette);
+    const int count = pages->pageCount();
+    said->setText(saved_failure.empty() ? (count == 1 ? tr("Saved 1 page to %1").arg(path)
+                                                      : tr("Saved %1 pages to %2").arg(count).arg(path))
+                                        : QString::fromStdString(saved_failure));
   });
-  dialog.resize(720, 900);
+  bar->addSeparator();
+
+  add("PreviewFirst", "First page", QKeySequence(Qt::CTRL | Qt::Key_Home), [pages] { pages->setCurrentPage(1); });
+  add("PreviewPrevious", "Previous page", QKeySequence(Qt::Key_PageUp),
+      [pages] { pages->setCurrentPage(pages->currentPage() - 1); });
+  auto* number = new QSpinBox(bar);
+  number->setObjectName(QStringLiteral("PreviewPageNumber"));
+  number->setRange(1, std::max(1, pages->pageCount()));
+  bar->addWidget(number);
+  bar->addWidget(new QLabel(QStringLiteral(" / %1 ").arg(pages->pageCount()), bar));
+  QObject::connect(number, &QSpinBox::valueChanged, pages, &PreviewPages::setCurrentPage);
+  QObject::connect(pages, &PreviewPages::pageChanged, number, &QSpinBox::setValue);
+  add("PreviewNext", "Next page", QKeySequence(Qt::Key_PageDown),
+      [pages] { pages->setCurrentPage(pages->currentPage() + 1); });
+  add("PreviewLast", "Last page", QKeySequence(Qt::CTRL | Qt::Key_End),
+      [pages] { pages->setCurrentPage(pages->pageCount()); });
+  bar->addSeparator();
+  add("PreviewFit", "Fit page", QKeySequence(), [pages] { pages->fitInView(); });
+  add("PreviewZoomIn", "Zoom in", QKeySequence::ZoomIn, [pages] { pages->zoomIn(); });
+  add("PreviewZoomOut", "Zoom out", QKeySequence::ZoomOut, [pages] { pages->zoomOut(); });
+  // Wide enough for the whole bar (within the screen): nothing of it hides
+  // behind the bar's overflow.
+  QSize opening(std::max(720, bar->sizeHint().width()), 900);
+  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    opening = opening.boundedTo(screen->availableGeometry().size() * 0.95);
+  dialog.resize(opening);
   dialog.exec();
   if (!failure.empty()) ShowMessage(parent, QString::fromStdString(failure));
   return print;

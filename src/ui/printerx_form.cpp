@@ -17,7 +17,7 @@ TPrinterXForm::TPrinterXForm(pm::Printers& printers, pm::PclOptions& options, QW
   setObjectName("PrinterXForm");
   setWindowTitle(tr("PCL Printer Options"));
   // As in the other dialogs, only OK and the close box end it.
-  IgnoreEscape(this);
+  SetDialogKeys(this);
   setFixedSize(500, 300);
 
   PrinterList = new QGroupBox(tr("Available Printers"), this);

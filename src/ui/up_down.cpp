@@ -19,6 +19,8 @@ TUpDown::TUpDown(QWidget* parent, int minimum, int maximum, int increment, bool 
   down_->setObjectName("Down");
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
+  up_->setAccessibleName(tr("Up"));
+  down_->setAccessibleName(tr("Down"));
   for (QToolButton* b : {up_, down_}) {
     // Like the native control: the arrows take no focus and repeat while held.
     b->setFocusPolicy(Qt::NoFocus);

@@ -927,9 +927,15 @@ TEST_F(SessionTest, DriverPrintWithoutPrinterFailsVisiblyAndReenablesPrint) {
   LayDataFile(DayText());
   Session s(Env());
   ASSERT_TRUE(s.StartUp().empty());
+  // A job that went before leaves its "-OK-"; the failed one clears it.
+  s.SetJobPrintMode(4);
+  s.SetPclOutput(dir_.path() / "job.pcl");
+  s.PrintCheckedReports(JobStamp{});
+  ASSERT_EQ(s.print_status(), "-OK-");
+  s.SetJobPrintMode(2);
   EXPECT_THROW(s.PrintCheckedReports(JobStamp{}), PrinterError);
   EXPECT_TRUE(s.print_enabled());
-  EXPECT_NE(s.print_status(), "-OK-");
+  EXPECT_EQ(s.print_status(), "    ");
   EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
 }
 
@@ -1567,13 +1573,17 @@ TEST_F(SessionPrintTest, DriverJobsOnARawQueueSendNothingAndSayWhy) {
     EXPECT_TRUE(s.print_enabled());
     EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PRN"));
   }
-  EXPECT_EQ(s.print_status(), "");  // PRINT never got to "----"
+  EXPECT_EQ(s.print_status(), "    ");  // PRINT never got to "----": the panel is blank
 
   // The PCL modes are the raw queue's own; into a file no queue is refused.
   s.SetJobPrintMode(4);
   EXPECT_TRUE(s.PrintCheckedReports(JobStamp{}).sent);
   ASSERT_EQ(spooler_.bytes.size(), 1u);
+  EXPECT_EQ(s.print_status(), "-OK-");
+  // A refusal after it does not leave that job's "-OK-" on the panel.
   s.SetJobPrintMode(0);
+  EXPECT_THROW(s.PrintCheckedReports(JobStamp{}), PrinterError);
+  EXPECT_EQ(s.print_status(), "    ");
   s.SetDriverOutputToFile(true);
   EXPECT_TRUE(s.PrintCurrentView().sent);
   s.SetDriverOutputToFile(false);

@@ -65,6 +65,17 @@ if [ -n "${MAIN:-}" ]; then
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$HOME/Desktop/Quillrock PACEMARK.desktop" || fail "the desktop shortcut is not valid"
   fi
+  # A minimise box and no maximise box: the window manager is asked for
+  # neither the maximise function (0x10) nor its button (0x40).
+  if command -v xprop >/dev/null; then
+    HINTS=$(xprop -id "$MAIN" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= //p')
+    python3 - "$HINTS" <<'EOF' || fail "the window asks for a maximise box: _MOTIF_WM_HINTS $HINTS"
+import sys
+fields = [int(f, 16) for f in sys.argv[1].split(",")]
+flags, functions, decorations = fields[0], fields[1], fields[2]
+sys.exit(0 if flags & 3 == 3 and not functions & 0x10 and not decorations & 0x40 and functions & 0x08 else 1)
+EOF
+  fi
   # The window's class is the desktop entry's StartupWMClass, so a launcher
   # and its window group.
   xdotool search --classname '^pacemark$' 2>/dev/null | grep -qx "$MAIN" &&
@@ -141,6 +152,24 @@ EOF
     [ -e "$WORK/Pacemark.PRN" ] || fail "the open preview has no print file"
     sleep 0.5
     import -window root "$BUILD/test_window_preview.png" 2>/dev/null
+    # Ctrl+S saves the PDF: the file dialog takes a path and Enter.
+    xdotool windowfocus --sync "$PREVIEW" 2>/dev/null
+    xdotool key ctrl+s
+    if ASK=$(wait_window "$THIRD" "Save PDF" 15); then
+      xdotool windowfocus --sync "$ASK" 2>/dev/null
+      xdotool key ctrl+a
+      xdotool type --delay 5 "$T/keyboard.pdf"
+      xdotool key Return
+      for _ in $(seq 100); do [ -s "$T/keyboard.pdf" ] && [ -z "$(windows_named "$THIRD" "Save PDF")" ] && break; sleep 0.1; done
+      [ -s "$T/keyboard.pdf" ] || fail "Ctrl+S in the preview saved no PDF"
+      if command -v pdfinfo >/dev/null && [ -s "$T/keyboard.pdf" ]; then
+        # Written out once the painting ends.
+        for _ in $(seq 50); do pdfinfo "$T/keyboard.pdf" 2>/dev/null | grep -Eq '^Pages: +[1-9]' && break; sleep 0.1; done
+        pdfinfo "$T/keyboard.pdf" 2>/dev/null | grep -Eq '^Pages: +[1-9]' || fail "the PDF saved by Ctrl+S has no pages"
+      fi
+    else
+      fail "Ctrl+S in the preview opened no Save PDF dialog"
+    fi
     close_window "$PREVIEW"
     for _ in $(seq 100); do [ -z "$(windows_named "$THIRD" "$PREVIEW_TITLE")" ] && break; sleep 0.1; done
     [ -z "$(windows_named "$THIRD" "$PREVIEW_TITLE")" ] || fail "the preview did not close"
@@ -214,14 +243,30 @@ PIDS+=("$FOURTH")
 if MAIN=$(wait_window "$FOURTH" "$CAPTION" 30); then
   sleep 0.3
   xdotool windowfocus --sync "$MAIN" 2>/dev/null
+  # Enter on the focused OK of Options: Alt+O opens it, Tab walks from the
+  # track list past the types, the arrows and the two buttons to OK, and
+  # Enter applies it (the settings written at close show it: the groups
+  # become the table's letters).
+  xdotool key alt+o
+  if OPTIONS=$(wait_window "$FOURTH" "Options" 15); then
+    xdotool windowfocus --sync "$OPTIONS" 2>/dev/null
+    xdotool key Tab Tab Tab Tab Tab
+    xdotool key Return
+    for _ in $(seq 50); do [ -z "$(windows_named "$FOURTH" "Options")" ] && break; sleep 0.1; done
+    [ -z "$(windows_named "$FOURTH" "Options")" ] || fail "Enter on the focused OK left Options open"
+  else
+    fail "Alt+O opened no Options dialog"
+  fi
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null
   xdotool key ctrl+q
   if wait_gone "$FOURTH" 20; then
     wait "$FOURTH"
     STATUS=$?
     [ "$STATUS" = 0 ] || fail "after Ctrl+Q the program ended with status $STATUS"
-    # The close sequence wrote the settings read at this start (one more "G").
-    printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZGG\r\n27\r\n' >"$T/ctrlq.opt"
-    cmp -s "$T/ctrlq.opt" "$WORK/Exec/Pacemark.OPT" || fail "Ctrl+Q did not run the close sequence"
+    # The close sequence wrote the settings: the groups as Options' OK set them.
+    printf '0000\r\nAXE\r\nABCDEFGHIJKLMNOPQRSTUVWXY\r\n27\r\n' >"$T/ctrlq.opt"
+    cmp -s "$T/ctrlq.opt" "$WORK/Exec/Pacemark.OPT" ||
+      fail "Ctrl+Q did not run the close sequence, or Enter did not press Options' OK: $(head -3 "$WORK/Exec/Pacemark.OPT" | tr '\r\n' '  ')"
   else
     fail "Ctrl+Q did not close the window"
   fi

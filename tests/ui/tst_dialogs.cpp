@@ -3,15 +3,19 @@
 // what it saw and always closes the dialog, and the checks come afterwards.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,8 +29,10 @@
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/options_form.h"
+#include "ui/printer_pick.h"
 #include "ui/printerx_form.h"
 #include "ui/splash.h"
+#include "ui/ui_platform.h"
 #include "ui/ui_test_support.h"
 #include "ui/up_down.h"
 
@@ -93,6 +99,7 @@ class TestDialogs : public QObject {
   Q_OBJECT
  private slots:
   void options_open_shows_settings();
+  void options_lists_open_at_a_whole_first_row_and_scroll();
   void options_arrow_stores_limit_and_close_box_cancels();
   void options_ok_applies_choice_data();
   void options_ok_applies_choice();
@@ -105,6 +112,7 @@ class TestDialogs : public QObject {
   void printerx_ok_switches_printer();
   void printerx_marks_raw_queues_and_sets_darkness();
   void printerx_without_printers();
+  void driver_printer_dialog_marks_raw_queues_and_counts_from_1();
   void edit_round_trips_bytes_data();
   void edit_round_trips_bytes();
   void edit_keeps_line_ends_and_long_lines();
@@ -115,6 +123,40 @@ class TestDialogs : public QObject {
   void escape_leaves_every_dialog_open();
   void every_control_has_a_name_and_a_tip();
 };
+
+void TestDialogs::options_lists_open_at_a_whole_first_row_and_scroll() {
+  Day day;
+  TOptionsForm form(day.session(), nullptr);
+  QStringList seen;
+  auto first_row = [](QListWidget* list) {
+    const QRect r = list->visualItemRect(list->item(0));
+    return r.top() == 0 && list->viewport()->rect().contains(r);
+  };
+  ModalAnswers answers;
+  answers
+      .then([&](QWidget* d) {
+        auto* tracks = Child<QListWidget>(d, "TrackOptions");
+        seen << QString("first row whole: %1").arg(first_row(tracks));
+        // Shorter than its rows (as with larger rows): a scroll bar, and
+        // scrolling stops at whole rows.
+        tracks->resize(tracks->width(), 100);
+        QApplication::processEvents();
+        seen << QString("scroll bar: %1").arg(tracks->verticalScrollBar()->isVisible());
+        tracks->verticalScrollBar()->setValue(3);
+        QApplication::processEvents();
+        seen << QString("scrolled by rows: %1").arg(tracks->visualItemRect(tracks->item(3)).top() == 0);
+        tracks->setCurrentRow(tracks->count() - 1);
+        tracks->resize(tracks->width(), 394);
+        pm::uitest::CloseBox(d);
+      })
+      .then([&](QWidget* d) {
+        seen << QString("first row whole: %1").arg(first_row(Child<QListWidget>(d, "TrackOptions")));
+        pm::uitest::CloseBox(d);
+      });
+  form.Run();
+  form.Run();
+  QCOMPARE(seen, (QStringList{"first row whole: 1", "scroll bar: 1", "scrolled by rows: 1", "first row whole: 1"}));
+}
 
 void TestDialogs::options_open_shows_settings() {
   ModalAnswers answers;
@@ -431,6 +473,60 @@ void TestDialogs::printerx_marks_raw_queues_and_sets_darkness() {
   form.Run();
   QCOMPARE(shown, 0);
   QVERIFY(AllAnswered(answers));
+}
+
+void TestDialogs::driver_printer_dialog_marks_raw_queues_and_counts_from_1() {
+  if (!pm::uitest::platform::kQtPrintDialog) QSKIP("the system's own printer dialog");
+  QPrinter printer;
+  // The queues the dialog lists here, whatever they are (at least its PDF
+  // file entry): the first is said to be raw.
+  QStringList listed;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      if (auto* list = d->findChild<QComboBox*>("printers"))
+        for (int i = 0; i < list->count(); ++i) listed << list->itemText(i);
+      pm::uitest::CloseBox(d);
+    });
+    PickDriverPrinter(&printer, {}, nullptr);
+  }
+  if (listed.isEmpty()) QSKIP("the printer dialog lists nothing");
+  struct Seen {
+    bool note_shown = false;
+    QString note, tip;
+    int from = -1, from_minimum = -1;
+  };
+  auto look = [&](const QStringList& raw) {
+    Seen seen;
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      auto* list = d->findChild<QComboBox*>("printers");
+      list->setCurrentIndex(0);
+      auto* note = d->findChild<QLabel*>("RawQueueNote");
+      if (note) {
+        seen.note_shown = note->isVisible();
+        seen.note = note->text();
+      }
+      seen.tip = list->itemData(0, Qt::ToolTipRole).toString();
+      if (auto* from = d->findChild<QSpinBox*>("from")) {
+        seen.from = from->value();
+        seen.from_minimum = from->minimum();
+      }
+      pm::uitest::CloseBox(d);
+    });
+    PickDriverPrinter(&printer, raw, nullptr);
+    return seen;
+  };
+  const Seen raw = look({listed[0]});
+  QVERIFY(raw.note_shown);
+  QCOMPARE(raw.note, listed[0] + "  (raw PCL): Raw PCL only: the WIN modes and the schedule cannot print here");
+  QVERIFY(raw.tip.contains("Raw PCL only"));
+  QCOMPARE(raw.from, 1);
+  QCOMPARE(raw.from_minimum, 1);
+  const Seen driver = look({});
+  QVERIFY(!driver.note_shown);
+  QVERIFY(driver.tip.isEmpty());
+  QCOMPARE(driver.from, 1);
 }
 
 void TestDialogs::printerx_without_printers() {

@@ -1,6 +1,8 @@
 // The main window driven through its real widgets, offscreen.
+#include <QAccessible>
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -144,6 +146,7 @@ class TstMainForm : public QObject {
   void ctrlPPrintsAndTheStatusBarTellsTheOutcome();
   void f1OpensTheHelpMenuAndCtrlQClosesWithTheCloseSequence();
   void everyControlHasANameAndATip();
+  void aScreenReaderSeesCheckBoxesAndTogglesTheirMarks();
   void toolkitTextsFollowTheLocale();
 };
 
@@ -158,6 +161,7 @@ void TstMainForm::layoutAndCaptionsOfTheSampleDay() {
   QCOMPARE(f->windowTitle(), QString("/opt/Pacemark Test/Exec/pacemark        Build :  1468363032"));
   QCOMPARE(f->centralWidget()->size(), QSize(984, 542));
   QCOMPARE(f->minimumSize(), f->maximumSize());
+  QVERIFY(!platform::HasMaximiseBox(f));  // a minimise box, no maximise box
 
   struct Place {
     const char* name;
@@ -568,6 +572,20 @@ void TstMainForm::printModeLabelClickOpensTheModesOptions() {
     QCOMPARE(file_shown, long_path);
     QVERIFY(file_fits);  // the output file's path is seen whole
   }
+  auto* line = Child<QLabel>(w.form.get(), "PrintStatusLine");
+  const QString line_before = line->text();
+  // A raw queue left chosen for a WIN mode is said at once, as PRINT would
+  // refuse it.
+  day.printers.raw = {"laser-one"};
+  {
+    ModalAnswers answers;
+    if (platform::kQtPrintDialog) answers.close();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(answers.pending(), 0);
+  }
+  QCOMPARE(line->text(), QString::fromStdString(pm::RawQueueText("laser-one")));
+  day.printers.raw.clear();
+  QVERIFY(line_before != line->text());
 
   // A PCL mode opens the PCL printer options; a double click does the same.
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
@@ -845,6 +863,8 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   for (int i = 0; i < 2; ++i) QTest::mouseClick(updown->downButton(), Qt::LeftButton);  // mode 4
   QVERIFY(pm::IsPclMode(w.form->session().print_mode()));
   const fs::path pdf = day.profile() / "preview.pdf";
+  bool save_in_sight = false;
+  QString saved_line;
   {
     ModalAnswers answers;
     answers
@@ -861,7 +881,19 @@ void TstMainForm::previewShowsWhatPrintPrints() {
           last_page = pages->currentPage();
           last_text = pages->pageText(last_page);
           last_dark = DarkPixels(pages);
-          PreviewAction(d, "SavePdf")->trigger();
+          // Save PDF is in sight at the size the preview opens at, none of
+          // the bar behind its overflow; Ctrl+S is its key, and the status
+          // line says what it did.
+          QApplication::processEvents();
+          for (QToolBar* bar : d->findChildren<QToolBar*>()) {
+            QWidget* save = bar->widgetForAction(PreviewAction(d, "SavePdf"));
+            save_in_sight = save && save->isVisible() && bar->rect().contains(save->geometry());
+            for (QToolButton* more : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+              save_in_sight = save_in_sight && !more->isVisible();
+          }
+          QApplication::setActiveWindow(d);
+          QTest::keyClick(d, Qt::Key_S, Qt::ControlModifier);
+          saved_line = Child<QLabel>(d, "PreviewStatusLine")->text();
           PreviewAction(d, "PreviewPrint")->trigger();
         })
         .then([&](QWidget* d) {
@@ -886,6 +918,10 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QCOMPARE(day.spooler.jobs[1].name, std::string("Pacemark - 19 reports"));
 
   QVERIFY(fs::exists(pdf));
+  QVERIFY(save_in_sight);
+  QCOMPARE(saved_line, QStringLiteral("Saved %1 pages to %2")
+                           .arg(shown_pages)
+                           .arg(QDir::toNativeSeparators(QString::fromStdString(pdf.string()))));
   if (const auto pdf_info = platform::PdfTool("pdfinfo", pdf)) {
     QVERIFY2(pdf_info->contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(shown_pages))),
              qPrintable(*pdf_info));
@@ -1370,6 +1406,80 @@ void TstMainForm::everyControlHasANameAndATip() {
   const QIcon icon = w.form->windowIcon();
   QVERIFY(!icon.isNull());
   for (int size : {16, 32, 48, 256}) QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));
+}
+
+void TstMainForm::aScreenReaderSeesCheckBoxesAndTogglesTheirMarks() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  w.form->FindClick();  // the find bar shown, with the toolkit's buttons in it
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.form.get());
+  QVERIFY(window);
+  // Every control in the window's tree has a name and a role of its kind.
+  QStringList nameless;
+  std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+    if (!a || depth > 12) return;
+    const QAccessible::Role role = a->role();
+    const bool control = role == QAccessible::PushButton || role == QAccessible::CheckBox ||
+                         role == QAccessible::List || role == QAccessible::SpinBox ||
+                         role == QAccessible::EditableText || role == QAccessible::ButtonMenu ||
+                         role == QAccessible::MenuItem;
+    // (The menu bar's empty spacing entries are disabled: no stop for anyone.)
+    if (control && !a->state().invisible && !a->state().disabled && a->text(QAccessible::Name).isEmpty())
+      nameless << QStringLiteral("%1 (role %2)").arg(a->object() ? a->object()->objectName() : "item").arg(role);
+    if (role == QAccessible::List) return;  // its items are looked at below
+    for (int i = 0; i < a->childCount(); ++i) walk(a->child(i), depth + 1);
+  };
+  walk(window, 0);
+  QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.list());
+  QCOMPARE(list->role(), QAccessible::List);
+  QCOMPARE(list->text(QAccessible::Name), QString("Reports"));
+  QCOMPARE(list->childCount(), w.list()->count());
+  const int row = 1;
+  QAccessibleInterface* item = list->child(row);
+  QVERIFY(item);
+  QCOMPARE(list->indexOfChild(item), row);
+  QCOMPARE(item->role(), QAccessible::CheckBox);
+  QCOMPARE(item->text(QAccessible::Name), w.list()->item(row)->text());
+  QVERIFY(item->state().checkable);
+  QVERIFY(item->state().checked);
+  QVERIFY(w.form->session().items()[row].checked);
+  QAccessibleActionInterface* actions = item->actionInterface();
+  QVERIFY(actions);
+  QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  // Toggle turns the mark over (in the session too), not the selection.
+  const int selected = w.list()->currentRow();
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  QVERIFY(item->state().checkable);
+  QVERIFY(!item->state().checked);
+  QVERIFY(!w.form->session().items()[row].checked);
+  QCOMPARE(w.list()->currentRow(), selected);
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  QVERIFY(item->state().checked);
+  QVERIFY(w.form->session().items()[row].checked);
+  // Press selects it, and so shows its report.
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(w.list()->currentRow(), row);
+  QCOMPARE(w.form->session().selected(), row);
+
+  // The text view gives its text; the mode arrows are a spin button.
+  QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(w.memo());
+  QVERIFY(memo->textInterface());
+  QCOMPARE(memo->textInterface()->text(0, memo->textInterface()->characterCount()), w.memo()->toPlainText());
+  QAccessibleInterface* arrows = QAccessible::queryAccessibleInterface(Child<QWidget>(w.form.get(), "FontSelect"));
+  QCOMPARE(arrows->role(), QAccessible::SpinBox);
+  QVERIFY(arrows->valueInterface());
+  QCOMPARE(arrows->valueInterface()->currentValue().toInt(), 7 - w.form->session().print_mode());
+  arrows->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  QCOMPARE(arrows->valueInterface()->currentValue().toInt(), 7 - w.form->session().print_mode());
+  QCOMPARE(w.form->session().print_mode(), 1);  // as the up arrow does
+
+  // A rebuilt, shorter list leaves no item past its end.
+  w.form->session().ClearAll();
+  QTest::keyClick(w.list(), Qt::Key_R, Qt::AltModifier);
+  QVERIFY(list->child(w.list()->count()) == nullptr);
 }
 
 void TstMainForm::toolkitTextsFollowTheLocale() {

@@ -3,22 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDebug>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <tuple>
 
 #include <memory>
 
@@ -106,11 +113,15 @@ class TstReach : public QObject {
  private slots:
   void caseFoldingIsTheToolkitsOnTheCodePage();
   void findStepsThroughTheDayAndWraps();
+  void findMarkDrawsTheBoxGlyphsItCovers();
   void zoomIsKeptAcrossARestartAndPrintingIgnoresIt();
   void modeArrowsOpenTheModesOptionsByKeyboard();
   void numberControlsTakeFocusAndFollowTheArrows();
   void editDialogTabReachesOkAndCtrlTabTypesATab();
+  void f6ReachesTheReportAndItsKeysScrollIt();
+  void enterPressesTheFocusedOkOfEveryDialog();
   void everyFocusableControlShowsItsFocus();
+  void theSelectedReportShowsWithoutTheFocus();
   void emptyMenuEntriesTakeNoKeyboardStop();
   void firstStartSaysWhereTheDaysFileGoes();
   void everyControlIsReachableOnScreen();
@@ -199,10 +210,22 @@ void TstReach::findStepsThroughTheDayAndWraps() {
   QTest::keyClicks(text, "no such horse");
   QTest::keyClick(text, Qt::Key_Return);
   QCOMPARE(bar->status(), QString("Not found"));
-  QCOMPARE(w.memo()->extraSelections().size(), 1);  // the view stays where it was
+  // The view stays where it was, without the last match's mark; the field
+  // says it too, in its colour.
+  QCOMPARE(w.list()->currentRow(), hits[first_there].item);
+  QCOMPARE(w.memo()->extraSelections().size(), 0);
+  QVERIFY(text->palette().color(QPalette::Base) != bar->palette().color(QPalette::Base));
+  text->clear();
+  QTest::keyClicks(text, "golden");
+  QCOMPARE(text->palette().color(QPalette::Base), bar->palette().color(QPalette::Base));  // typing clears it
+  QTest::keyClick(text, Qt::Key_Return);
+  QCOMPARE(w.memo()->extraSelections().size(), 1);
 
+  // Escape closes the bar, takes its mark away and gives the list the keys.
   QTest::keyClick(text, Qt::Key_Escape);
   QVERIFY(!bar->isVisible());
+  QCOMPARE(w.memo()->extraSelections().size(), 0);
+  QCOMPARE(QApplication::focusWidget(), w.list());
 
   // The menu entry opens it too.
   auto* entry = w.form->findChild<QAction*>("Find1");
@@ -210,6 +233,41 @@ void TstReach::findStepsThroughTheDayAndWraps() {
   QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   entry->trigger();
   QVERIFY(bar->isVisible());
+}
+
+void TstReach::findMarkDrawsTheBoxGlyphsItCovers() {
+  WorkingDay day;
+  // A line of box glyphs (CP437 C4 C2 C5 B3) with a name in it.
+  day.WriteReportText("\f@A1xSAx01\r\nheader\r\n\xc4\xc4\xc2\xc4 Golden \xc4\xc5\xc4\xb3\xc4\xc4\r\nfoot\r\n");
+  Window w(day);
+  w.list()->setCurrentRow(0);
+  QPlainTextEdit* memo = w.memo();
+  const QTextBlock line = memo->document()->findBlockByNumber(2);
+  QVERIFY(line.text().startsWith(QString::fromUtf8("──┬─ Golden")));
+  // The ink of the line's glyphs from "─┬" to "│─", before and under the mark.
+  auto ink = [&] {
+    QApplication::processEvents();
+    const QImage shot = memo->viewport()->grab().toImage();
+    QTextCursor from(line), to(line);
+    from.setPosition(line.position() + 1);
+    to.setPosition(line.position() + 16);
+    const QRect r =
+        QRect(memo->cursorRect(from).topLeft(), memo->cursorRect(to).bottomLeft()).normalized() & shot.rect();
+    int dark = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  const int plain = ink();
+  QVERIFY(plain > 20);
+  w.key(Qt::Key_F, Qt::ControlModifier);
+  auto* text = Child<QLineEdit>(w.form->findBar(), "FindText");
+  text->insert(QString::fromUtf8("─┬─ Golden ─┼─│"));  // keys for these are not typed in a test
+  QTest::keyClick(text, Qt::Key_Return);
+  QCOMPARE(memo->extraSelections().size(), 1);
+  const int marked = ink();
+  QVERIFY2(marked * 10 >= plain * 8,
+           qPrintable(QStringLiteral("%1 dark pixels marked, %2 plain").arg(marked).arg(plain)));
 }
 
 void TstReach::zoomIsKeptAcrossARestartAndPrintingIgnoresIt() {
@@ -380,11 +438,16 @@ void TstReach::editDialogTabReachesOkAndCtrlTabTypesATab() {
   day.WriteReportText("\f@A1xSAx01\r\nline one\r\n");
   Window w(day);
   w.list()->setCurrentRow(0);
-  bool ok_focused = false;
+  bool ok_focused = false, hint_shown = false;
   {
     ModalAnswers answers;
     answers.then([&](QWidget* d) {
       auto* memo = Child<QPlainTextEdit>(d, "EditMemo");
+      // One line under the text says how to scratch a horse, whole.
+      auto* hint = Child<QLabel>(d, "EditHint");
+      hint_shown = hint->isVisible() && hint->text().contains("scratch a horse") &&
+                   hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->width() &&
+                   d->rect().contains(hint->geometry()) && !hint->geometry().intersects(memo->geometry());
       Activate(d);
       memo->moveCursor(QTextCursor::End);
       QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);  // types a tab
@@ -397,7 +460,138 @@ void TstReach::editDialogTabReachesOkAndCtrlTabTypesATab() {
     QVERIFY(answers.unexpected().isEmpty());
   }
   QVERIFY(ok_focused);
+  QVERIFY(hint_shown);
   QCOMPARE(ReadBytes(day.folder() / "A1xSAx01"), std::string("\f@A1xSAx01\r\nline one\r\n\t\r\n"));
+}
+
+void TstReach::f6ReachesTheReportAndItsKeysScrollIt() {
+  WorkingDay day;
+  QString error;
+  if (!day.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  Window w(day);
+  QScrollBar* down = w.memo()->verticalScrollBar();
+  QVERIFY2(down->maximum() > 2 * down->pageStep(), "the first report fits the view: nothing to scroll");
+  const int row = w.list()->currentRow();
+  const QString shown = w.memo()->toPlainText();
+
+  // From the mode arrows (the first Tab stop), F6 goes to the list, then to
+  // the report.
+  Child<QWidget>(w.form.get(), "FontSelect")->setFocus(Qt::TabFocusReason);
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.memo());
+  w.key(Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(down->value(), down->maximum());
+  QVERIFY(w.memo()->viewport()->rect().contains(
+      w.memo()->cursorRect(QTextCursor(w.memo()->document()->lastBlock()))));  // its last line on view
+  w.key(Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(down->value(), 0);
+  w.key(Qt::Key_PageDown);
+  QCOMPARE(down->value(), down->pageStep());
+  w.key(Qt::Key_Down);
+  QCOMPARE(down->value(), down->pageStep() + down->singleStep());
+  w.key(Qt::Key_PageUp);
+  w.key(Qt::Key_Up);
+  QCOMPARE(down->value(), 0);
+  // Reading moved neither the selection nor the report on view.
+  QCOMPARE(w.list()->currentRow(), row);
+  QCOMPARE(w.memo()->toPlainText(), shown);
+
+  // Round the panes: with the find bar closed, F6 from the report is the
+  // list again; Shift+F6 goes the other way; Escape leaves the report.
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  w.key(Qt::Key_F6, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), w.memo());
+  w.key(Qt::Key_Escape);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  // With the bar open it is the third pane.
+  w.key(Qt::Key_F, Qt::ControlModifier);
+  auto* text = Child<QLineEdit>(w.form->findBar(), "FindText");
+  QCOMPARE(QApplication::focusWidget(), text);
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), w.list());
+  w.key(Qt::Key_F6, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), text);
+  w.key(Qt::Key_F6, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), w.memo());
+  w.key(Qt::Key_F6);
+  QCOMPARE(QApplication::focusWidget(), text);
+  // The Tab order has not changed: the report is still no stop of it.
+  w.list()->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 10; ++i) {
+    w.key(Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != w.memo());
+  }
+
+  // "?", "Keyboard" lists these keys.
+  QString keys;
+  {
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+      keys = d->windowTitle() + "|" + DialogText(d);
+      PressOk(d);
+    });
+    auto* entry = w.form->findChild<QAction*>("Keyboard1");
+    QVERIFY(entry);
+    QVERIFY(w.form->findChild<QMenu*>("WTF")->actions().contains(entry));
+    entry->trigger();
+    QCOMPARE(answers.pending(), 0);
+  }
+  QVERIFY2(keys.startsWith("Keyboard|"), qPrintable(keys));
+  for (const char* key : {"F6, Shift+F6", "Ctrl+Home, Ctrl+End", "PageUp, PageDown", "Escape", "Ctrl+F"})
+    QVERIFY2(keys.contains(key), key);
+}
+
+void TstReach::enterPressesTheFocusedOkOfEveryDialog() {
+  WorkingDay day;
+  day.WriteReportText("\f@A1xSAx01\r\nline one\r\n");
+  Window w(day);
+  w.list()->setCurrentRow(0);
+  // Each dialog's OK, reached with Tab and pressed with Enter, closes it
+  // with OK: what OK does follows. None of them has a default button, so
+  // Enter on another control presses nothing.
+  const std::tuple<const char*, const char*, std::function<void()>> cases[] = {
+      {"Edit", "EditOK", [&] { w.form->MenuEditClick(); }},
+      {"Options", "OptionsOk", [&] { w.form->OptionsMenuClick(); }},
+      {"PCL Printer Options", "SelectOK", [&] { w.form->printerXForm()->Run(); }},
+      {"DuzaOpts", "OK", [&] { w.form->duzaOpts()->Run(); }},
+  };
+  for (const auto& [title, ok_name, open] : cases) {
+    QString failure;
+    bool reached = false;
+    QPointer<QDialog> dialog;
+    ModalAnswers answers;
+    answers.then([&, ok_name = ok_name](QWidget* d) {
+      dialog = qobject_cast<QDialog*>(d);
+      Activate(d);
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->isDefault() || b->autoDefault()) failure += b->objectName() + " is a default button ";
+      // Enter on a control that is no button presses nothing.
+      QWidget* first = QApplication::focusWidget();
+      if (first && !qobject_cast<QPushButton*>(first)) {
+        QTest::keyClick(first, Qt::Key_Return);
+        if (!d->isVisible()) return;
+      }
+      auto* ok = Child<QPushButton>(d, ok_name);
+      for (int i = 0; i < 30 && QApplication::focusWidget() != ok; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      reached = QApplication::focusWidget() == ok;
+      if (!reached) return CloseBox(d);
+      QTest::keyClick(ok, Qt::Key_Return);
+      if (d->isVisible()) {
+        failure += "Enter left it open ";
+        CloseBox(d);
+      }
+    });
+    open();
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(QString(title) + ": " + failure));
+    QVERIFY2(reached, title);
+    QVERIFY2(dialog && dialog->windowTitle() == title, title);
+    QVERIFY2(dialog->result() == QDialog::Accepted, title);
+  }
 }
 
 void TstReach::everyFocusableControlShowsItsFocus() {
@@ -442,6 +636,36 @@ void TstReach::everyFocusableControlShowsItsFocus() {
   }
 }
 
+void TstReach::theSelectedReportShowsWithoutTheFocus() {
+  WorkingDay day;
+  day.WriteReportText(DayText());
+  Window w(day);
+  w.list()->setCurrentRow(3);
+  // The share of the selected row drawn in the selection's colour, with the
+  // focus on the list and elsewhere (the start-up's place, the mode arrows).
+  auto highlighted = [&] {
+    QApplication::processEvents();
+    const QImage shot = w.list()->viewport()->grab().toImage();
+    const QRect row = w.list()->visualItemRect(w.list()->currentItem()) & shot.rect();
+    const QColor want = w.list()->palette().color(QPalette::Active, QPalette::Highlight);
+    int hits = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.left(); x <= row.right(); ++x) {
+        // Near the colour: some styles shade a focused selection.
+        const QColor c(shot.pixel(x, y));
+        hits +=
+            std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 60;
+      }
+    return row.isEmpty() ? 0.0 : double(hits) / (row.width() * row.height());
+  };
+  w.list()->setFocus();
+  const double focused = highlighted();
+  Child<QWidget>(w.form.get(), "FontSelect")->setFocus();
+  QVERIFY(!w.list()->hasFocus());
+  const double unfocused = highlighted();
+  QVERIFY2(focused > 0.3 && unfocused > 0.3, qPrintable(QStringLiteral("%1 %2").arg(focused).arg(unfocused)));
+}
+
 void TstReach::emptyMenuEntriesTakeNoKeyboardStop() {
   WorkingDay day;
   Window w(day);
@@ -475,12 +699,31 @@ void TstReach::firstStartSaysWhereTheDaysFileGoes() {
   }
   WorkingDay with_text;
   with_text.WriteReportText("\f@A1xSAx01\r\nreport\r\n");
-  Window w(with_text);
-  QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(), QString());
+  {
+    // A day without its data file has no race date: the count alone.
+    Window w(with_text);
+    QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(), QString("1 report, 1 checked"));
+  }
+  // A day from its data file: its date, its reports and the checked ones.
+  WorkingDay sample;
+  QString error;
+  if (!sample.LayOutSampleDay(error)) QFAIL(qPrintable(error));
+  Window w(sample);
+  int reports = 0, checked = 0;
+  for (int i = 0; i < w.list()->count(); ++i) {
+    if (w.list()->item(i)->text().isEmpty()) continue;
+    ++reports;
+    checked += w.list()->item(i)->checkState() == Qt::Checked;
+  }
+  QVERIFY(reports > checked && checked > 0);
+  const QString date = Child<QLabel>(w.form.get(), "RaceDate")->text();
+  QVERIFY(QRegularExpression("^[A-Z][a-z]{2} \\d{2}-[A-Z][a-z]{2}-\\d{4}$").match(date).hasMatch());
+  QCOMPARE(Child<QLabel>(w.form.get(), "PrintStatusLine")->text(),
+           QStringLiteral("%1: %2 reports, %3 checked").arg(date).arg(reports).arg(checked));
 }
 
-// Run as well on the test screen at 150 %, where the designed window is
-// larger than the screen.
+// Run as well on the test screen at 150 % and at 200 %, where the designed
+// window is larger than the screen.
 void TstReach::everyControlIsReachableOnScreen() {
   WorkingDay day;
   day.WriteReportText(DayText());
@@ -492,8 +735,24 @@ void TstReach::everyControlIsReachableOnScreen() {
                                                                       .arg(w.form->frameGeometry().width())
                                                                       .arg(w.form->frameGeometry().height())));
   auto* scroll = w.form->findChild<QScrollArea*>("ClientScroll");
-  if (qEnvironmentVariableIsSet("PACEMARK_TEST_EXPECT_SCROLL")) QVERIFY(scroll);
   QWidget* client = w.form->findChild<QWidget*>("client");
+  if (qEnvironmentVariableIsSet("PACEMARK_TEST_EXPECT_SCALED")) {
+    // The design drawn smaller to fit the screen: nothing scrolls, sideways
+    // least of all, and the report's scroll bar is on screen.
+    QVERIFY(!scroll);
+    QVERIFY2(client->width() < 984, qPrintable(QString::number(client->width())));
+    QScrollBar* bar = w.memo()->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    const QRect bar_rect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    QVERIFY2(area.contains(bar_rect & QRect(client->mapToGlobal(QPoint(0, 0)), client->size())),
+             "the report's scroll bar is off screen");
+    QVERIFY(area.contains(QRect(w.form->mapToGlobal(QPoint(0, 0)), w.form->size())));
+    // Still the design: 15 whole rows a column, and the two columns side by side.
+    const QRect first = w.list()->visualItemRect(w.list()->item(0));
+    const QRect fifteenth = w.list()->visualItemRect(w.list()->item(14));
+    QVERIFY(w.list()->viewport()->rect().contains(fifteenth));
+    QCOMPARE(w.list()->visualItemRect(w.list()->item(15)).top(), first.top());
+  }
   auto on_view = [&](QWidget* c) {
     // The part within the client area (the text view runs past its foot).
     const QRect rect =
@@ -532,6 +791,8 @@ void TstReach::everyControlIsReachableOnScreen() {
   for (QAction* a : w.form->menuBar()->actions())
     if (!a->text().isEmpty())
       QVERIFY2(w.form->menuBar()->rect().contains(w.form->menuBar()->actionGeometry(a)), qPrintable(a->text()));
+  for (QToolButton* b : w.form->menuBar()->findChildren<QToolButton*>())
+    QVERIFY2(!b->isVisible(), "the menu bar overflows");
 }
 
 // Run as well with a font DPI of 144 and no scaling.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,18 @@ inline std::optional<QString> PdfTool(const QString& tool, const std::filesystem
   process.start(tool, args);
   if (!process.waitForFinished()) return QString();
   return QString::fromUtf8(process.readAllStandardOutput());
+#endif
+}
+
+// Whether the system draws a maximise box on `window`: on Windows its
+// window style; elsewhere what Qt asks of the window manager.
+inline bool HasMaximiseBox(QWidget* window) {
+#ifdef _WIN32
+  const HWND hwnd = reinterpret_cast<HWND>(window->winId());
+  return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) != 0;
+#else
+  return (window->windowHandle() ? window->windowHandle()->flags() : window->windowFlags()) &
+         Qt::WindowMaximizeButtonHint;
 #endif
 }
 
