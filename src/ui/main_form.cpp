@@ -1078,6 +1078,8 @@ void TMainForm::KeyboardClick() {
       {"Ctrl+P", "print the checked reports"},
       {"Alt+V", "preview what PRINT would print (Ctrl+S there saves a PDF)"},
       {"Ctrl+F, F3, Shift+F3", "find in the day, the next match, the match before"},
+      {"Ctrl+W", "watch the text selected in the report (or the find bar's text)"},
+      {"F4, Shift+F4", "the next or the previous place of a watched name"},
       {"Ctrl+plus, Ctrl+minus, Ctrl+0", "the report's text larger, smaller, as designed"},
       {"Enter, Space", "on a button: press it; on the mode arrows: the printer options"},
       {"F1", "the help menu"},
