@@ -55,6 +55,16 @@ void CountLines(std::string_view text, FindCursor& c, std::size_t to, std::strin
       p = start;
       if (p >= to) break;
     }
+    // Most lines of a box end in CR LF and hold no corner: read at once.
+    if (const std::size_t stop = FindLineStop(text.substr(p)); stop != std::string_view::npos) {
+      const std::size_t q = p + stop;
+      const bool lf = text[q] == '\n';
+      if (lf || (text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n')) {
+        if (c.rule->KeepPlain(PerformanceLimit::Cut(text.substr(p, q - p)))) ++c.lines;
+        p = q + (lf ? 1 : 2);
+        continue;
+      }
+    }
     const std::size_t lf = text.find('\n', p);
     const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
     std::string_view line;

@@ -303,6 +303,26 @@ std::size_t CountLineEnds(std::string_view bytes) {
   return CountLf<16>(p, bytes.size());
 }
 
+std::size_t FindLineStop(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  const auto stop = [](unsigned char c) { return c == kLf || c == kCr || c == kEnd || c == 0xDA || c == 0xC0; };
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const auto v = Load<16>(p + i);
+    const Lanes<16>::Mask m = (v == kLf) | (v == kCr) | (v == kEnd) | (v == 0xDA) | (v == 0xC0);
+    if (!Any<16>(m)) continue;
+    std::uint64_t words[2];
+    std::memcpy(words, &m, 16);
+    for (int k = 0; k < 2; ++k)
+      if (words[k] != 0)
+        return i + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
+  }
+  for (; i < n; ++i)
+    if (stop(p[i])) return i;
+  return std::string_view::npos;
+}
+
 std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned char b) {
   if (bytes.empty()) return std::string_view::npos;  // memchr may not be given a null start
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -43,6 +43,10 @@ LineBounds LineAround(std::string_view bytes, std::size_t place, std::size_t fro
 // How many LF bytes `bytes` holds.
 std::size_t CountLineEnds(std::string_view bytes);
 
+// The position of the first byte of a line that ends it (LF), changes how
+// it reads (CR, 0x1A) or may start or end a graph box (0xDA, 0xC0), or npos.
+std::size_t FindLineStop(std::string_view bytes);
+
 // The position of the first byte that is `a` or `b`, or npos.
 std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned char b);
 

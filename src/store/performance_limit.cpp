@@ -36,6 +36,10 @@ bool PerformanceLimit::Keep(std::string_view line) {
     in_box_ = false;
     count_ = 0;
   }
+  return KeepPlain(line);
+}
+
+bool PerformanceLimit::KeepPlain(std::string_view line) {
   const bool performance = At(line, kBarColumn1) == kBar && At(line, kBarColumn2) == kBar;
   if (in_box_ && performance) ++count_;
   return !(count_ > limit_ || (in_box_ && count_ == limit_ && !performance));

@@ -14,6 +14,10 @@ class PerformanceLimit {
   static std::string_view Cut(std::string_view line);
   // Feeds the next line of the full report (cut); true when it stays.
   bool Keep(std::string_view line);
+  // Keep for a line the caller knows holds neither corner byte (0xDA,
+  // 0xC0), so neither a box's top nor its bottom: the same answer without
+  // looking for them.
+  bool KeepPlain(std::string_view line);
   // What Keep does with any line that holds neither corner byte of a box's
   // top and bottom (0xDA, 0xC0), as things stand: 1 when it keeps such
   // lines (outside a box), -1 when it drops them all (the box's lines used

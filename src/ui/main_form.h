@@ -219,7 +219,7 @@ class TMainForm : public QMainWindow {
   int watchCurrent_ = -1;                      // the place F4 showed last, -1 none
   std::string shownWatchMessage_;              // what the last trouble with the watch list said
   std::vector<pm::ArchiveFile> findArchives_;  // the archives of the last All days search
-  double scale_ = 1.0;  // of the design, to fit a small or scaled screen
+  double scale_ = 1.0;                         // of the design, to fit a small or scaled screen
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;
@@ -271,7 +271,7 @@ class TMainForm : public QMainWindow {
   QAction* WatchAddKey = nullptr;
   QAction* WatchNextKey = nullptr;
   QAction* WatchPreviousKey = nullptr;
-  QLabel* WatchStatus = nullptr;  // "Watched: N names in M reports"
+  QLabel* WatchStatus = nullptr;       // "Watched: N names in M reports"
   QAction* NextPaneKey = nullptr;      // F6
   QAction* PreviousPaneKey = nullptr;  // Shift+F6
   QAction* Keyboard1 = nullptr;        // "?", "Keyboard"

@@ -36,7 +36,7 @@ TEST(TextPlaces, AgreeWithATestOfEachByte) {
       {"one byte", single},
       {"markers only", std::nullopt},
   };
-  const std::string alphabet = std::string("chCHxXaA \r\n\x0C\x02\x1A\xC4\xB3\x87\x80") + "bcdefg";
+  const std::string alphabet = std::string("chCHxXaA \r\n\x0C\x02\x1A\xC4\xB3\x87\x80\xDA\xC0") + "bcdefg";
   std::mt19937 random(19);
   for (const auto& [what, pair] : pairs) {
     for (int round = 0; round < 200; ++round) {
@@ -63,6 +63,7 @@ TEST(TextPlaces, AgreeWithATestOfEachByte) {
       EXPECT_EQ(CountLineEnds(text), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
       const std::size_t either = text.find_first_of("\xC4\xB3");
       EXPECT_EQ(FindEitherByte(text, 0xC4, 0xB3), either);
+      EXPECT_EQ(FindLineStop(text), text.find_first_of(std::string_view("\n\r\x1A\xDA\xC0", 5)));
     }
   }
 }
