@@ -77,7 +77,9 @@ void SearchArchives(const std::vector<ArchiveFile>& archives, const ArchiveSearc
   if (n == 0) return;
   // As many as a line search of many files uses by default, at most.
   const std::size_t workers = std::min<std::size_t>({os::UsableCores(), n, 12});
-  const std::size_t window = 8 * workers;
+  // Each result held holds an archive's registry and lines: the window is
+  // what the memory grows to, whatever the number of archives.
+  const std::size_t window = 2 * workers;
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::optional<ArchiveFound>> slots(window);
