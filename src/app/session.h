@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform_services.h"
@@ -22,6 +23,7 @@
 namespace pm {
 
 class DayPrefetch;
+class FilesWriter;
 struct DecodeResult;
 class InFile;
 class ReplaceFile;
@@ -53,6 +55,9 @@ struct SessionEnv {
   std::filesystem::path working_folder;
   // The day's data file read ahead (a window's start-up); may be null.
   DayPrefetch* prefetch = nullptr;
+  // Tests: runs on the thread that writes the report files, before it
+  // writes (to hold the writing there while commands are pressed).
+  std::function<void()> before_report_files;
 };
 
 // What PRINT and its preview say when no report is checked.
@@ -101,9 +106,25 @@ class Session {
   // The rest of a start-up begun with `first_view_early`: the report text
   // when its writing was put off, then the report and twin files. Returns
   // the messages to show; a failure leaves the list empty, as a failing
-  // split does. Nothing to do when none is pending.
+  // split does. Nothing to do when none is pending. When the writing runs
+  // on its own thread already (StartWritingReportFiles), waits for it.
   std::vector<std::string> FinishStartUp();
-  bool report_files_pending() const { return pending_split_ != nullptr || deferred_text_ != nullptr; }
+  bool report_files_pending() const {
+    return pending_split_ != nullptr || deferred_text_ != nullptr || writing_ != nullptr;
+  }
+  // Begins what FinishStartUp writes on a thread of its own, so that the
+  // window answers meanwhile; nothing when none is pending or it has begun.
+  // Until FinishStartUp takes the outcome, a report selected is shown from
+  // the text as its file will hold it, and the commands that need the files
+  // (printing, archive, scratch, find, options, close) wait for them.
+  void StartWritingReportFiles();
+  // Called on the writing thread once it has ended: the session's own
+  // thread may then call FinishStartUp without waiting. Setting another
+  // (or none) means no call to the one before after this returns.
+  void SetFilesWrittenListener(std::function<void()> listener);
+  // What a command that had to wait for the files was told by their
+  // writing (a failure), for the caller to show; emptied by the call.
+  std::vector<std::string> TakeLateMessages() { return std::exchange(late_messages_, {}); }
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
   // start-up never got to read is left as it is rather than overwritten
@@ -296,8 +317,23 @@ class Session {
   // report's lines, decoded from the data file.
   void ListPrefetchedDay();
   void ViewPrefetchedDay();
-  // Writes the report text put off; with `split`, then the report files.
-  void WriteDeferredDay(bool split);
+  // Shows report `name` as its file will hold it, decoded from the day read
+  // ahead; false, changing nothing, when the day has no such report.
+  bool ViewFromDayReadAhead(const std::string& name, InFile& dat, const PrefetchedDay& day);
+  struct DeferredText;
+  struct Writing;
+  // Writes the report text put off (the report files are not needed).
+  void WriteDeferredText();
+  // The day's text written from the data file as the decoding writes it.
+  static void WriteDayText(DeferredText& deferred, const std::string& user_id);
+  // What the writing thread left, taken back on the session's thread.
+  void TakeWrittenFiles(Writing& done);
+  // A report shown before its file is written: from the day read ahead,
+  // or the first report's kept lines; else once the files are there.
+  bool ShowReportBeforeFiles(const std::string& name);
+  // FinishStartUp for a command that needs the files; its messages are
+  // kept for TakeLateMessages.
+  void SettleReportFiles();
   void RebuildList(bool e_trimmed = false);
   void SetList(Catalogue c);
   void SetView(std::vector<std::string> lines) {
@@ -324,8 +360,12 @@ class Session {
   bool refresh_e_ = false;
   bool startup_complete_ = false;
   std::unique_ptr<ReportSplit> pending_split_;  // files still to write
-  struct DeferredText;
   std::unique_ptr<DeferredText> deferred_text_;  // the report text still to write, then the files
+  std::unique_ptr<Writing> writing_;             // the files being written on their own thread
+  std::function<void()> files_listener_;
+  std::vector<std::string> late_messages_;
+  std::string first_view_name_;  // the first report's lines, kept until its file is written
+  std::vector<std::string> first_view_lines_;
   SplitTrim pending_trim_;
   SplitView pending_view_;
   bool settings_loaded_ = false;  // read from the file, or the defaults written to it

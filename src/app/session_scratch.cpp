@@ -25,6 +25,7 @@ std::string Session::ScratchLoad(fs::path& file_out) const {
 }
 
 void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
+  SettleReportFiles();
   {
     ReplaceFile out(file);
     out.Write(bytes);

@@ -145,6 +145,9 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
     PrintStatus->setText(FromCp437(session_.print_status()));
     PrintStatus->repaint();
   });
+  // Told on the writing thread; the files are taken on this one.
+  session_.SetFilesWrittenListener(
+      [this] { QMetaObject::invokeMethod(this, [this] { FinishStartUp(); }, Qt::QueuedConnection); });
   refresh();
   centreOnScreen();
   DirtyUp();
@@ -153,6 +156,7 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
 TMainForm::~TMainForm() {
   closeSignals_.reset();
   session_.SetStatusListener({});
+  session_.SetFilesWrittenListener({});
 }
 
 // ---------------------------------------------------------------- layout
@@ -663,7 +667,12 @@ std::string TMainForm::Command(const std::function<void()>& command) {
   // After the close sequence the report files are gone: a dialog that was
   // open when the end came must not act on them.
   if (closed_) return {};
-  FinishStartUp();  // every command works on the report files
+  FinishStartUp();  // these commands work on the report files
+  return Browse(command);
+}
+
+std::string TMainForm::Browse(const std::function<void()>& command) {
+  if (closed_) return {};
   std::string failure;
   try {
     command();
@@ -671,6 +680,8 @@ std::string TMainForm::Command(const std::function<void()>& command) {
     failure = e.what();
   }
   refresh();
+  // A report that could not be shown from the text waited for its file.
+  ShowMessages(session_.TakeLateMessages());
   if (!failure.empty()) ShowMessage(this, FromUtf8(failure));
   return failure;
 }
@@ -695,9 +706,19 @@ void TMainForm::DirtyUp() {
   ShowMessages(messages);
 }
 
+void TMainForm::BeginWritingReportFiles() {
+  if (closed_ || !session_.report_files_pending()) return;
+  session_.StartWritingReportFiles();
+  // The rest of the list goes into the list box while the files are written.
+  refresh();
+}
+
 void TMainForm::FinishStartUp() {
   if (!session_.report_files_pending()) return;
+  // Still being written when a command needs them: a moment's wait.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::vector<std::string> messages = session_.FinishStartUp();
+  QApplication::restoreOverrideCursor();
   refresh();
   ShowMessages(messages);
 }
@@ -746,46 +767,46 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::ReportBoxClick(int row) {
   if (updating_ || row < 0) return;
-  Command([&] { session_.SelectItem(row); });
+  Browse([&] { session_.SelectItem(row); });
 }
 
 void TMainForm::ReportListBoxCheck(QListWidgetItem* item) {
   if (updating_) return;
   const int row = ReportListBox->row(item);
   const bool on = item->checkState() == Qt::Checked;
-  Command([&] { session_.SetChecked(row, on); });
+  Browse([&] { session_.SetChecked(row, on); });
 }
 
 void TMainForm::ReportListBoxKeyPress() {
-  Command([&] { session_.Backspace(); });
+  Browse([&] { session_.Backspace(); });
 }
 
 void TMainForm::CheckAllClick() {
-  Command([&] { session_.CheckAll(); });
+  Browse([&] { session_.CheckAll(); });
 }
 
 void TMainForm::ClearAllClick() {
-  Command([&] { session_.ClearAll(); });
+  Browse([&] { session_.ClearAll(); });
 }
 
 void TMainForm::ListBox1MouseDown() {
-  Command([&] { session_.RemakeShortcut(); });
+  Browse([&] { session_.RemakeShortcut(); });
 }
 
 void TMainForm::ListBox1MouseUp() {
-  Command([&] { session_.ClearPrintStatus(); });
+  Browse([&] { session_.ClearPrintStatus(); });
 }
 
 void TMainForm::FontSelectClick() {
   const int position = FontSelect->position();
-  Command([&] { session_.ChangePrintMode(position); });
+  Browse([&] { session_.ChangePrintMode(position); });
 }
 
 void TMainForm::SpinFontDblClick() {
   // Either dialog may change the printer: the next start keeps it.
   if (pm::IsPclMode(session_.print_mode())) {
     if (printerXForm_)
-      Command([&] {
+      Browse([&] {
         printerXForm_->Run();
         session_.KeepPrinterChoice();
       });
@@ -800,10 +821,11 @@ void TMainForm::SpinFontDblClick() {
   for (const std::string& name : printers_.Names())
     if (printers_.KindOf(name) == pm::QueueKind::kRaw) raw_queues << FromUtf8(name);
   PickDriverPrinter(printer, raw_queues, this);
-  Command([&] { session_.KeepPrinterChoice(); });
+  Browse([&] { session_.KeepPrinterChoice(); });
 }
 
 void TMainForm::PreviewClick() {
+  FinishStartUp();
   if (!session_.AnyChecked()) {
     // As PRINT: nothing is written and nothing opens; the window says why.
     ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
@@ -820,6 +842,7 @@ void TMainForm::PreviewClick() {
 }
 
 void TMainForm::PrintButtonClick() {
+  FinishStartUp();  // the count is of the report files there
   if (!session_.AnyChecked()) ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
@@ -839,6 +862,7 @@ void TMainForm::PrintButtonClick() {
 }
 
 void TMainForm::Quickie() {
+  FinishStartUp();
   if (!session_.HasViewToPrint()) {
     ShowPrintOutcome(FromUtf8(pm::kNothingOnViewText));
     return;
@@ -903,6 +927,7 @@ void TMainForm::LoadButtonClick() {
 }
 
 void TMainForm::MenuEditClick() {
+  FinishStartUp();  // the editor opens the report's file
   // With no report selected the session says so, and nothing opens.
   std::filesystem::path file;
   std::string bytes;
@@ -922,30 +947,33 @@ void TMainForm::FindClick() { FindBar->Open(); }
 void TMainForm::ZoomView(int steps) {
   constexpr int kStep = 2;  // pixels
   const int pixels = session_.view_pixels() + steps * kStep;
-  Command([&] { session_.SetViewPixels(pixels); });
+  Browse([&] { session_.SetViewPixels(pixels); });
 }
 
 void TMainForm::ZoomViewReset() {
-  Command([&] { session_.SetViewPixels(pm::kViewPixelsDefault); });
+  Browse([&] { session_.SetViewPixels(pm::kViewPixelsDefault); });
 }
 
 void TMainForm::WTFClick() {
-  Command([&] { session_.HelpOpened(); });
+  Browse([&] { session_.HelpOpened(); });
 }
 
 void TMainForm::WTFClickA() {
-  Command([&] { session_.HelpA(); });
+  Browse([&] { session_.HelpA(); });
 }
 
 void TMainForm::WTFClickE() {
-  Command([&] { session_.HelpE(); });
+  Browse([&] { session_.HelpE(); });
 }
 
 // ---------------------------------------------------------------- events
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint && session_.report_files_pending())
-    QTimer::singleShot(0, this, [this] { FinishStartUp(); });
+  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint && !writingBegun_ &&
+      session_.report_files_pending()) {
+    writingBegun_ = true;
+    QTimer::singleShot(0, this, [this] { BeginWritingReportFiles(); });
+  }
   if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (wheel->modifiers() & Qt::ControlModifier) {

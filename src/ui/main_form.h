@@ -106,6 +106,10 @@ class TMainForm : public QMainWindow {
 
  private:
   void createControls();
+  // The start-up's report files: begun on their own thread after the first
+  // paint; taken (waited for when still being written) by every command
+  // that needs them.
+  void BeginWritingReportFiles();
   void FinishStartUp();
   void createListAndView();
   void createPrintControls();
@@ -138,6 +142,9 @@ class TMainForm : public QMainWindow {
   // a failure's text is shown and the program goes on. Returns that text
   // (empty when the command succeeded).
   std::string Command(const std::function<void()>& command);
+  // The same for a command that needs no report file (selection, marks,
+  // zoom, help): it runs while the start-up's files are being written.
+  std::string Browse(const std::function<void()>& command);
   // Tells a print job's progress and outcome in the status bar, repainted at
   // once because the job runs before the event loop gets back.
   void ShowPrintOutcome(const QString& text);
@@ -164,6 +171,7 @@ class TMainForm : public QMainWindow {
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
   int listedRows_ = 0;  // of the shown list, the items in the list box
+  bool writingBegun_ = false;  // the start-up's files were handed to their thread
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;
