@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/day_prefetch.h"
-#include "app/session_writing.h"
 #include "app/resources.h"
+#include "app/session_writing.h"
 #include "app/working_folder.h"
 #include "store/cp437.h"
 #include "store/data_file.h"

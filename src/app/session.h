@@ -359,7 +359,7 @@ class Session {
   ReportStore store_;
   bool refresh_e_ = false;
   bool startup_complete_ = false;
-  std::unique_ptr<ReportSplit> pending_split_;  // files still to write
+  std::unique_ptr<ReportSplit> pending_split_;   // files still to write
   std::unique_ptr<DeferredText> deferred_text_;  // the report text still to write, then the files
   std::unique_ptr<Writing> writing_;             // the files being written on their own thread
   std::function<void()> files_listener_;

@@ -1,11 +1,11 @@
 // The session's archive commands: save the listed reports, load a saved text as the day.
 #include "app/session.h"
 
+#include "app/working_folder.h"
 #include "store/archive.h"
 #include "store/cp437.h"
 #include "store/file_error.h"
 #include "store/files.h"
-#include "app/working_folder.h"
 
 namespace pm {
 namespace fs = std::filesystem;

@@ -36,7 +36,7 @@ struct Session::Writing {
   bool from_data_file = false;
   PrefetchedDay* day = nullptr;
   bool listed = false, complete = false;
-  std::unique_ptr<InFile> view_dat;  // opened on the session's thread when a report is shown
+  std::unique_ptr<InFile> view_dat;     // opened on the session's thread when a report is shown
   std::unique_ptr<FilesWriter> writer;  // last: its thread ends before the rest goes
 };
 

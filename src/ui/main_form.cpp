@@ -146,8 +146,10 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
     PrintStatus->repaint();
   });
   // Told on the writing thread; the files are taken on this one.
-  session_.SetFilesWrittenListener(
-      [this] { QMetaObject::invokeMethod(this, [this] { FinishStartUp(); }, Qt::QueuedConnection); });
+  session_.SetFilesWrittenListener([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { FinishStartUp(); }, Qt::QueuedConnection);
+  });
   refresh();
   centreOnScreen();
   DirtyUp();

@@ -170,7 +170,7 @@ class TMainForm : public QMainWindow {
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
-  int listedRows_ = 0;  // of the shown list, the items in the list box
+  int listedRows_ = 0;         // of the shown list, the items in the list box
   bool writingBegun_ = false;  // the start-up's files were handed to their thread
 
   TOptionsForm* optionsForm_ = nullptr;
