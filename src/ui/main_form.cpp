@@ -619,9 +619,11 @@ void TMainForm::refreshList() {
     const bool early = firstViewEarly_ && session_.report_files_pending();
     addListRows(early ? std::min(count, std::max(session_.selected(), 0) + kFirstRows) : count);
   } else {
-    addListRows(count);
+    // The rest of a list shown early goes in a slice at a time, between
+    // events (AddListRowsLater); what is selected is there at once.
+    addListRows(rowsLater_ ? std::min(count, std::max(listedRows_, session_.selected() + 1)) : count);
     // The same list: only the marks may have changed.
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < listedRows_; ++i) {
       const Qt::CheckState want = items[i].checked ? Qt::Checked : Qt::Unchecked;
       QListWidgetItem* item = ReportListBox->item(i);
       if (item->checkState() != want) item->setCheckState(want);
@@ -654,6 +656,17 @@ void TMainForm::addListRows(int rows) {
     item->setCheckState(items[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
   }
   listedRows_ = rows;
+}
+
+void TMainForm::AddListRowsLater() {
+  // A slice small enough that a click waits for it no longer than for its
+  // own report.
+  constexpr int kSlice = 2048;
+  const int count = static_cast<int>(session_.items().size());
+  rowsLater_ = listedRows_ < count;
+  if (!rowsLater_) return;
+  addListRows(std::min(count, listedRows_ + kSlice));
+  QTimer::singleShot(0, this, [this] { AddListRowsLater(); });
 }
 
 void TMainForm::refreshView() {
@@ -712,7 +725,7 @@ void TMainForm::BeginWritingReportFiles() {
   if (closed_ || !session_.report_files_pending()) return;
   session_.StartWritingReportFiles();
   // The rest of the list goes into the list box while the files are written.
-  refresh();
+  AddListRowsLater();
 }
 
 void TMainForm::FinishStartUp() {

@@ -156,6 +156,9 @@ class TMainForm : public QMainWindow {
   void refreshList();
   // Puts the shown list's items up to `rows` in the list box.
   void addListRows(int rows);
+  // The shown list's items not yet in the list box, a slice at a time
+  // between events, until all are there.
+  void AddListRowsLater();
   void refreshView();
 
   pm::Session& session_;
@@ -172,6 +175,7 @@ class TMainForm : public QMainWindow {
   std::uint64_t shownList_ = UINT64_MAX;
   int listedRows_ = 0;         // of the shown list, the items in the list box
   bool writingBegun_ = false;  // the start-up's files were handed to their thread
+  bool rowsLater_ = false;     // AddListRowsLater is putting the list box's rows in
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;
