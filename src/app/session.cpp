@@ -120,8 +120,6 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
       if (!items_.empty() && pending_view_.name == items_.front().name) {
         view_file_ = pending_view_.file;
         SetView(pending_view_.lines.Take());
-        first_view_name_ = pending_view_.name;
-        first_view_lines_ = view_lines_;
       }
       return messages;  // the files and the end of the sequence follow in FinishStartUp
     }
@@ -234,7 +232,7 @@ void Session::ScanAndList() {
   pending_view_ = FirstItemView(settings_);
   auto split = std::make_unique<ReportSplit>(ResolveName(folder_, "Pacemark.TXT"), folder_, &pending_trim_);
   try {
-    split->Scan(store_.registry, &pending_view_);
+    split->Scan(store_.registry, &pending_view_, &text_segments_);
   } catch (...) {
     store_.registry.clear();
     throw;

@@ -328,8 +328,8 @@ class Session {
   static void WriteDayText(DeferredText& deferred, const std::string& user_id);
   // What the writing thread left, taken back on the session's thread.
   void TakeWrittenFiles(Writing& done);
-  // A report shown before its file is written: from the day read ahead,
-  // or the first report's kept lines; else once the files are there.
+  // A report shown before its file is written: from the day read ahead or
+  // the report text, as its file will hold it.
   bool ShowReportBeforeFiles(const std::string& name);
   // FinishStartUp for a command that needs the files; its messages are
   // kept for TakeLateMessages.
@@ -364,8 +364,10 @@ class Session {
   std::unique_ptr<Writing> writing_;             // the files being written on their own thread
   std::function<void()> files_listener_;
   std::vector<std::string> late_messages_;
-  std::string first_view_name_;  // the first report's lines, kept until its file is written
-  std::vector<std::string> first_view_lines_;
+  // Where each report lies in the report text a split is still to cut, and
+  // the text opened to show them meanwhile.
+  std::vector<ReportSegment> text_segments_;
+  std::unique_ptr<InFile> view_text_;
   SplitTrim pending_trim_;
   SplitView pending_view_;
   bool settings_loaded_ = false;  // read from the file, or the defaults written to it

@@ -14,6 +14,25 @@
 namespace pm {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The bytes of a file from `begin` to `end`, read where they lie.
+class FileRange : public ByteSource {
+ public:
+  FileRange(InFile& file, std::uint64_t begin, std::uint64_t end) : file_(file), at_(begin), end_(end) {}
+  std::size_t Read(void* buffer, std::size_t n) override {
+    const std::size_t got = file_.ReadAt(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - at_)), at_);
+    at_ += got;
+    return got;
+  }
+
+ private:
+  InFile& file_;
+  std::uint64_t at_, end_;
+};
+
+}  // namespace
+
 void Session::SetFilesWrittenListener(std::function<void()> listener) {
   if (writing_ && writing_->writer) writing_->writer->Unhook();
   files_listener_ = std::move(listener);
@@ -69,7 +88,8 @@ std::vector<std::string> Session::FinishStartUp() {
     ShowNoReports();
     messages.push_back(e.what());
   }
-  first_view_lines_.clear();
+  text_segments_.clear();
+  view_text_.reset();
   return messages;
 }
 
@@ -102,14 +122,17 @@ bool Session::ShowReportBeforeFiles(const std::string& name) {
     if (!deferred_text_ && !writing_->view_dat) writing_->view_dat = std::make_unique<InFile>(day->dat);
     return ViewFromDayReadAhead(name, deferred_text_ ? *deferred_text_->dat : *writing_->view_dat, *day);
   }
-  if (!first_view_lines_.empty() && name == first_view_name_) {
-    view_file_ = ReportPath(folder_, name);
-    SetView(first_view_lines_);
-    return true;
-  }
-  const std::string kept = name;  // the wait may rebuild the list the name lies in
-  SettleReportFiles();
-  return ShowFile(ReportPath(folder_, kept));
+  const auto at = std::find(store_.registry.begin(), store_.registry.end(), name);
+  if (at == store_.registry.end()) return false;
+  if (!view_text_) view_text_ = std::make_unique<InFile>(ResolveName(folder_, "Pacemark.TXT"));
+  std::vector<std::string> lines =
+      SegmentLines(static_cast<std::size_t>(at - store_.registry.begin()), name, text_segments_, &pending_trim_,
+                   [this](const ReportSegment& segment) {
+                     return std::make_unique<FileRange>(*view_text_, segment.begin, segment.end);
+                   });
+  view_file_ = ReportPath(folder_, name);
+  SetView(std::move(lines));
+  return true;
 }
 
 void Session::SettleReportFiles() {

@@ -351,7 +351,7 @@ struct ReportSplit::State {
   // reports; otherwise only the registered names count. Writing, the files
   // get their lines.
   void Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-            const ReportSplit::LineVisitor* visit = nullptr);
+            const ReportSplit::LineVisitor* visit = nullptr, std::vector<ReportSegment>* segments = nullptr);
   // A registering read of the whole text at once that also finds `finder`
   // (when not null): only the lines that may mark a report or hold a match
   // are read as lines; the line numbers are counted where a match is.
@@ -419,7 +419,8 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
 }
 
 void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-                              const ReportSplit::LineVisitor* visit) {
+                              const ReportSplit::LineVisitor* visit, std::vector<ReportSegment>* segments) {
+  if (segments) segments->clear();
   OpenReport out;
   opened.clear();  // in this pass: later segments are appended
   std::optional<std::size_t> at;
@@ -432,10 +433,18 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
   const bool every_line = writing || visit;
   for (;;) {
     if (!every_line && !viewing) reader.SkipLinesWithout('\x0C', '\x02');
-    if (!reader.Next(line)) break;
+    const std::uint64_t line_start = reader.position();
+    if (!reader.Next(line)) {
+      if (segments && !segments->empty()) segments->back().end = line_start;
+      break;
+    }
     if (const std::string name = MarkerName(line); !name.empty()) {
       const std::optional<std::size_t> next = ReportOf(name, registering, registry, view);
       if (next && next != at) {
+        if (segments) {
+          if (!segments->empty()) segments->back().end = line_start;
+          segments->push_back({*next, line_start, line_start});
+        }
         at = next;
         ReportFiles& f = writing ? Resolved(*at) : files[*at];
         if (opened.size() <= *at) opened.resize(*at + 1, false);
@@ -569,9 +578,9 @@ ReportSplit::ReportSplit(const fs::path& text, const fs::path& folder, const Spl
 
 ReportSplit::~ReportSplit() = default;
 
-void ReportSplit::Scan(std::vector<std::string>& registry, SplitView* view) {
+void ReportSplit::Scan(std::vector<std::string>& registry, SplitView* view, std::vector<ReportSegment>* segments) {
   registry.clear();
-  state_->Pass(/*registering=*/true, /*writing=*/false, registry, view);
+  state_->Pass(/*registering=*/true, /*writing=*/false, registry, view, nullptr, segments);
 }
 
 void ReportSplit::Write(std::vector<std::string>& registry, std::vector<WrittenSizes>* written) {
