@@ -10,13 +10,13 @@
 #include <string>
 
 #include "app/resources.h"
+#include "find/text_find.h"
 #include "sample_day.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/file_layer.h"
 #include "store/report_split.h"
 #include "store/settings.h"
-#include "store/text_find.h"
 #include "support/temp_dir.h"
 
 namespace {

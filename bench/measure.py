@@ -5,8 +5,11 @@ same machine), and prints the table of ratios.
 
     measure.py BUILD_DIR WORK_DIR RUNS
 
-A ratio is the median of the per-run ratios of a pair; the times shown are
-the medians of each command's runs.
+Every timed run starts on a synced disk (what ran before, or the run's own
+set-up, is written back first), and every row has at least MIN_RUNS runs of
+each command. A ratio is the median of the per-run ratios of a pair, shown
+with the spread of those ratios (their lower and upper quartile); the times
+shown are the medians of each command's runs.
 """
 import json
 import os
@@ -17,7 +20,9 @@ import subprocess
 import sys
 import time
 
-BUILD, WORK, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
+MIN_RUNS = 10
+BUILD, WORK = sys.argv[1], sys.argv[2]
+RUNS = max(int(sys.argv[3]), MIN_RUNS)
 WARMUP = 2
 NULL = os.open(os.devnull, os.O_RDWR)
 
@@ -41,6 +46,10 @@ def run_once(argv, env=None, prepare=None, stdout=None):
     `stdout` its standard output goes to that file (created, as by a shell)."""
     if prepare:
         prepare()
+    # Each timed run begins with nothing left to write back: otherwise a run
+    # pays for the dirty pages of its set-up or of the command before it,
+    # and the disk-heavy rows swing several times over from run to run.
+    os.sync()
     out = [(os.POSIX_SPAWN_DUP2, NULL, 1)] if stdout is None else \
         [(os.POSIX_SPAWN_OPEN, 1, stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
     start = time.perf_counter()
@@ -53,8 +62,18 @@ def run_once(argv, env=None, prepare=None, stdout=None):
     return elapsed, usage.ru_maxrss
 
 
+def peak_kib(argv, env, prepare):
+    """Peak RSS in KiB of one process started by GNU time: a child spawned
+    from this interpreter starts with its memory and counts it."""
+    report = work("peak.txt")
+    run_once([tool("time"), "-f", "%M", "-o", report] + argv, env, prepare)
+    with open(report) as f:
+        return int(f.read().split()[-1])
+
+
 def paired(commands, runs=RUNS, warmup=WARMUP):
     """commands: {label: (argv, env, prepare[, stdout])}; runs them in turn, run by run."""
+    runs = max(runs, MIN_RUNS)
     times = {label: [] for label in commands}
     for i in range(warmup + runs):
         for label, (argv, env, prepare, *stdout) in commands.items():
@@ -66,6 +85,12 @@ def paired(commands, runs=RUNS, warmup=WARMUP):
 
 def ratio(times, a, b):
     return statistics.median(x / y for x, y in zip(times[a], times[b]))
+
+
+def spread(times, a, b):
+    """The lower and upper quartile of the per-run ratios of a pair."""
+    q = statistics.quantiles([x / y for x, y in zip(times[a], times[b])], n=4)
+    return q[0], q[2]
 
 
 def ms(times, label):
@@ -81,16 +106,26 @@ def row(work_name, times, mine, refs, target=None):
     for label in [mine] + refs:
         MEDIANS[label] = statistics.median(times[label])
     ratios = [ratio(times, mine, r) for r in refs]
+    spreads = [spread(times, mine, r) for r in refs]
     met = "" if target is None else ("met" if ratios[0] <= target else "NOT met")
     ROWS.append((work_name, ms(times, mine), "; ".join(f"{r} {ms(times, r)}" for r in refs),
-                 "; ".join(f"{x:.2f}x" for x in ratios), "" if target is None else f"<= {target}x", met))
+                 "; ".join(f"{x:.2f}x ({lo:.2f}-{hi:.2f})" for x, (lo, hi) in zip(ratios, spreads)),
+                 "" if target is None else f"<= {target}x", met))
+
+
+def synced_gone(path):
+    """No file at `path`, and everything written before on the disk."""
+    def prepare():
+        if os.path.exists(path):
+            os.remove(path)
+        os.sync()
+    return prepare
 
 
 def fresh_dir(path):
     def prepare():
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
-        os.sync()
     return prepare
 
 
@@ -100,7 +135,6 @@ def copy_of(template, path):
     def prepare():
         shutil.rmtree(path, ignore_errors=True)
         shutil.copytree(template, path, symlinks=True)
-        os.sync()
     return prepare
 
 
@@ -109,6 +143,12 @@ def make_day(name, reports):
     subprocess.run([tool("make-sample-day"), work(name), "--reports", str(reports)], check=True)
     subprocess.run([tool("make-sample-day"), "--text", work(name + ".txt"), "--reports", str(reports)], check=True)
     return work(name, "Data", "Pacemark.DAT"), work(name + ".txt")
+
+
+def make_day_text(name, reports):
+    """A sample day's report text alone."""
+    subprocess.run([tool("make-sample-day"), "--text", work(name + ".txt"), "--reports", str(reports)], check=True)
+    return work(name + ".txt")
 
 
 def pcl_against_copy(cli, env, txt, pcl):
@@ -140,6 +180,34 @@ def first_paint(env, day):
         "full day": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full), copy_of(template, full)),
         "empty folder": ([tool("bench-first-paint")], dict(env, USERPROFILE=empty, HOME=empty), fresh_dir(empty)),
     }
+
+
+def pdf_rows(cli, env, txt, ten_txt):
+    """render --pdf against the least a PDF of the driver pages costs, at
+    1,000 and 10,000 reports; each run writes a new file, synced away first.
+    Then its peak memory at 1,000, 10,000 and 34,000 reports (a PDF of some
+    58,000 pages), beside the minimal writer's."""
+    def commands(text):
+        return {
+            "render --pdf": ([cli, "render", text, "--layout", "G", "--pdf", work("pdf.out")], env,
+                             synced_gone(work("pdf.out"))),
+            "minimal PDF writer": ([tool("baseline-pdf-minimal"), text, work("minimal.pdf"), "G"], env,
+                                   synced_gone(work("minimal.pdf"))),
+        }
+    for reports, text in ((1000, txt), (10000, ten_txt)):
+        t = paired(commands(text), runs=max(RUNS, 10))
+        row(f"render --pdf vs minimal writer, {reports:,} reports", t, "render --pdf", ["minimal PDF writer"], 4.0)
+    text34 = make_day_text("pdf34k", 34000)
+    for reports, text in ((1000, txt), (10000, ten_txt), (34000, text34)):
+        peaks = {"render --pdf": [], "minimal PDF writer": []}
+        for _ in range(3):
+            for label, (argv, _, prepare) in commands(text).items():
+                peaks[label].append(peak_kib(argv, env, prepare))
+        mine, ref = statistics.median(peaks["render --pdf"]), statistics.median(peaks["minimal PDF writer"])
+        ROWS.append((f"render --pdf peak memory, {reports:,} reports", f"{mine / 1024:.1f} MiB",
+                     f"minimal PDF writer {ref / 1024:.1f} MiB", f"{mine / ref:.2f}x", "<= 64 MiB",
+                     "met" if mine <= 64 * 1024 else "NOT met"))
+    os.remove(text34)
 
 
 def main():
@@ -198,8 +266,10 @@ def main():
         "render --pdf": ([cli, "render", txt, "--layout", "G", "--pdf", work("out.pdf")], env, None),
         "direct PDF writer": ([tool("baseline-pdf"), txt, work("direct.pdf"), "G"], env, None),
         "QPrinter loop": ([tool("baseline-qprinter"), txt, work("base.pdf")], env, None),
-    }, runs=max(RUNS // 3, 3), warmup=1)
+    }, warmup=1)
     row("render --pdf", t, "render --pdf", ["direct PDF writer", "QPrinter loop"], 1.5)
+
+    pdf_rows(cli, env, txt, ten_txt)
 
     # ---- find in the day: pacemark-cli find on a working folder holding the
     # day's report text (no data file, so nothing is decoded first) against
@@ -231,6 +301,29 @@ def main():
     })
     row("window's find (listed files)", t, "find in the files", ["grep -i -F -c files"], 1.5)
 
+    # ---- find at 10,000 reports against ripgrep over the same report text,
+    # a rare needle and a common one, on every core and on two
+    find_ten = work("find-ten")
+    os.makedirs(find_ten)
+    shutil.copy(ten_txt, os.path.join(find_ten, "Pacemark.TXT"))
+    for cores, prefix in (("all cores", []), ("2 cores", [tool("taskset"), "-c", "0,1"])):
+        for kind, needle in (("rare", "Golden Charm"), ("common", "Race")):
+            t = paired({
+                "find": (prefix + [cli, "find", "--workdir", find_ten, needle], env, None, work("find.out")),
+                "rg -i -F": (prefix + [tool("rg"), "-i", "-F", needle, ten_txt], env, None, work("rg.out")),
+            })
+            row(f"find, 10,000 reports, {kind} needle, {cores}", t, "find", ["rg -i -F"], 1.2)
+
+    # ---- PCL at 10,000 reports on two cores against dd of its own output
+    two = [tool("taskset"), "-c", "0,1"]
+    copy = pcl_against_copy(cli, env, ten_txt, work("ten.pcl"))
+    t = paired({
+        "pcl": (two + copy["pcl"][0], env, copy["pcl"][2]),
+        "dd bs=512k": (two + [tool("dd"), f"if={work('ten.pcl')}", f"of={work('dd.out')}", "bs=512k", "status=none"],
+                       env, copy["dd of its output"][2]),
+    })
+    row("pcl --layout G, 10,000 reports, 2 cores", t, "pcl", ["dd bs=512k"], 1.5)
+
     # ---- window start
     template = work("profile-day")
     os.makedirs(os.path.join(template, "QuillrockData"))
@@ -258,8 +351,8 @@ def main():
     })
     row("pacemark-cli date 0", t, "date 0", ["static hello", "true"], 2.0)
 
-    print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row "
-          f"(render --pdf: {max(RUNS // 3, 3)})\n")
+    print(f"\n1000-report day: {size_mb:.1f} MB of report text; {RUNS} paired runs per row, each on a synced "
+          f"disk; ratios as median (lower-upper quartile)\n")
     header = ("work", "Pacemark", "reference", "ratio", "target", "")
     widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
     for r in [header] + ROWS:
@@ -322,7 +415,7 @@ def main():
           f"{'met' if opened <= 200 else 'NOT met'}); page turn {preview.get('BM_TurnPage', float('inf')):.1f} ms")
 
     # ---- scaling
-    print("\nScaling (median of 5 runs; per report, and the ratios of the rows above):")
+    print(f"\nScaling (median of {MIN_RUNS} runs; per report, and the ratios of the rows above):")
     print(f"  {'reports':>8}  {'decode':>18}  {'catalogue':>18}  {'pcl --layout G':>18}  {'pcl/cat':>7}  "
           f"{'render --pdf':>18}  {'pdf/direct':>10}  {'first paint/empty':>17}")
     for reports in (100, 1000, 10000):
@@ -336,7 +429,7 @@ def main():
             "render --pdf": ([cli, "render", x, "--layout", "G", "--pdf", work("scale.pdf")], env, None),
             "direct PDF writer": ([tool("baseline-pdf"), x, work("scale-direct.pdf"), "G"], env, None),
             **first_paint(env, f"scale{reports}"),
-        }, runs=5, warmup=1)
+        }, runs=MIN_RUNS, warmup=1)
         cells = []
         for label in ("decode", "catalogue", "pcl"):
             m = statistics.median(t[label])

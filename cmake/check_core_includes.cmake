@@ -1,7 +1,7 @@
 # Fails when a core source includes a Qt, CUPS, platform or operating-system
 # header: the core reaches the system only through its seams.
 set(bad "")
-foreach(dir store print schedule app)
+foreach(dir store find print schedule app)
   file(GLOB_RECURSE files ${ROOT}/src/${dir}/*.h ${ROOT}/src/${dir}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")

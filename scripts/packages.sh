@@ -3,10 +3,11 @@
 #
 # shellcheck shell=bash disable=SC2034  # the lists are used by the scripts that source this
 
-# To build the two programs (libharu writes the PDF files, fontconfig finds
-# their font; zlib for the benchmarks' direct PDF writer).
+# To build the two programs (libdeflate compresses the PDF files, fontconfig
+# finds their font; the static CLI links both, with the static libraries
+# these packages hold; zlib for the benchmarks' direct PDF writer).
 PM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcups2-dev libcli11-dev
-  libhpdf-dev libfontconfig-dev zlib1g-dev)
+  libfontconfig-dev libdeflate-dev zlib1g-dev)
 # To run them: the font that stands in for "Courier New", the monospace
 # fallbacks, the toolkit's own translations.
 PM_RUN_PACKAGES=(fonts-liberation fonts-dejavu-core fonts-noto-mono qt6-translations-l10n)

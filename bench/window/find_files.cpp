@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "find/text_find.h"
 #include "store/cp437.h"
-#include "store/text_find.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -155,10 +155,9 @@ MarkerLines ScanPiece(InFile& dat, const std::string& user_id, std::uint64_t beg
     }
     at = std::max(w.end, scan);
   }
-  if (file_end) {
-    piece.end = *file_end;
-    piece.ended = true;
-  }
+  // The piece lies within the size the file had: one that ends short of it
+  // was cut while it was read, and what was read is not the day.
+  if (file_end) throw std::runtime_error("unread");
   return piece;
 }
 

@@ -12,6 +12,7 @@
 #include "store/data_file.h"
 #include "store/file_error.h"
 #include "store/files.h"
+#include "store/left_reports.h"
 #include "store/track_groups.h"
 #include "store/user_id.h"
 #include "store/utf8_path.h"
@@ -89,6 +90,7 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
     archive_buttons_enabled_ = FileExists(Path("Pacemark.TXT"));
 
     WriteResourceFiles(messages);
+    KeepChangedReports(messages);
 
     fs::path dat = Path("Data/Pacemark.DAT");
     if (FileExists(dat)) {
@@ -140,7 +142,8 @@ std::vector<std::string> Session::Close() {
   try {
     // A window closed before its first paint: the decoded text is still
     // written, as the start-up would have; the files are not needed.
-    if (deferred_text_) WriteDeferredText();
+    if (deferred_text_)
+      if (std::string warning = WriteDeferredText(); !warning.empty()) messages.push_back(warning);
   } catch (const std::exception& e) {
     messages.push_back(e.what());
   }
@@ -194,6 +197,14 @@ void Session::WriteResourceFiles(std::vector<std::string>& messages) {
       messages.push_back(e.what());
     }
   }
+}
+
+void Session::KeepChangedReports(std::vector<std::string>& messages) {
+  // Before anything writes the report text or the report files again: what
+  // the last run left of them that the text does not hold goes aside, and
+  // the user is told where.
+  const KeptReportFiles kept = KeepChangedReportFiles(folder_, ResolveName(folder_, "Pacemark.TXT"), settings_.limit);
+  if (!kept.names.empty()) messages.push_back(KeptReportsMessage(kept));
 }
 
 void Session::ReadSchedule() {
@@ -256,7 +267,8 @@ bool Session::DecodeLater(const fs::path& dat, DecodeResult& r) {
   header.blocks_found = day->header.blocks_found;
   r = header;
   header.blocks_found = 0;  // counted again as the text is written
-  deferred_text_ = std::make_unique<DeferredText>(DeferredText{std::move(in), std::move(text), header, day});
+  deferred_text_ = std::make_unique<DeferredText>(
+      DeferredText{std::move(in), std::move(text), header, day->header.blocks_found, day});
   return true;
 }
 
@@ -296,15 +308,19 @@ bool Session::ViewFromDayReadAhead(const std::string& name, InFile& dat, const P
   return true;
 }
 
-void Session::WriteDayText(DeferredText& deferred, const std::string& user_id) {
+std::string Session::WriteDayText(DeferredText& deferred, const std::string& user_id) {
   DecodeDataBlocks(*deferred.dat, *deferred.text, user_id, deferred.header);
   deferred.text->Commit();
   deferred.dat.reset();
+  // A data file cut short since it was read ahead gives what it still
+  // holds, and the warning a short file gives at the decoding step.
+  if (deferred.header.blocks_found < deferred.blocks_told) return ShortDataFileMessage(deferred.header);
+  return {};
 }
 
-void Session::WriteDeferredText() {
+std::string Session::WriteDeferredText() {
   const std::unique_ptr<DeferredText> deferred = std::move(deferred_text_);
-  WriteDayText(*deferred, user_id_);
+  return WriteDayText(*deferred, user_id_);
 }
 
 void Session::ShowNoReports() {

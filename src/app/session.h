@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "find/text_find.h"
 #include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
 #include "store/catalogue.h"
 #include "store/report_split.h"
 #include "store/settings.h"
-#include "store/text_find.h"
 
 namespace pm {
 
@@ -91,10 +91,11 @@ class Session {
 
   // ---- life cycle
   // Runs the start-up sequence. Returns the messages to show, in order: a
-  // warning that does not stop it (a short data file), then the error of a
-  // failing step, which ends the sequence there. It first removes the
-  // temporary files a killed run left: the caller must hold the folder's
-  // lock, so that they are nobody's work in progress.
+  // warning that does not stop it (report files of the last run set apart,
+  // a short data file), then the error of a failing step, which ends the
+  // sequence there. It first removes the temporary files a killed run left:
+  // the caller must hold the folder's lock, so that they are nobody's work
+  // in progress.
   // With `first_view_early` the report files are not written yet: the
   // first report is shown from the split's one read of the text, and
   // FinishStartUp writes the files (a window calls it once it has painted).
@@ -105,9 +106,11 @@ class Session {
   std::vector<std::string> StartUp(bool first_view_early = false);
   // The rest of a start-up begun with `first_view_early`: the report text
   // when its writing was put off, then the report and twin files. Returns
-  // the messages to show; a failure leaves the list empty, as a failing
-  // split does. Nothing to do when none is pending. When the writing runs
-  // on its own thread already (StartWritingReportFiles), waits for it.
+  // the messages to show: the short-file warning when the data file was cut
+  // short after it was read ahead, then a failure, which leaves the list
+  // empty, as a failing split does. Nothing to do when none is pending.
+  // When the writing runs on its own thread already
+  // (StartWritingReportFiles), waits for it.
   std::vector<std::string> FinishStartUp();
   bool report_files_pending() const {
     return pending_split_ != nullptr || deferred_text_ != nullptr || writing_ != nullptr;
@@ -298,6 +301,10 @@ class Session {
   // The help texts and the schedule list from the built-in resources; each
   // failure is added to `messages` and skipped.
   void WriteResourceFiles(std::vector<std::string>& messages);
+  // Sets apart the report files an earlier run left that differ from the
+  // report text, adding the message that says where; FileError ends the
+  // start-up before anything writes over them.
+  void KeepChangedReports(std::vector<std::string>& messages);
   // The schedule table from "DuzaDump.LST" (empty when it was not written).
   void ReadSchedule();
   // Splits "Pacemark.TXT" and builds the list with the E reports trimmed.
@@ -323,9 +330,12 @@ class Session {
   struct DeferredText;
   struct Writing;
   // Writes the report text put off (the report files are not needed).
-  void WriteDeferredText();
-  // The day's text written from the data file as the decoding writes it.
-  static void WriteDayText(DeferredText& deferred, const std::string& user_id);
+  // Returns the short-file warning when the data file held fewer blocks
+  // than when it was read ahead, else "".
+  std::string WriteDeferredText();
+  // The day's text written from the data file as the decoding writes it;
+  // returns that warning.
+  static std::string WriteDayText(DeferredText& deferred, const std::string& user_id);
   // What the writing thread left, taken back on the session's thread.
   void TakeWrittenFiles(Writing& done);
   // A report shown before its file is written: from the day read ahead or

@@ -55,7 +55,7 @@ void Session::StartWritingReportFiles() {
     out->complete = deferred->complete;
     work = [deferred, out, hold, user_id = user_id_, folder = folder_, trim = pending_trim_] {
       if (hold) hold();
-      WriteDayText(*deferred, user_id);
+      out->warning = WriteDayText(*deferred, user_id);
       if (!deferred->listed) return;
       SplitReportFile(ResolveName(folder, "Pacemark.TXT"), folder, out->registry, &trim, &out->written);
       out->split = true;
@@ -78,15 +78,26 @@ std::vector<std::string> Session::FinishStartUp() {
   if (!report_files_pending()) return messages;
   StartWritingReportFiles();
   const std::unique_ptr<Writing> done = std::move(writing_);
+  std::string failure;
   try {
     done->writer->Wait();
-    TakeWrittenFiles(*done);
   } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!done->warning.empty()) messages.push_back(done->warning);
+  if (failure.empty()) {
+    try {
+      TakeWrittenFiles(*done);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  if (!failure.empty()) {
     // As after a split that failed. A text not written leaves the old one
     // (if any) as it was, and no report of the day stands anywhere.
     store_.registry.clear();
     ShowNoReports();
-    messages.push_back(e.what());
+    messages.push_back(failure);
   }
   text_segments_.clear();
   view_text_.reset();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "find/day_find.h"
 #include "store/files.h"
 #include "store/report_split.h"
 
@@ -23,12 +24,12 @@ class MatchedLines {
       lines_.resize(report + 1);
     }
     const int n = line_number_[report]++;
-    if (finder_.Matches(line)) lines_[report].emplace_back(n, std::string(line));
+    if (finder_.Matches(line)) Keep(report, n, line);
   }
   // A matching line already numbered.
   void Add(std::size_t report, int line, std::string_view text) {
     if (report >= lines_.size()) lines_.resize(report + 1);
-    lines_[report].emplace_back(line, std::string(text));
+    Keep(report, line, text);
   }
   // A report listed in more than one place (an X report beside each A
   // report of its track) shows its matches at its last place.
@@ -53,14 +54,26 @@ class MatchedLines {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::size_t r = report_at[i];
       if (r == lines_.size() || last[r] != static_cast<int>(i)) continue;
-      for (const auto& [n, text] : lines_[r]) FindInLine(finder_, static_cast<int>(i), n, text, match);
+      for (const Kept& k : lines_[r])
+        FindInLine(finder_, static_cast<int>(i), k.line, std::string_view(bytes_).substr(k.at, k.size), match);
     }
   }
 
  private:
   const TextFinder& finder_;
   std::vector<int> line_number_;
-  std::vector<std::vector<std::pair<int, std::string>>> lines_;
+  // A matching line's number and where its bytes are in bytes_: one buffer
+  // for all, since a common needle matches tens of thousands of lines.
+  struct Kept {
+    int line;
+    std::size_t at, size;
+  };
+  void Keep(std::size_t report, int line, std::string_view text) {
+    lines_[report].push_back(Kept{line, bytes_.size(), text.size()});
+    bytes_.append(text);
+  }
+  std::vector<std::vector<Kept>> lines_;
+  std::string bytes_;
 };
 
 }  // namespace
@@ -92,8 +105,8 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   const SplitTrim trim = TrimForBuild(settings_);
   ReportSplit split(ResolveName(folder_, "Pacemark.TXT"), folder_, &trim);
   MatchedLines found(finder);
-  split.ScanAndFind(store_.registry, finder,
-                    [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
+  ScanAndFind(split, store_.registry, finder,
+              [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
   refresh_e_ = true;
   RebuildList(/*e_trimmed=*/true);
   found.Emit(store_.registry, items_, match);

@@ -2,6 +2,7 @@
 // the start-up (session.cpp) and the writing on its own thread
 // (session_files.cpp) only.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct Session::DeferredText {
   std::unique_ptr<InFile> dat;  // just past its header
   std::unique_ptr<ReplaceFile> text;
   DecodeResult header;
+  std::uint32_t blocks_told = 0;  // the data blocks the start-up's message counted
   PrefetchedDay* day;
   bool listed = false;    // the list was built from it: the report files follow the text
   bool complete = false;  // the start-up ran to its end
@@ -30,7 +32,8 @@ struct Session::DeferredText {
 struct Session::Writing {
   std::vector<std::string> registry;  // of the written split
   std::vector<WrittenSizes> written;
-  bool split = false;  // the report files were written
+  bool split = false;   // the report files were written
+  std::string warning;  // the data file was cut short since it was read ahead
   // A day read ahead: its text is decoded from the data file first, and
   // the reports selected meanwhile are read from it.
   bool from_data_file = false;

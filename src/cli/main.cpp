@@ -8,6 +8,7 @@
 #include <io.h>
 #endif
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -29,6 +30,12 @@
 #include "print/page_renderer.h"
 #include "print/pcl_writer.h"
 #include "print/pdf_paper.h"
+#ifndef PACEMARK_CLI_PDF
+#define PACEMARK_CLI_PDF 0
+#endif
+#if PACEMARK_CLI_PDF
+#include "platform/pdf/pdf_canvas.h"
+#endif
 #include "print/print_job.h"
 #include "print/print_mode.h"
 #include "schedule/schedule_layout.h"
@@ -236,25 +243,40 @@ int CmdFind(const Args& a) {
   // stands in for it).
   const bool in_code_page = pm::Cp437ToUtf8(needle) == a.positional[0];
   pm::Session session(MakeEnv(a));
+  // A folder only read gets nothing from us, not even the lock file; one
+  // with a data file to decode is worked on, and locked as for list.
   std::unique_ptr<pm::FolderLock> lock;
-  try {
-    lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
-  } catch (const std::exception& e) {
-    std::cerr << "pacemark-cli: " << e.what() << "\n";
-    return 2;
-  }
+  const auto take_lock = [&](bool to_read) {
+    try {
+      lock.reset();  // the locks of one process exclude each other too
+      lock = to_read ? pm::LockWorkingFolderToRead(session.working_folder())
+                     : pm::LockWorkingFolderOrRefuse(session.working_folder());
+      return true;
+    } catch (const std::exception& e) {
+      std::cerr << "pacemark-cli: " << e.what() << "\n";
+      return false;
+    }
+  };
+  if (!take_lock(/*to_read=*/true)) return 2;
   Outcome outcome;
   std::string out;
   int last_item = -1, last_line = -1;
+  std::string name;  // the last item's, with its tab: a report's matches come together
   const pm::TextMatchFn print = [&](const pm::TextMatch& m) {
     if (m.item == last_item && m.line == last_line) return;  // one row per line
+    if (m.item != last_item) {
+      name.clear();
+      pm::AppendCp437AsUtf8(name, session.items()[static_cast<std::size_t>(m.item)].name);
+      name += '\t';
+    }
     last_item = m.item;
     last_line = m.line;
-    out += pm::Cp437ToUtf8(session.items()[static_cast<std::size_t>(m.item)].name);
+    out += name;
+    char number[16];
+    const auto [end, ec] = std::to_chars(number, number + sizeof number, m.line + 1);
+    out.append(number, end);
     out += '\t';
-    out += std::to_string(m.line + 1);
-    out += '\t';
-    out += pm::Cp437ToUtf8(m.text);
+    pm::AppendCp437AsUtf8(out, m.text);
     out += '\n';
     if (out.size() >= (1u << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);
@@ -271,6 +293,7 @@ int CmdFind(const Args& a) {
     done = true;
   }
   if (!done) {
+    if (!take_lock(/*to_read=*/false)) return 2;
     // The list without writing the report files: the lines come from the
     // report text as the files would hold them.
     std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);
@@ -320,6 +343,33 @@ int CmdPcl(const Args& a) {
   return 0;
 }
 
+// A canvas drawing into a PDF file: written by the CLI itself where it has
+// the PDF writer, else by the printing backend.
+std::unique_ptr<pm::Canvas> PdfFileCanvas(const fs::path& file, pm::PdfPaper paper) {
+#if PACEMARK_CLI_PDF
+  return std::make_unique<pm::PdfCanvas>(file, paper);
+#else
+  // The backend lives as long as the canvas it made.
+  struct Held : pm::Canvas {
+    std::unique_ptr<pm::cli::PrintBackend> backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
+    std::unique_ptr<pm::Canvas> canvas;
+    void SetOrientation(pm::Orientation o) override { canvas->SetOrientation(o); }
+    int PrintableWidth() override { return canvas->PrintableWidth(); }
+    int PrintableHeight() override { return canvas->PrintableHeight(); }
+    int Resolution() override { return canvas->Resolution(); }
+    void BeginDoc() override { canvas->BeginDoc(); }
+    void SetFont(const std::string& name, int points, bool bold) override { canvas->SetFont(name, points, bold); }
+    void TextOut(int x, int y, std::string_view text) override { canvas->TextOut(x, y, text); }
+    void NewPage() override { canvas->NewPage(); }
+    void EndDoc() override { canvas->EndDoc(); }
+    void Abort() override { canvas->Abort(); }
+  };
+  auto held = std::make_unique<Held>();
+  held->canvas = held->backend->PdfCanvas(file, paper);
+  return held;
+#endif
+}
+
 int CmdRender(const Args& a) {
   char layout = ParseLayout(a);
   const std::string paper = a.Value("--paper").value_or("letter");
@@ -328,8 +378,7 @@ int CmdRender(const Args& a) {
   if (!papers.count(paper)) throw UsageError{"--paper takes letter, legal or a4"};
   if (a.Value("--paper") && !a.Value("--pdf")) throw UsageError{"--paper needs --pdf"};
   if (auto pdf = a.Value("--pdf")) {
-    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::WinPrintFile(U8(a.positional[0]), layout, *backend->PdfCanvas(U8(*pdf), papers.at(paper)));
+    pm::WinPrintFile(U8(a.positional[0]), layout, *PdfFileCanvas(U8(*pdf), papers.at(paper)));
     return 0;
   }
   int w, h;
@@ -361,8 +410,7 @@ int CmdSchedule(const Args& a) {
   if (count == 0 && a.Value("--pdf")) return 0;
   pm::ScheduleLayout layout = pm::ChooseScheduleLayout(optimum, maximum, count);
   if (auto pdf = a.Value("--pdf")) {
-    auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
-    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *backend->PdfCanvas(U8(*pdf), pm::PdfPaper::kLetter));
+    pm::PrintSchedule(lines, layout, heading, a.Flag("--two-up"), *PdfFileCanvas(U8(*pdf), pm::PdfPaper::kLetter));
     return 0;
   }
   int w, h;
@@ -418,7 +466,15 @@ int CmdPrint(const Args& a) {
   // the spooler's.
   if (need == Need::kNone && a.Value("--printer")) need = Need::kSpooler;
   try {
-    if (need != Need::kNone) {
+    // A driver job into a file on no named printer is a PDF the CLI writes
+    // itself, where it can.
+    const bool own_pdf = PACEMARK_CLI_PDF && output && need == Need::kDriver && !a.Value("--printer");
+    if (own_pdf) {
+#if PACEMARK_CLI_PDF
+      printers.Use(pm::cli::MakePdfFileBackend());
+      session.SetPrinting(&printers, &printers);
+#endif
+    } else if (need != Need::kNone) {
       printers.Use(pm::cli::LoadPrintBackend(need == Need::kDriver ? pm::cli::BackendKind::kDriver
                                                                    : pm::cli::BackendKind::kRaw));
       session.SetPrinting(&printers, &printers);  // brings the kept printer back

@@ -48,6 +48,10 @@ enum class BackendKind { kRaw, kDriver };
 // message naming where it was looked for and the protocol wanted.
 std::unique_ptr<PrintBackend> LoadPrintBackend(BackendKind kind);
 
+// A driver job into a PDF file, drawn in this process: no printers, no
+// spooler (where the CLI has the PDF writer).
+std::unique_ptr<PrintBackend> MakePdfFileBackend();
+
 // The in-process backends the POSIX helpers are built with.
 std::unique_ptr<PrintBackend> MakeRawBackend();
 std::unique_ptr<PrintBackend> MakeQtBackend();

@@ -11,6 +11,15 @@ class QSocketNotifier;
 
 namespace pm {
 
+// From the program's first instruction on: a SIGTERM or SIGHUP that comes
+// before a CloseSignals exists is held, not acted on, and the CloseSignals
+// made later takes it as its first request, so a start interrupted this
+// early still ends with the close sequence.
+void HoldCloseSignals();
+// For a program that ends without a window to close (a refused start): the
+// signals get their default action back, and one held ends it now.
+void StopHoldingCloseSignals();
+
 class CloseSignals {
  public:
   // Needs a running Qt event loop to deliver `on_request`; one object per

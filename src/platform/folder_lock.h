@@ -14,6 +14,11 @@ class FolderLock {
   // process holds it. FileError, naming the file and the reason, when it
   // cannot be opened or locked for any other reason.
   static std::unique_ptr<FolderLock> TryAcquire(const std::filesystem::path& lock_file);
+  // The same for a command that only reads: nothing is created, neither the
+  // lock file nor its folder. A missing folder or lock file is nobody's
+  // (every holder makes the file), so the lock then holds only what there
+  // is. nullptr when another process holds the folder.
+  static std::unique_ptr<FolderLock> TryAcquireToRead(const std::filesystem::path& lock_file);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;

@@ -30,4 +30,10 @@ std::unique_ptr<FolderLock> LockWorkingFolderOrRefuse(const std::filesystem::pat
   return lock;
 }
 
+std::unique_ptr<FolderLock> LockWorkingFolderToRead(const std::filesystem::path& folder) {
+  auto lock = FolderLock::TryAcquireToRead(InFolder(folder, kFolderLockName));
+  if (!lock) throw FolderInUse(folder);
+  return lock;
+}
+
 }  // namespace pm

@@ -35,5 +35,9 @@ std::unique_ptr<FolderLock> LockWorkingFolder(const std::filesystem::path& folde
 
 // The same, refusing at once: FolderInUse when the folder is held.
 std::unique_ptr<FolderLock> LockWorkingFolderOrRefuse(const std::filesystem::path& folder);
+// The lock for a command that only reads the folder: taken at once,
+// FolderInUse when the folder is held, and nothing is made, not the folder,
+// its sub-folders nor the lock file.
+std::unique_ptr<FolderLock> LockWorkingFolderToRead(const std::filesystem::path& folder);
 
 }  // namespace pm

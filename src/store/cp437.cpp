@@ -85,10 +85,23 @@ std::u16string Cp437ToUtf16(std::string_view bytes) {
   return out;
 }
 
+void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
+  // Printable ASCII is itself in both: a run of it goes over at once.
+  const auto plain = [](char b) { return b >= 0x20 && b <= 0x7E; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t j = i;
+    while (j < bytes.size() && plain(bytes[j])) ++j;
+    out.append(bytes.data() + i, j - i);
+    if (j == bytes.size()) break;
+    AppendUtf8(out, kTable[static_cast<unsigned char>(bytes[j])]);
+    i = j + 1;
+  }
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char b : bytes) AppendUtf8(out, kTable[static_cast<unsigned char>(b)]);
+  AppendCp437AsUtf8(out, bytes);
   return out;
 }
 

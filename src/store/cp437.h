@@ -12,6 +12,8 @@ int UnicodeToCp437(char32_t c);
 
 std::u16string Cp437ToUtf16(std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
+// The same, appended to `out`.
+void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
 // Characters without a CP437 byte become `replacement`.
 std::string Utf16ToCp437(std::u16string_view text, char replacement = '?');
 // The same for UTF-8 text (names typed on a command line); a malformed

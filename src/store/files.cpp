@@ -136,6 +136,12 @@ void OutFile::Sync() {
   if (int e = Files().Sync(fd_)) ThrowFileError(e, path_);
 }
 
+std::optional<os::FileIdentity> OutFile::Identity() const {
+  os::FileIdentity id;
+  if (fd_ == os::kNoFile || os::IdentityOf(fd_, id) != 0) return std::nullopt;
+  return id;
+}
+
 void OutFile::Close() {
   if (fd_ == os::kNoFile) return;
   try {

@@ -89,6 +89,9 @@ class OutFile {
   // only copy; throws on failure.
   void Sync();
   const std::filesystem::path& path() const { return path_; }
+  // The identity of the file being written (nullopt once it is closed, or
+  // where it cannot be told).
+  std::optional<os::FileIdentity> Identity() const;
 
  protected:
   OutFile(const std::filesystem::path& open_path, const std::filesystem::path& shown_path, Mode mode = Mode::kReplace);

@@ -88,6 +88,19 @@ bool IsRegularFile(const std::filesystem::path& path);
 // Creates the folder `path`; EEXIST when something of that name is there.
 int MakeFolder(const std::filesystem::path& path);
 
+// What tells one file from another: the device (volume) it lies on and its
+// number there. A name can be taken over by something else; the identity of
+// what a writer made cannot.
+struct FileIdentity {
+  std::uint64_t device = 0, number = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the open file.
+int IdentityOf(FileHandle file, FileIdentity& id);
+// The identity of what `path` names (a link itself, not its target); ENOENT
+// when nothing is there.
+int IdentityOfName(const std::filesystem::path& path, FileIdentity& id);
+
 // The processor cores this process may run on (at least 1): those of its
 // affinity, which a container or a `taskset` may keep below the machine's.
 unsigned UsableCores();

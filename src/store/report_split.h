@@ -12,8 +12,6 @@
 
 namespace pm {
 
-class TextFinder;
-
 // What the main window keeps of the split: the report names in text order
 // and the lines of the schedule list (positions 1.. of the table are
 // schedule[0..]).
@@ -89,12 +87,12 @@ class ReportSplit {
   // to `visit`, with the report's registry index, without writing.
   using LineVisitor = std::function<void(std::size_t report, std::string_view line)>;
   void Visit(std::vector<std::string>& registry, const LineVisitor& visit);
-  // Scan in one read of the text that also finds `finder`: `found` gets
-  // each line a report file gets that holds a match, with the report's
-  // registry index and the line's number in that file (from 0). The lines
-  // between are passed over in bulk where no shortening needs to see them.
-  using FoundLine = std::function<void(std::size_t report, int line, std::string_view text)>;
-  void ScanAndFind(std::vector<std::string>& registry, const TextFinder& finder, const FoundLine& found);
+  // Whether the text being split sits in the folder under the file name of
+  // a new report `name` or of its twin: such a marker stays an ordinary
+  // line (a reader of the text that registers as the split does asks it).
+  bool TextUnderName(const std::string& name) const;
+  const std::filesystem::path& Text() const;
+  const SplitTrim* Trim() const;
 
   struct State;
 

@@ -9,6 +9,7 @@
 #include "app/day_prefetch.h"
 #include "app/session.h"
 #include "app/working_folder.h"
+#include "platform/close_signals.h"
 #include "platform/instance_guard.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_printers.h"
@@ -55,10 +56,16 @@ int AnswerCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An end request from now on waits for the window's close sequence; until
+  // a window is there to close, it is only held.
+  pm::HoldCloseSignals();
 #ifdef _WIN32
   if (argc > 1) pm::UseParentConsole();  // a window program: --help and --version need one
 #endif
-  if (int status = AnswerCommandLine(argc, argv); status >= 0) return status;
+  if (int status = AnswerCommandLine(argc, argv); status >= 0) {
+    pm::StopHoldingCloseSignals();
+    return status;
+  }
 
   // The environment is read before anything else.
   pm::SessionEnv env;
@@ -80,6 +87,7 @@ int main(int argc, char** argv) {
   // Held, and so kept locked, until the program ends.
   pm::InstanceGuard guard("!Pacemark@@@");
   if (!guard.Acquire(std::chrono::milliseconds(2000))) {
+    pm::StopHoldingCloseSignals();  // nothing of ours to close: a request ends the program
     ShowMessage(nullptr, whoa);
     return 0;
   }
@@ -93,10 +101,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = pm::WorkingFolderOf(env.profile);
     folder_lock = pm::LockWorkingFolder(folder, std::chrono::milliseconds(2000));
     if (!folder_lock) {
+      pm::StopHoldingCloseSignals();
       ShowMessage(nullptr, QString::fromUtf8(pm::FolderInUseText(folder)));
       return 0;
     }
   } catch (const std::exception& e) {
+    pm::StopHoldingCloseSignals();
     ShowMessage(nullptr, QString::fromUtf8(e.what()));
     return 1;
   }

@@ -59,6 +59,9 @@ class PreviewPages : public QWidget {
   // The text drawn on `page` (from 1), a line per text; the PCL modes' in
   // the sheet's order.
   QString pageText(int page) const;
+  // Page `page` (from 1) as it is shown, `scale` pixels to a unit of the
+  // paper (device pixels in the driver modes).
+  QImage pageImage(int page, double scale) const { return Render(page, scale); }
 
  signals:
   void pageChanged(int page);

@@ -74,6 +74,8 @@ TEST_F(CliLibraries, CommandsThatDoNotPrintLoadNoPrintingLibrary) {
       {"list", "--workdir", work.string()},
       {"pcl", prn.string(), out + ".pcl"},
       {"render", prn.string()},
+      // A PDF of the driver pages is the CLI's own to write.
+      {"render", prn.string(), "--pdf", out + ".pdf"},
       {"print", "--workdir", work.string(), "--mode", "4", "--stamp", "3 14:05:09", "--output", out + ".job.pcl"},
   };
   for (const auto& args : commands) {
@@ -85,7 +87,8 @@ TEST_F(CliLibraries, CommandsThatDoNotPrintLoadNoPrintingLibrary) {
 }
 
 TEST_F(CliLibraries, DriverPrintingLoadsTheQtPrinter) {
-  const Loaded l = RunWithLoaderReport({"render", prn.string(), "--pdf", (dir.path() / "day.pdf").string()});
+  // The PCL stream drawn as the preview shows it needs the Qt printer.
+  const Loaded l = RunWithLoaderReport({"pcl", prn.string(), "--pdf", (dir.path() / "day.pdf").string()});
   EXPECT_EQ(l.status, 0);
   EXPECT_TRUE(Has(l, "libQt6PrintSupport")) << l.libraries;
   EXPECT_TRUE(fs::file_size(dir.path() / "day.pdf") > 0);
@@ -102,7 +105,8 @@ TEST_F(CliLibraries, ListingPrintersLoadsCupsWithoutQt) {
 
 // The session picks the helper from the mode in force once it holds the
 // folder: the saved mode when none is asked for, and the spooler's printer
-// list whenever a printer is named, even for a job into a file.
+// list whenever a printer is named, even for a job into a file; a driver
+// job into a file on no named printer loads no printing library at all.
 TEST_F(CliLibraries, TheJobChoosesItsHelper) {
   struct Case {
     const char* what;
@@ -113,7 +117,14 @@ TEST_F(CliLibraries, TheJobChoosesItsHelper) {
   };
   const std::string out = (dir.path() / "out").string();
   const Case cases[] = {
-      {"saved WIN mode into a file", 2, {"--output", out + ".pdf"}, 0, true, true},
+      // A PDF file is the CLI's own to write; a printer named is looked up.
+      {"saved WIN mode into a file", 2, {"--output", out + ".pdf"}, 0, false, false},
+      {"WIN mode into a file on a named printer",
+       2,
+       {"--output", out + ".n.pdf", "--printer", "surely-not-a-queue"},
+       1,
+       true,
+       true},
       {"saved PCL mode into a file", 6, {"--output", out + ".pcl"}, 0, false, false},
       {"saved WIN mode, PCL asked for", 2, {"--mode", "5", "--output", out + ".5.pcl"}, 0, false, false},
       {"PCL into a file on a named printer",

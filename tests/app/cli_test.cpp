@@ -279,10 +279,64 @@ TEST(Cli, AFolderInUseIsRefusedAndLeftAlone) {
   EXPECT_EQ(Cli({"list", "--workdir", work.string()}).status, 0);
 }
 
+// find only reads: a folder in use is refused all the same, also when its
+// lock file was deleted under the holder, and find makes no lock file of
+// its own.
+TEST(Cli, FindRefusesAFolderInUseWithoutMakingTheLockFile) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  fs::create_directories(work);
+  WriteAll(work / "Pacemark.TXT", "\f@A1xTam01\r\nTampa A\r\n");
+  const int fd = ::open((work / "Pacemark.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const int folder = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+  for (const bool lock_file_deleted : {false, true}) {
+    if (lock_file_deleted) fs::remove(work / "Pacemark.LCK");
+    CliRun r = Cli({"find", "--workdir", work.string(), "Tampa"});
+    EXPECT_EQ(r.status, 2) << lock_file_deleted;
+    EXPECT_EQ(r.err, "pacemark-cli: the working folder " + work.string() + " is in use by another Pacemark\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fs::exists(work / "Pacemark.LCK"), !lock_file_deleted);
+  }
+  ::close(fd);
+  ::close(folder);
+  CliRun r = Cli({"find", "--workdir", work.string(), "Tampa"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "A1xTam01\t2\tTampa A\n");
+  EXPECT_FALSE(fs::exists(work / "Pacemark.LCK"));
+  // A folder that is not there is found empty, and stays not there.
+  r = Cli({"find", "--workdir", (dir / "none").string(), "Tampa"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
 // A small day of three reports laid out as text in a working folder.
 void LayDay(const fs::path& work) {
   fs::create_directories(work);
   WriteAll(work / "Pacemark.TXT", "\f@A1xTam01\r\nTampa A\r\n\f@E1xTam01\r\nTampa E\r\n\f@A1xDel01\r\nDelaware A\r\n");
+}
+
+// A report file that a refused close left, changed: list does not write
+// over it but sets it apart, says where on standard error, and lists the day.
+TEST(Cli, ListKeepsAChangedReportFileALastRunLeft) {
+  TempDir dir;
+  const fs::path work = dir / "work";
+  LayDay(work);
+  WriteAll(work / "A1xTam01", "\f@A1xTam01\r\nTampa A, edited\r\n");
+  WriteAll(work / "A1~Del01", "\f@A1xDel01\r\nDelaware A\r\n");  // as the split writes it: no need to keep
+  CliRun r = Cli({"list", "--workdir", work.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "pacemark-cli: These report files, left by the last run, differ from Pacemark.TXT and were moved to " +
+                (work / "Kept reports 1").string() + " so that the new split does not write over them: A1xTam01.\n");
+  EXPECT_EQ(ReadAll(work / "Kept reports 1" / "A1xTam01"), "\f@A1xTam01\r\nTampa A, edited\r\n");
+  EXPECT_NE(r.out.find("A1xTam01"), std::string::npos);
+  EXPECT_EQ(ReadAll(work / "Pacemark.TXT"),
+            "\f@A1xTam01\r\nTampa A\r\n\f@E1xTam01\r\nTampa E\r\n\f@A1xDel01\r\nDelaware A\r\n");
+  EXPECT_FALSE(fs::exists(work / "A1~Del01"));
 }
 
 // Links to a file outside and pipes where list writes: the outside file is
@@ -426,8 +480,10 @@ TEST(Cli, FindPrintsTheMatchingLinesOfTheListedReports) {
     EXPECT_EQ(r.err, "") << c.find;
   }
   EXPECT_EQ(ReadAll(work / "Pacemark.TXT"), text);
-  // Finding writes nothing but the lock.
-  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Pacemark.LCK", "Pacemark.TXT"}));
+  // Finding writes nothing, not even the lock file or a folder.
+  std::set<std::string> entries;
+  for (const auto& e : fs::directory_iterator(work)) entries.insert(e.path().filename().string());
+  EXPECT_EQ(entries, (std::set<std::string>{"Pacemark.TXT"}));
 
   // A folder that cannot be read is 2, as grep's trouble is; so is no text.
   fs::create_directories(dir / "broken" / "Exec" / "Pacemark.OPT");

@@ -29,9 +29,10 @@ class PrintHelper : public ::testing::Test {
             .status,
         0);
   }
-  // A PDF render, the job that needs the driver helper, through the copied CLI.
+  // The PCL stream drawn into a PDF as the preview shows it, a job that
+  // needs the driver helper, through the copied CLI.
   test::CommandResult RenderPdf() {
-    return test::RunCommand("QT_QPA_PLATFORM=offscreen " + ShellQuote((bin / "pacemark-cli").string()) + " render " +
+    return test::RunCommand("QT_QPA_PLATFORM=offscreen " + ShellQuote((bin / "pacemark-cli").string()) + " pcl " +
                             ShellQuote(prn.string()) + " --pdf " + ShellQuote(pdf.string()));
   }
   void Script(const std::string& body) {

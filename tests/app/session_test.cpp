@@ -19,6 +19,7 @@
 
 #include "app/day_prefetch.h"
 #include "app/resources.h"
+#include "find/text_find.h"
 #include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
 #include "print/recording_canvas.h"
@@ -28,7 +29,6 @@
 #include "store/files.h"
 #include "store/report_split.h"
 #include "store/settings.h"
-#include "store/text_find.h"
 #include "store/user_id.h"
 #include "support/faulty_file_layer.h"
 #include "support/temp_dir.h"
@@ -213,6 +213,171 @@ TEST_F(SessionTest, CloseWithAReportFileGoneKeepsTheDay) {
   EXPECT_GE(IndexOf(again, "A1xDel01"), 0);
   EXPECT_TRUE(again.Close().empty());
   EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Delaware A report"), std::string::npos);
+}
+
+// An odds table's header line and a row with both odds fields at `odds`.
+std::string OddsHeader() {
+  std::string line(69, ' ');
+  return line + "\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4  ";
+}
+std::string OddsRow(const std::string& horse, const std::string& odds) {
+  std::string line = "  " + horse;
+  line.resize(69, ' ');
+  return line + odds + " " + odds + "  ";
+}
+
+// A scratch edit, of an E report (whose file is its twin shortened) as of
+// an A report, is in the report text after the close, with every
+// performance line the shortening hid, and so survives a restart from the
+// text alone and a second edit there.
+TEST_F(SessionTest, ScratchEditsOfEAndAReportsReachTheReportText) {
+  std::string day;
+  auto line = [&day](const std::string& l) { day += l + "\r\n"; };
+  line("\f@E1xTam01");
+  line(kBoxTop);
+  for (int i = 1; i <= 9; ++i) line(PerfLine(i));
+  line(kBoxBottom);
+  for (const char* name : {"E", "A"}) {
+    if (*name == 'A') line("\x02@A1xTam01");
+    line(OddsHeader());
+    line(OddsRow("Alpha", " 1.0"));
+    line(OddsRow("Bravo", " 4.0"));
+    line(OddsRow("Charlie", " 4.0"));
+    line("end of table");
+  }
+  LayDataFile(day);
+  // Marks Bravo scratched in `report` and commits, as OK in the editor does.
+  auto scratch = [this](Session& s, const std::string& report, const std::string& horse) {
+    s.SelectItem(IndexOf(s, report));
+    fs::path file;
+    std::string bytes = s.ScratchLoad(file);
+    const std::size_t at = bytes.find(horse);
+    ASSERT_NE(at, std::string::npos) << report;
+    bytes.insert(at, "!");
+    s.ScratchCommit(file, bytes);
+  };
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    ASSERT_EQ(ReadAll(Folder() / "E1xTam01").find("perf 8"), std::string::npos);  // shortened
+    scratch(s, "E1xTam01", "Bravo");
+    scratch(s, "A1xTam01", "Bravo");
+    EXPECT_TRUE(s.Close().empty());
+  }
+  // 1/2 + 1/5 + 1/5 less Bravo's 1/5: 0.7, so 1.0 and 4.0 become 0.4 and 2.5.
+  const std::string repriced = OddsRow("Alpha", "  .4") + "\r\n" + OddsRow("Charlie", " 2.5") + "\r\n";
+  std::string text = ReadAll(Folder() / "Pacemark.TXT");
+  EXPECT_EQ(text.find("Bravo"), std::string::npos);
+  const std::size_t e_table = text.find(repriced), a_table = text.rfind(repriced);
+  EXPECT_NE(e_table, std::string::npos);
+  EXPECT_LT(e_table, text.find("\x02@A1xTam01"));
+  EXPECT_GT(a_table, text.find("\x02@A1xTam01"));
+  for (int i = 1; i <= 9; ++i) EXPECT_NE(text.find(PerfLine(i)), std::string::npos) << i;
+
+  // The day from its text alone: the edits are there, and a second scratch
+  // on the E report adds to the first.
+  fs::remove(Folder() / "Data" / "Pacemark.DAT");
+  {
+    Session s(Env());
+    ASSERT_TRUE(s.StartUp().empty());
+    EXPECT_NE(ReadAll(Folder() / "E1~Tam01").find(repriced), std::string::npos);
+    EXPECT_NE(ReadAll(Folder() / "A1xTam01").find(repriced), std::string::npos);
+    scratch(s, "E1xTam01", "Charlie");
+    EXPECT_TRUE(s.Close().empty());
+  }
+  text = ReadAll(Folder() / "Pacemark.TXT");
+  EXPECT_EQ(text.find("Charlie"), text.rfind("Charlie"));  // gone from the E report only
+  EXPECT_EQ(text.find("Bravo"), std::string::npos);
+  for (int i = 1; i <= 9; ++i) EXPECT_NE(text.find(PerfLine(i)), std::string::npos) << i;
+  // A new limit shortens the E report again from its twin: the edit stays.
+  Session s(Env());
+  ASSERT_TRUE(s.StartUp().empty());
+  OptionsView v = s.OptionsOpen();
+  v.limit = 8;
+  s.OptionsApply(v, 7);
+  const std::string e_file = ReadAll(Folder() / "E1xTam01");
+  EXPECT_NE(e_file.find(PerfLine(8)), std::string::npos);
+  EXPECT_EQ(e_file.find("Charlie"), std::string::npos);
+  EXPECT_EQ(e_file.find("Bravo"), std::string::npos);
+}
+
+// A folder of the user's under a report's or a twin's name stops the split
+// with the file error; the clean-up after it removes what the split made,
+// and nothing else of those names.
+TEST_F(SessionTest, AFailedSplitRemovesOnlyTheFilesItMade) {
+  for (const char* name : {"A1xTam01", "A1~Tam01"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    fs::create_directories(Folder() / name);
+    WriteAll(Folder() / name / "notes", "mine");
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Cannot create file \"" + (Folder() / name).string() + "\". ", 0), 0u) << messages[0];
+    EXPECT_EQ(ReadAll(Folder() / name / "notes"), "mine");
+    for (const char* made : {"B1xTam01", "B1~Tam01", "E1xTam01", "E1~Tam01", "A1xTam01", "A1~Tam01"})
+      if (std::string(made) != name) {
+        EXPECT_FALSE(fs::exists(Folder() / made)) << made;
+      }
+    EXPECT_TRUE(s.Close().empty());
+  }
+  // An empty folder, as `mkdir` leaves it, is kept too.
+  fs::remove_all(dir_.path() / "QuillrockData");
+  LayDataFile(DayText());
+  fs::create_directories(Folder() / "A1xTam01");
+  Session s(Env());
+  EXPECT_EQ(s.StartUp().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(Folder() / "A1xTam01"));
+  EXPECT_FALSE(fs::exists(Folder() / "A1~Tam01"));
+}
+
+// Report files the close refused to fold back, because one was changed,
+// are never written over by the next start, with the data file or from the
+// text alone: the changed ones go to a folder of their own, named with
+// them in the message, and the day is cut again from the text.
+TEST_F(SessionTest, ReportFilesAClosedKeptAreKeptByTheNextStart) {
+  for (const bool with_data_file : {true, false}) {
+    SCOPED_TRACE(with_data_file ? "data file" : "text only");
+    fs::remove_all(dir_.path() / "QuillrockData");
+    LayDataFile(DayText());
+    std::string text;
+    {
+      Session s(Env());
+      ASSERT_TRUE(s.StartUp().empty());
+      text = ReadAll(Folder() / "Pacemark.TXT");
+      WriteAll(Folder() / "A1xDel01", "\f@A1xDel01\r\nDelaware A, changed by hand\r\n");
+      WriteAll(Folder() / "E1~Tam01", "\f@E1xTam01\r\nthe twin, changed by hand\r\n");
+      const auto messages = s.Close();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].rfind("These report files were changed since the split: ", 0), 0u) << messages[0];
+    }
+    if (!with_data_file) fs::remove(Folder() / "Data" / "Pacemark.DAT");
+    const fs::path kept = Folder() / "Kept reports 1";
+    Session s(Env());
+    const auto messages = s.StartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "These report files, left by the last run, differ from Pacemark.TXT and were moved to " +
+                               kept.string() + " so that the new split does not write over them: A1xDel01, E1~Tam01.");
+    EXPECT_EQ(ReadAll(kept / "A1xDel01"), "\f@A1xDel01\r\nDelaware A, changed by hand\r\n");
+    EXPECT_EQ(ReadAll(kept / "E1~Tam01"), "\f@E1xTam01\r\nthe twin, changed by hand\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 2);
+    // The day as the text has it, whole.
+    EXPECT_NE(ReadAll(Folder() / "A1xDel01").find("Delaware A report"), std::string::npos);
+    EXPECT_NE(ReadAll(Folder() / "E1~Tam01").find("perf 9"), std::string::npos);
+    EXPECT_TRUE(s.Close().empty());
+    EXPECT_EQ(ReadAll(Folder() / "Pacemark.TXT").find("changed by hand"), std::string::npos);
+    // A second such start takes a folder of its own.
+    Session again(Env());
+    ASSERT_TRUE(again.StartUp().empty());
+    WriteAll(Folder() / "X1xTam01", "\f@X1xTam01\r\nmine\r\n");
+    EXPECT_EQ(again.Close().size(), 1u);
+    Session third(Env());
+    const auto third_messages = third.StartUp();
+    ASSERT_EQ(third_messages.size(), 1u);
+    EXPECT_NE(third_messages[0].find("Kept reports 2 so that"), std::string::npos) << third_messages[0];
+    EXPECT_EQ(ReadAll(Folder() / "Kept reports 2" / "X1xTam01"), "\f@X1xTam01\r\nmine\r\n");
+  }
 }
 
 // What a killed run left, beside the files it was replacing, goes at the
@@ -1123,6 +1288,33 @@ TEST_F(SessionTest, ADataFileChangedAfterTheReadAheadIsReadAfresh) {
     EXPECT_TRUE(s.FinishStartUp().empty());
     EXPECT_TRUE(fresh.FinishStartUp().empty());
     EXPECT_EQ(FolderFiles(Folder()), FolderFiles(fresh_folder));
+  }
+}
+
+// A data file cut short after it was read ahead: the text written after the
+// first paint is what the file still holds, with the warning a file short at
+// the decoding step gives, whether the window goes on or closes at once.
+TEST_F(SessionTest, ADataFileCutShortAfterTheReadAheadGivesTheShortFileWarning) {
+  std::string text = DayText();
+  while (text.size() < 3 * kDataBlockSize) text += "filler line of the Delaware A report\r\n";
+  const fs::path dat = Folder() / "Data" / "Pacemark.DAT";
+  for (const bool close_at_once : {false, true}) {
+    SCOPED_TRACE(close_at_once ? "closed before the paint" : "after the paint");
+    fs::remove_all(Folder());
+    LayDataFile(text);
+    fs::create_directories(Folder() / "Exec");
+    DayPrefetch prefetch(Folder());
+    Session s(EnvReadingAhead(prefetch));
+    EXPECT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+    ASSERT_TRUE(s.report_files_pending());
+    fs::resize_file(dat, 2 * kDataBlockSize + 100);  // the header, one block and a piece
+    const std::vector<std::string> messages = close_at_once ? s.Close() : s.FinishStartUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Data file is shorter than its header says: 4 blocks expected, 1 found");
+    EXPECT_EQ(fs::file_size(Folder() / "Pacemark.TXT"), kDataBlockSize + 100);
+    if (!close_at_once) {
+      EXPECT_TRUE(s.Close().empty());
+    }
   }
 }
 

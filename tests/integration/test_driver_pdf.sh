@@ -43,6 +43,17 @@ python3 -c "import sys; a, b = map(float, sys.argv[1:]); sys.exit(0 if b - a > 2
 "$CLI" render "$T/day.prn" --pdf "$T/bad.pdf" --paper tabloid 2>/dev/null
 [ $? -eq 2 ] || fail "an unknown --paper is not a usage error"
 
+# A PDF of more pages than a flat page list holds (32,768): every page there,
+# the last one too. Pages of two short lines, one sheet each in layout J.
+python3 -c "import sys; sys.stdout.write(''.join(f'\fSheet {n}\r\nof many\r\n' for n in range(1, 33001)))" > "$T/many.prn"
+if "$CLI" render "$T/many.prn" --layout J --pdf "$T/many.pdf"; then
+  pages=$(pdfinfo "$T/many.pdf" | sed -n 's/^Pages: *//p')
+  [ "$pages" = 33000 ] || fail "a PDF of 33000 pages has ${pages:-no} pages"
+  pdftotext -f 33000 -l 33000 "$T/many.pdf" - | grep -q "Sheet 33000" || fail "the last of 33000 pages lacks its text"
+else
+  fail "render of 33000 pages"
+fi
+
 # PRINT in a driver mode: the PDF holds the stamped reports; no print file stays.
 "$SAMPLE" "$T/work" --reports 12 >/dev/null || fail "make-sample-day work"
 if "$CLI" print --workdir "$T/work" --mode 2 --stamp "4 14:05:09" --output "$T/print.pdf" 2>"$T/err"; then

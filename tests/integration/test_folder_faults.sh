@@ -11,7 +11,9 @@
 #   nothing made in the folder the program was started in;
 # - SIGTERM with a report file deleted: the program ends within 2 s without
 #   waiting on any box, says why on standard error, and the report text is
-#   kept as it was.
+#   kept as it was;
+# - SIGTERM as soon as the program runs, before its window is there: held,
+#   and handled as the close once the window can close.
 # Needs PACEMARK_BUILD (the build folder); Xvfb, xdotool and python3.
 set -u
 
@@ -182,6 +184,33 @@ if wait_window "$TERM_PID" "$CAPTION" 30 >/dev/null; then
   fi
 else
   fail "the window did not open for the SIGTERM trial"
+fi
+
+# ---- SIGTERM in the first moments of the start: while the program waits for
+# the folder's lock (held by another for a second), before any window is
+# there, the signal is held, and handled as the close once the window can
+# close
+flock "$WORK/Pacemark.LCK" sleep 1 &
+HOLDER=$!
+for _ in $(seq 1 500); do flock -n "$WORK/Pacemark.LCK" true || break; sleep 0.001; done
+"$PROGRAM" >"$T/early.out" 2>"$T/early.err" &
+EARLY_PID=$!
+PIDS+=("$EARLY_PID")
+caught() { awk '/^SigCgt:/ { exit !(and(strtonum("0x" $2), 16384)) }' "/proc/$EARLY_PID/status" 2>/dev/null; }
+for _ in $(seq 1 300); do caught && break; sleep 0.001; done
+kill -0 "$HOLDER" 2>/dev/null || fail "the lock was let go before the early SIGTERM: the trial proves nothing"
+kill -TERM "$EARLY_PID"
+wait "$HOLDER"
+if wait_gone "$EARLY_PID" 30; then
+  wait "$EARLY_PID"
+  STATUS=$?
+  [ "$STATUS" = 0 ] || fail "a SIGTERM early in the start ended the program with status $STATUS"
+  grep -q "^pacemark: closing at the system's request" "$T/early.err" ||
+    fail "the early SIGTERM was not handled as a close: $(cat "$T/early.err")"
+  "$CLI" list --workdir "$WORK" >/dev/null 2>&1 || fail "the list after the early SIGTERM failed"
+  python3 "$CHECK" "$T/expected.txt" "$WORK" || fail "the early SIGTERM lost reports"
+else
+  fail "the program was still running 30 s after an early SIGTERM"
 fi
 
 # ---- no profile folder at all

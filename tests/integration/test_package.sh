@@ -35,7 +35,7 @@ else
 fi
 dpkg-deb -f "$DEB" Depends | grep -q 'libqt6widgets6' || fail "the dependencies were not read from the libraries"
 dpkg-deb -f "$DEB" Depends | grep -q 'fonts-dejavu-core' || fail "the package does not bring the UI font"
-dpkg-deb -f "$DEB" Depends | grep -q 'libhpdf' || fail "the package does not depend on the PDF library"
+dpkg-deb -f "$DEB" Depends | grep -q 'libdeflate' || fail "the package does not depend on the PDF pages' compressor"
 
 ROOTFS=$T/root
 dpkg-deb -x "$DEB" "$ROOTFS" || { echo "FAIL: dpkg-deb -x"; exit 1; }

@@ -5,8 +5,6 @@
 #endif
 
 #include <algorithm>
-#include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,7 +14,6 @@
 #include "store/file_error.h"
 #include "store/files.h"
 #include "store/os_file.h"
-#include "store/text_scan.h"
 #include "support/faulty_file_layer.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -122,74 +119,6 @@ TEST(LineReader, TheConventionsHoldAcrossChunksAndSkipPassesOverLines) {
   EXPECT_EQ(line, "last");
   EXPECT_FALSE(reader.Skip());
   EXPECT_FALSE(reader.Next(line));
-}
-
-// The vector search must find what a test of each byte finds, wherever the
-// bytes fall against its blocks and the text's ends, for each kind of pair.
-TEST(TextPlaces, AgreeWithATestOfEachByte) {
-  auto pair_of = [](unsigned char a, unsigned char a2, unsigned char b, unsigned char b2, std::size_t offset) {
-    NeedlePair p;
-    p.offset = offset;
-    p.first[0] = a;
-    p.first[1] = a2;
-    p.second[0] = b;
-    p.second[1] = b2;
-    return p;
-  };
-  NeedlePair single = pair_of('x', 'X', 0, 0, 0);
-  single.single = true;
-  const std::vector<std::pair<const char*, std::optional<NeedlePair>>> pairs = {
-      {"letters", pair_of('c', 'C', 'h', 'H', 3)},
-      {"box bytes", pair_of(0xC4, 0xC4, 0xB3, 0xB3, 0)},
-      {"accented pair", pair_of(0x87, 0x80, 'a', 'A', 1)},
-      {"one byte", single},
-      {"markers only", std::nullopt},
-  };
-  const std::string alphabet = std::string("chCHxXaA \r\n\x0C\x02\x1A\xC4\xB3\x87\x80") + "bcdefg";
-  std::mt19937 random(19);
-  for (const auto& [what, pair] : pairs) {
-    for (int round = 0; round < 200; ++round) {
-      std::string text(std::uniform_int_distribution<std::size_t>(0, 700)(random), ' ');
-      for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
-      const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
-      const std::size_t to = round % 3 == 0 ? text.size() + 5 : from + random() % (text.size() + 1);
-      std::vector<std::size_t> expected;
-      const auto is = [&](std::size_t i, const unsigned char(&cases)[2]) {
-        return i < text.size() &&
-               (static_cast<unsigned char>(text[i]) == cases[0] || static_cast<unsigned char>(text[i]) == cases[1]);
-      };
-      for (std::size_t i = from; i < std::min(to, text.size()); ++i) {
-        const char c = text[i];
-        const bool mark = c == '\x0C' || c == '\x02' || c == '\x1A';
-        const bool paired = pair && is(i, pair->first) &&
-                            (pair->single || is(i + 1, pair->second) || (i + 1 < text.size() && text[i + 1] == '\r'));
-        if (mark || paired) expected.push_back(i);
-      }
-      std::vector<std::size_t> found = {12345};  // appended to
-      FindTextPlaces(text, from, to, pair ? &*pair : nullptr, found);
-      found.erase(found.begin());
-      ASSERT_EQ(found, expected) << what << ", " << text.size() << " bytes from " << from << " to " << to;
-      EXPECT_EQ(CountLineEnds(text), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-      const std::size_t either = text.find_first_of("\xC4\xB3");
-      EXPECT_EQ(FindEitherByte(text, 0xC4, 0xB3), either);
-    }
-  }
-}
-
-// A line from its raw bytes, as LineReader reads it.
-TEST(TextPlaces, LinesAsTheReaderReadsThem) {
-  const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"", ""},     {"plain", "plain"},       {"crlf\r", "crlf"},          {"a\rb\r", "ab"},
-      {"\r\r", ""}, {"cut\x1Arest\r", "cut"}, {"\x1A ends", std::nullopt}, {"\r\x1A", ""},
-  };
-  for (const auto& [raw, line] : cases) {
-    std::string copy;
-    std::string_view got;
-    ASSERT_EQ(LineAsRead(raw, copy, got), line.has_value()) << raw;
-    if (line) {
-      EXPECT_EQ(got, *line) << raw;
-    }
-  }
 }
 
 // Mapped or, where the system will not map, read: the same bytes, and the

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/qt/qt_canvas.h"
 #include "print/pcl_sheets.h"
 #include "print/print_mode.h"
 #include "store/cp437.h"
@@ -667,6 +669,38 @@ int DarkPixels(QWidget* pages) {
   return dark;
 }
 
+#ifndef _WIN32
+// The share of `a`'s dark pixels that have no dark pixel of `b` beside them
+// (within one pixel): 0 when `b` draws all that `a` draws, where `a` draws it.
+double MisplacedDark(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 1.0;
+  const auto dark = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+  long drawn = 0, misplaced = 0;
+  for (int y = 1; y + 1 < a.height(); ++y)
+    for (int x = 1; x + 1 < a.width(); ++x) {
+      if (!dark(a, x, y)) continue;
+      ++drawn;
+      bool beside = false;
+      for (int dy = -1; dy <= 1 && !beside; ++dy)
+        for (int dx = -1; dx <= 1 && !beside; ++dx) beside = dark(b, x + dx, y + dy);
+      misplaced += !beside;
+    }
+  return drawn == 0 ? 1.0 : double(misplaced) / double(drawn);
+}
+
+// Page `page` of a PDF file at `dpi` dots per inch, as poppler draws it.
+QImage PdfPageImage(const fs::path& pdf, int page, int dpi) {
+  const QString prefix = QString::fromStdString((pdf.parent_path() / "pdf-page").string());
+  QProcess tool;
+  tool.start(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+              QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), QStringLiteral("-gray"),
+              QStringLiteral("-png"), QString::fromStdString(pdf.string()), prefix});
+  if (!tool.waitForFinished(60000) || tool.exitCode() != 0) return {};
+  return QImage(prefix + QStringLiteral(".png"));
+}
+#endif
+
 QAction* PreviewAction(QWidget* dialog, const char* name) {
   QAction* a = dialog->findChild<QAction*>(QString::fromLatin1(name));
   if (!a) qFatal("no action %s in the preview", name);
@@ -715,6 +749,7 @@ void TstMainForm::previewShowsWhatPrintPrints() {
   QStringList tools, proposed;
   int dark_pixels = 0;
   int first_page = 0, last_page = 0, first_dark = 0, last_dark = 0;
+  [[maybe_unused]] double shown_misplaced = 1.0, raised_misplaced = 0.0;
   QString first_text, last_text;
   const fs::path driver_pdf = day.profile() / "driver-preview.pdf";
   {
@@ -743,6 +778,19 @@ void TstMainForm::previewShowsWhatPrintPrints() {
           for (QToolBar* bar : d->findChildren<QToolBar*>())
             for (QAction* action : bar->actions()) tools << action->text().remove('&');
           PreviewAction(d, "SavePdf")->trigger();
+#ifndef _WIN32  // poppler draws the PDF: not there under wine
+          // The page on screen is the printer canvas's page: at the same
+          // resolution its dark pixels lie where the saved PDF's do, and a
+          // page drawn a line's ascent off would not.
+          constexpr int kDpi = 100;
+          const QImage shown = pages->pageImage(1, kDpi / 600.0);
+          const QImage printed = PdfPageImage(driver_pdf, 1, kDpi);
+          QCOMPARE(shown.size(), printed.size());
+          shown_misplaced = std::max(MisplacedDark(shown, printed), MisplacedDark(printed, shown));
+          const int ascent = QFontMetrics(pm::LayoutFont("Courier New", 9, false)).ascent() * kDpi / 96;
+          QImage raised = printed.copy(0, ascent, printed.width(), printed.height());
+          raised_misplaced = MisplacedDark(shown, raised);
+#endif
           PreviewAction(d, "PreviewPrint")->trigger();
         })
         .then([&](QWidget* d) {
@@ -756,6 +804,10 @@ void TstMainForm::previewShowsWhatPrintPrints() {
     QVERIFY(answers.unexpected().isEmpty());
     QCOMPARE(answers.pending(), 0);
   }
+#ifndef _WIN32
+  QVERIFY2(shown_misplaced < 0.05, qPrintable(QString::number(shown_misplaced)));
+  QVERIFY2(raised_misplaced > 0.3, qPrintable(QString::number(raised_misplaced)));
+#endif
   QVERIFY(files_while_open);
   QVERIFY(!leftovers());
   QCOMPARE(title, QString("Print Preview - laser-one, Letter"));

@@ -22,8 +22,8 @@
 
 #include <memory>
 
+#include "find/text_find.h"
 #include "store/cp437.h"
-#include "store/text_find.h"
 #include "ui/app.h"
 #include "ui/duza_opts.h"
 #include "ui/edit_form.h"

@@ -1,14 +1,15 @@
 // The driver printer's canvas for PDF files and PDF print jobs: a PDF
-// library (libharu) with every line written as one text command in the
-// embedded, subset font, every page compressed. A page of report text is then
-// a few kilobytes of page content, where a painter that positions each
-// character on its own writes twenty times as much.
+// writer of our own (platform/pdf/pdf_file.h) that puts each page in the
+// file as soon as it is drawn, with every line one text command in the
+// embedded font, cut to the glyphs the document used, every page
+// compressed. Memory stays flat at any number of pages: one page's content
+// and a few bytes for each page written.
 //
 // The pages are those of the Qt printer's PDF: the paper at `dpi` device
 // pixels to the inch, a 10-point margin on every side, text drawn in the font
 // fontconfig matches for the name (bold "Courier New" is Liberation Mono
 // Bold) at the whole pixel size and rounded ascent the toolkit gives it, so a
-// line lands where it did. The document is kept in memory until it ends.
+// line lands where it did.
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,7 @@ class PdfCanvas : public Canvas {
   // PrinterError only when there is no font at all.
   void SetFont(const std::string& name, int points, bool bold) override;
   void TextOut(int x, int y, std::string_view text) override;
+  // FileError when the page could not be written.
   void NewPage() override;
   // FileError when the file could not be written, PrinterError for any other
   // failure of the PDF writer.

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix/cups_dest_name.h"
 #include "platform/posix/cups_spooler.h"
 #include "platform/print_service.h"
 #include "store/file_error.h"
@@ -79,10 +80,7 @@ void CupsPdfCanvas::BeginDoc() {
   if (!file_.empty()) throw PrinterError("A print job is already running.");
   if (printer_.empty()) throw PrinterError(NoPrinterMessage());
   // Never print on another printer than the one chosen, nor on one gone.
-  const std::size_t slash = printer_.find('/');
-  const std::string queue = printer_.substr(0, slash);
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
-                                       slash == std::string::npos ? nullptr : printer_.c_str() + slash + 1);
+  cups_dest_t* dest = GetNamedDest(printer_);
   if (!dest) throw PrinterError("Printer \"" + printer_ + "\" is not available.");
   cupsFreeDests(1, dest);
   ChoosePaper();

@@ -3,13 +3,12 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
+#include "platform/posix/cups_dest_name.h"
 #include "print/canvas.h"
 
 namespace pm {
 
 namespace {
-
-std::string QueueOf(const std::string& printer) { return printer.substr(0, printer.find('/')); }
 
 // A media keyword as queues carry it: "na_letter_8.5x11in", "na-letter", a
 // PPD name ("Letter") or the short names lpadmin takes ("letter", "a4").
@@ -27,12 +26,21 @@ const pwg_media_t* MediaNamed(const std::string& media) {
 
 }  // namespace
 
+CupsDestName SplitDestName(const std::string& printer) {
+  const std::size_t slash = printer.find('/');
+  if (slash == std::string::npos) return {printer, {}};
+  return {printer.substr(0, slash), printer.substr(slash + 1)};
+}
+
+cups_dest_t* GetNamedDest(const std::string& printer) {
+  const CupsDestName name = SplitDestName(printer);
+  return cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.queue.c_str(),
+                          name.instance.empty() ? nullptr : name.instance.c_str());
+}
+
 std::optional<MediaSize> QueueDefaultMedia(const std::string& printer) {
   if (printer.empty()) return std::nullopt;
-  const std::string queue = QueueOf(printer);
-  const std::size_t slash = printer.find('/');
-  const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+  cups_dest_t* dest = GetNamedDest(printer);
   if (dest == nullptr) return std::nullopt;
   std::optional<MediaSize> found;
   if (const char* media = cupsGetOption("media", dest->num_options, dest->options)) {
@@ -45,10 +53,7 @@ std::optional<MediaSize> QueueDefaultMedia(const std::string& printer) {
 
 bool QueueIsRaw(const std::string& printer) {
   if (printer.empty()) return false;
-  const std::size_t slash = printer.find('/');
-  const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
-  cups_dest_t* dest =
-      cupsGetNamedDest(CUPS_HTTP_DEFAULT, QueueOf(printer).c_str(), instance.empty() ? nullptr : instance.c_str());
+  cups_dest_t* dest = GetNamedDest(printer);
   if (dest == nullptr) return false;
   // The scheduler names a queue made without a driver so; any driver, PPD
   // or driverless IPP gives the printer's own make and model instead.
@@ -60,7 +65,7 @@ bool QueueIsRaw(const std::string& printer) {
 
 int NewestJobNamed(const std::string& printer, const std::string& title) {
   cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, QueueOf(printer).c_str(), 1, CUPS_WHICHJOBS_ALL);
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, SplitDestName(printer).queue.c_str(), 1, CUPS_WHICHJOBS_ALL);
   int newest = 0;
   for (int i = 0; i < count; ++i)
     if (jobs[i].title != nullptr && title == jobs[i].title && jobs[i].id > newest) newest = jobs[i].id;

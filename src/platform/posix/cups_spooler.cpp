@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/posix/cups_dest_name.h"
 #include "platform/print_service.h"
 #include "print/canvas.h"
 #include "store/file_error.h"
@@ -34,7 +35,7 @@ int Spool(const std::string& printer, const std::filesystem::path& file, const s
   if (printer.empty()) throw SpoolError(NoPrinterMessage());
   // The printer list names an instance "queue/instance"; its saved options
   // mean nothing to raw data, and jobs go to the queue itself.
-  const std::string queue = printer.substr(0, printer.find('/'));
+  const std::string queue = SplitDestName(printer).queue;
   const bool raw = std::string(format) == CUPS_FORMAT_RAW;
   // Read before the job exists, so a missing file leaves nothing queued.
   InFile in(file);
@@ -46,7 +47,7 @@ int Spool(const std::string& printer, const std::filesystem::path& file, const s
   if (n == 0) {
     // CUPS takes no document without data, and an empty file prints nothing;
     // only make sure the printer is there, as a job would have.
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+    cups_dest_t* dest = GetNamedDest(queue);
     if (dest == nullptr) throw failure(Reason());
     cupsFreeDests(1, dest);
     return 0;
@@ -55,10 +56,7 @@ int Spool(const std::string& printer, const std::filesystem::path& file, const s
   int num_options = 0;
   cups_option_t* options = nullptr;
   if (!raw) {
-    const std::size_t slash = printer.find('/');
-    const std::string instance = slash == std::string::npos ? std::string() : printer.substr(slash + 1);
-    if (cups_dest_t* dest =
-            cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str())) {
+    if (cups_dest_t* dest = GetNamedDest(printer)) {
       for (int i = 0; i < dest->num_options; ++i)
         num_options = cupsAddOption(dest->options[i].name, dest->options[i].value, num_options, &options);
       cupsFreeDests(1, dest);

@@ -1,5 +1,7 @@
 #include "platform/folder_lock.h"
 
+#include "platform/posix/lock_identity.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,13 +48,13 @@ int OpenLockFile(const std::filesystem::path& lock_file) {
   ThrowCreateError(lock_file, ELOOP);
 }
 
-bool SameFile(int fd, const std::filesystem::path& path) {
+}  // namespace
+
+bool IsFileNamed(int fd, const std::filesystem::path& path) {
   struct stat held, named;
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
-
-}  // namespace
 
 std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& lock_file) {
   std::unique_ptr<FolderLock> lock(new FolderLock());
@@ -84,13 +86,53 @@ std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& 
     }
     // The lock counts only on the file the name stands for now: one deleted
     // (or replaced) after we opened it guards nothing, so take the new one.
-    if (SameFile(fd, lock_file)) {
+    if (IsFileNamed(fd, lock_file)) {
       lock->handle_ = fd;
       return lock;
     }
     ::close(fd);
   }
   return nullptr;  // the name keeps changing under us: somebody else is there
+}
+
+std::unique_ptr<FolderLock> FolderLock::TryAcquireToRead(const std::filesystem::path& lock_file) {
+  std::unique_ptr<FolderLock> lock(new FolderLock());
+  const std::filesystem::path folder = lock_file.parent_path().empty() ? "." : lock_file.parent_path();
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    const int e = Flock(dir);
+    if (e == EWOULDBLOCK) {
+      ::close(dir);
+      return nullptr;
+    }
+    if (e == 0)
+      lock->folder_handle_ = dir;
+    else
+      ::close(dir);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Opened as it is, never made nor replaced: a link or anything but a
+    // regular file there is nobody's lock.
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES)
+      fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return lock;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return lock;
+    }
+    if (const int e = Flock(fd); e != 0) {
+      ::close(fd);
+      if (e == EWOULDBLOCK) return nullptr;
+      ThrowFileError(e, lock_file);
+    }
+    if (IsFileNamed(fd, lock_file)) {
+      lock->handle_ = fd;
+      return lock;
+    }
+    ::close(fd);
+  }
+  return nullptr;
 }
 
 FolderLock::~FolderLock() {

@@ -203,6 +203,20 @@ bool IsRegularFile(const std::filesystem::path& path) {
 
 int MakeFolder(const std::filesystem::path& path) { return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno; }
 
+int IdentityOf(FileHandle file, FileIdentity& id) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file), &st) != 0) return errno;
+  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return 0;
+}
+
+int IdentityOfName(const std::filesystem::path& path, FileIdentity& id) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return 0;
+}
+
 unsigned UsableCores() {
 #ifdef __linux__
   cpu_set_t set;

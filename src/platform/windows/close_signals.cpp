@@ -10,6 +10,10 @@
 
 namespace pm {
 
+// No signals end a Windows program: nothing to hold.
+void HoldCloseSignals() {}
+void StopHoldingCloseSignals() {}
+
 CloseSignals::CloseSignals(std::function<void()> on_request) : on_request_(std::move(on_request)) {
   QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, qGuiApp, [this](QSessionManager&) { on_request_(); });
 }

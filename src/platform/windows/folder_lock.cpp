@@ -27,6 +27,28 @@ std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& 
   return lock;
 }
 
+std::unique_ptr<FolderLock> FolderLock::TryAcquireToRead(const std::filesystem::path& lock_file) {
+  std::unique_ptr<FolderLock> lock(new FolderLock());
+  // Opened only when it is there: a missing lock file is nobody's.
+  HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    // Held open by somebody who shares it with nobody: in use.
+    if (e == ERROR_SHARING_VIOLATION) return nullptr;
+    return lock;
+  }
+  OVERLAPPED at{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD e = GetLastError();
+    CloseHandle(h);
+    if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return nullptr;
+    ThrowFileError(ErrnoFromWindows(e), lock_file);
+  }
+  lock->handle_ = reinterpret_cast<std::intptr_t>(h);
+  return lock;
+}
+
 FolderLock::~FolderLock() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }

@@ -201,6 +201,24 @@ int MakeFolder(const std::filesystem::path& path) {
   return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : LastError();
 }
 
+int IdentityOf(FileHandle file, FileIdentity& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(H(file), &info)) return LastError();
+  id = {info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | static_cast<std::uint64_t>(info.nFileIndexLow)};
+  return 0;
+}
+
+int IdentityOfName(const std::filesystem::path& path, FileIdentity& id) {
+  // No access asked: only the file's information is read, a link itself.
+  HANDLE h = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  const int e = IdentityOf(reinterpret_cast<FileHandle>(h), id);
+  CloseHandle(h);
+  return e;
+}
+
 unsigned UsableCores() {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {

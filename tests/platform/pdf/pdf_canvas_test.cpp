@@ -165,6 +165,26 @@ TEST_F(LibPdfCanvasTest, OneTextCommandPerLineInTheEmbeddedSubsetFont) {
   EXPECT_EQ(std::stoi(raw), 3);
 }
 
+TEST_F(LibPdfCanvasTest, AnyNumberOfPagesMakesAValidDocument) {
+  // Past the 32,768 pages of a flat page list, and past two levels of the
+  // page tree (256 pages to a leaf, 256 leaves to a node).
+  const std::filesystem::path pdf = dir_ / "many.pdf";
+  constexpr int kPages = 70000;
+  PdfCanvas canvas(pdf);
+  canvas.BeginDoc();
+  canvas.SetFont("Courier New", 9, true);
+  for (int page = 1; page <= kPages; ++page) {
+    canvas.TextOut(0, 0, "Sheet " + std::to_string(page));
+    if (page < kPages) canvas.NewPage();
+  }
+  canvas.EndDoc();
+  EXPECT_EQ(Pages(pdf), kPages);
+  for (int page : {1, 256, 257, 65536, 65537, kPages}) {
+    const std::string n = std::to_string(page);
+    EXPECT_EQ(Tool("pdftotext -f " + n + " -l " + n + " " + ShellQuote(pdf.string()) + " -"), "Sheet " + n + "\n\n\f");
+  }
+}
+
 TEST_F(LibPdfCanvasTest, FailuresAreClearAndLeaveNoFile) {
   PdfCanvas missing(dir_ / "no-such-folder" / "out.pdf");
   EXPECT_THROW(missing.BeginDoc(), PrinterError);

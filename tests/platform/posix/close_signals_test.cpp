@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,6 +38,46 @@ TEST(CloseSignals, TakeTheEndRequestsWhileTheyLiveAndGiveThemBack) {
     EXPECT_TRUE(Default(SIGTERM)) << sig;
     EXPECT_TRUE(Default(SIGHUP)) << sig;
   }
+}
+
+// A request before the close handler is ready is held, and handled as the
+// handler's first once it is; a program that ends without a window to close
+// acts on it then.
+TEST(CloseSignals, ARequestBeforeTheHandlerIsHeldForIt) {
+  test::EnsureGuiApp();
+  for (int sig : {SIGTERM, SIGHUP}) {
+    HoldCloseSignals();
+    ::raise(sig);  // the test goes on: the request is only held
+    int requests = 0;
+    {
+      CloseSignals guard([&] { ++requests; });
+      QElapsedTimer waited;
+      waited.start();
+      while (requests == 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      EXPECT_EQ(requests, 1) << sig;
+    }
+    EXPECT_TRUE(Default(sig)) << sig;
+  }
+  // Nothing held: the handler gets no request of its own.
+  HoldCloseSignals();
+  int requests = 0;
+  {
+    CloseSignals guard([&] { ++requests; });
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  }
+  EXPECT_EQ(requests, 0);
+  EXPECT_EXIT(
+      {
+        HoldCloseSignals();
+        ::raise(SIGTERM);
+        StopHoldingCloseSignals();
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  HoldCloseSignals();
+  StopHoldingCloseSignals();  // nothing held: nothing happens
+  EXPECT_TRUE(Default(SIGTERM));
 }
 
 }  // namespace

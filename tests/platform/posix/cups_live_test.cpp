@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "platform/platform_test_support.h"
+#include "platform/posix/cups_dest_name.h"
 #include "platform/posix/cups_spooler.h"
+#include "platform/print_service.h"
 #include "platform/qt/qt_printers.h"
 #include "print/page_renderer.h"
 #include "support/run_command.h"
@@ -85,6 +87,24 @@ TEST_F(LiveCupsTest, AnInstancePrintsOnItsQueue) {
   EXPECT_EQ(WaitJob(),
             "\x1b"
             "E instance");
+}
+
+// What the service tells of a queue it tells of the queue's instances: each
+// lookup asks for the queue, not the whole "queue/instance".
+TEST_F(LiveCupsTest, AnInstanceIsLookedUpAsItsQueue) {
+  ASSERT_TRUE(QueueIsRaw(queue_));
+  EXPECT_TRUE(QueueIsRaw(queue_ + "/draft"));
+  const std::optional<MediaSize> media = QueueDefaultMedia(queue_);
+  const std::optional<MediaSize> instance_media = QueueDefaultMedia(queue_ + "/draft");
+  ASSERT_EQ(media.has_value(), instance_media.has_value());
+  if (media) {
+    EXPECT_EQ(media->name, instance_media->name);
+  }
+  cups_dest_t* dest = GetNamedDest(queue_ + "/draft");
+  ASSERT_NE(dest, nullptr);
+  EXPECT_EQ(std::string(dest->name), queue_);
+  cupsFreeDests(1, dest);
+  EXPECT_FALSE(QueueIsRaw("gone-" + queue_ + "/draft"));
 }
 
 TEST_F(LiveCupsTest, EmptyFileSendsNoJob) {

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "platform/posix/cups_dest_name.h"
 #include "store/file_error.h"
 #include "support/temp_dir.h"
 
@@ -10,6 +11,25 @@ namespace pm {
 namespace {
 
 using test::TempDir;
+
+// The printer list's "queue/instance": the service is asked for the queue,
+// with the instance apart, never for the whole name.
+TEST(CupsDestName, AnInstanceIsCutFromItsQueueAtTheFirstSlash) {
+  const struct {
+    std::string printer, queue, instance;
+  } cases[] = {
+      {"pclq", "pclq", ""},
+      {"pclq/draft", "pclq", "draft"},
+      {"pclq/draft/two", "pclq", "draft/two"},
+      {"pclq/", "pclq", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const CupsDestName name = SplitDestName(c.printer);
+    EXPECT_EQ(name.queue, c.queue) << c.printer;
+    EXPECT_EQ(name.instance, c.instance) << c.printer;
+  }
+}
 
 class SpoolerErrorsTest : public ::testing::Test {
  protected:

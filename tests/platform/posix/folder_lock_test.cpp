@@ -1,5 +1,6 @@
 #include "platform/folder_lock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "platform/posix/holding_child.h"
+#include "platform/posix/lock_identity.h"
 #include "platform/working_folder_lock.h"
 #include "store/file_error.h"
 #include "support/temp_dir.h"
@@ -41,6 +43,48 @@ TEST(FolderLock, OneHolderAtATimeUntilItGoes) {
   auto second = FolderLock::TryAcquire(file);
   EXPECT_NE(second, nullptr);
   EXPECT_TRUE(fs::exists(file));  // never removed: everyone locks this one file
+}
+
+// A lock counts only on the file its name stands for now: a file renamed
+// over the name on the same device (the same folder) is another one, a
+// second name of the same file is not.
+TEST(FolderLock, TheLockedFileIsToldByDeviceAndFileNumber) {
+  TempDir dir;
+  const fs::path file = dir / "Pacemark.LCK";
+  test::WriteAll(file, "");
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(IsFileNamed(fd, file));
+  fs::create_hard_link(file, dir / "second name");
+  EXPECT_TRUE(IsFileNamed(fd, dir / "second name"));
+  test::WriteAll(dir / "new", "");
+  fs::rename(dir / "new", file);
+  EXPECT_FALSE(IsFileNamed(fd, file));
+  EXPECT_FALSE(IsFileNamed(fd, dir / "gone"));
+  ::close(fd);
+}
+
+// The lock of a command that only reads makes nothing, and is refused
+// while somebody holds the folder, by its lock file or by the folder itself.
+TEST(FolderLock, TheLockToReadMakesNothingAndMeetsEveryHolder) {
+  TempDir dir;
+  const fs::path file = dir / "Pacemark.LCK";
+  EXPECT_NE(FolderLock::TryAcquireToRead(dir / "missing" / "Pacemark.LCK"), nullptr);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  {
+    auto reading = FolderLock::TryAcquireToRead(file);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(FolderLock::TryAcquire(file), nullptr);  // a reader holds it too
+  }
+  auto holder = FolderLock::TryAcquire(file);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(FolderLock::TryAcquireToRead(file), nullptr);
+  fs::remove(file);  // the folder is still held
+  EXPECT_EQ(FolderLock::TryAcquireToRead(file), nullptr);
+  EXPECT_FALSE(fs::exists(file));
+  holder.reset();
+  EXPECT_NE(FolderLock::TryAcquireToRead(file), nullptr);
 }
 
 TEST(FolderLock, AFileThatCannotBeMadeIsTheCreateError) {

@@ -1,4 +1,4 @@
-#include "store/text_scan.h"
+#include "find/text_scan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -268,14 +268,19 @@ bool LineAsRead(std::string_view raw, std::string& copy, std::string_view& line)
     return true;
   }
   if (raw[0] == '\x1A') return false;
-  if (const void* cut = std::memchr(raw.data(), 0x1A, raw.size()))
-    raw = raw.substr(0, static_cast<std::size_t>(static_cast<const char*>(cut) - raw.data()));
-  // Mostly the one CR is the line end's.
-  const std::size_t body = !raw.empty() && raw.back() == '\r' ? raw.size() - 1 : raw.size();
-  if (!std::memchr(raw.data(), '\r', body)) {
-    line = raw.substr(0, body);
+  // One look for the first CR or 0x1A: mostly there is none but the CR of
+  // the line's end.
+  const std::size_t first = FindEitherByte(raw, '\r', 0x1A);
+  if (first == std::string_view::npos || raw[first] == 0x1A) {
+    line = raw.substr(0, first == std::string_view::npos ? raw.size() : first);
     return true;
   }
+  if (first + 1 == raw.size()) {
+    line = raw.substr(0, first);
+    return true;
+  }
+  if (const void* cut = std::memchr(raw.data(), 0x1A, raw.size()))
+    raw = raw.substr(0, static_cast<std::size_t>(static_cast<const char*>(cut) - raw.data()));
   copy.clear();
   for (char c : raw)
     if (c != '\r') copy += c;
@@ -300,8 +305,28 @@ std::size_t CountLineEnds(std::string_view bytes) {
 
 std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned char b) {
   if (bytes.empty()) return std::string_view::npos;  // memchr may not be given a null start
-  const void* pa = std::memchr(bytes.data(), a, bytes.size());
-  const std::size_t limit = pa ? static_cast<std::size_t>(static_cast<const char*>(pa) - bytes.data()) : bytes.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  // A line's worth in blocks here: two calls of memchr cost more than the
+  // whole look on so few bytes.
+  if (n < 512) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      const auto v = Load<16>(p + i);
+      const Lanes<16>::Mask m = (v == a) | (v == b);
+      if (!Any<16>(m)) continue;
+      std::uint64_t words[2];
+      std::memcpy(words, &m, 16);
+      for (int k = 0; k < 2; ++k)
+        if (words[k] != 0)
+          return i + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
+    }
+    for (; i < n; ++i)
+      if (p[i] == a || p[i] == b) return i;
+    return std::string_view::npos;
+  }
+  const void* pa = std::memchr(bytes.data(), a, n);
+  const std::size_t limit = pa ? static_cast<std::size_t>(static_cast<const char*>(pa) - bytes.data()) : n;
   const void* pb = limit ? std::memchr(bytes.data(), b, limit) : nullptr;
   if (pb) return static_cast<std::size_t>(static_cast<const char*>(pb) - bytes.data());
   return pa ? limit : std::string_view::npos;

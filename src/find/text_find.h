@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "find/text_scan.h"
 #include "store/catalogue.h"
-#include "store/text_scan.h"
 
 namespace pm {
 

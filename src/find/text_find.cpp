@@ -1,4 +1,4 @@
-#include "store/text_find.h"
+#include "find/text_find.h"
 
 #include <algorithm>
 #include <array>
@@ -66,29 +66,64 @@ TextFinder::TextFinder(std::string_view needle) : needle_(needle) {
   firsts_ = first_[1] == first_[0] ? 1 : 2;
 }
 
+namespace {
+
+// 16 bytes at a time, in the compiler's own vectors (SSE2, NEON or plain
+// code, whatever the target has).
+typedef unsigned char Bytes16 __attribute__((vector_size(16), aligned(1)));
+typedef signed char Mask16 __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+
+// The set lanes of a mask as the low 16 bits.
+inline unsigned Bits16(Mask16 m) {
+  std::uint64_t w[2];
+  std::memcpy(w, &m, 16);
+  const auto lo = static_cast<unsigned>(((w[0] & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
+  const auto hi = static_cast<unsigned>(((w[1] & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
+  return lo | hi << 8;
+}
+
+// Lanes equal to either case of a folded byte.
+inline Mask16 EitherCase(Bytes16 v, unsigned char folded, unsigned char other) {
+  if ((folded ^ other) == 0x20) return (v | 0x20) == folded;  // a letter A..Z: one test for both cases
+  return (v == folded) | (v == other);
+}
+
+}  // namespace
+
 std::size_t TextFinder::Find(std::string_view line, std::size_t from) const {
   const std::size_t n = needle_.size();
-  if (n == 0 || line.size() < n) return std::string_view::npos;
+  if (n == 0 || line.size() < n || from > line.size() - n) return std::string_view::npos;
   const FoldTable& t = Table();
   const char* data = line.data();
   const std::size_t last = line.size() - n;  // the last column a match can start at
-  // The next place of each case of the first byte, found by memchr and
-  // kept until passed, so each part of the line is scanned once per case.
-  std::size_t next[2] = {std::string_view::npos, std::string_view::npos};
-  auto locate = [&](int k, std::size_t at) {
-    const void* p = at <= last ? std::memchr(data + at, first_[k], last - at + 1) : nullptr;
-    next[k] = p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : std::string_view::npos;
-  };
-  for (int k = 0; k < firsts_; ++k) locate(k, from);
-  for (;;) {
-    const int k = firsts_ == 2 && next[1] < next[0] ? 1 : 0;
-    const std::size_t at = next[k];
-    if (at == std::string_view::npos) return at;
+  const auto rest_matches = [&](std::size_t at) {
     std::size_t i = 1;
     while (i < n && t.fold[static_cast<unsigned char>(data[at + i])] == static_cast<unsigned char>(needle_[i])) ++i;
-    if (i == n) return at;
-    locate(k, at + 1);
+    return i == n;
+  };
+  // A block's candidates hold the needle's first byte followed by its
+  // second, in either case: on a report's lines that leaves few to test.
+  const auto first = static_cast<unsigned char>(needle_[0]);
+  const auto second = static_cast<unsigned char>(n > 1 ? needle_[1] : 0);
+  const unsigned char second_other = t.other[second];
+  std::size_t at = from;
+  for (; n > 1 && at + 17 <= line.size() && at + 15 <= last; at += 16) {
+    unsigned bits = Bits16(EitherCase(Load16(data + at), first, first_[1]) &
+                           EitherCase(Load16(data + at + 1), second, second_other));
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t c = at + static_cast<std::size_t>(__builtin_ctz(bits));
+      if (rest_matches(c)) return c;
+    }
   }
+  for (; at <= last; ++at)
+    if (t.fold[static_cast<unsigned char>(data[at])] == first && rest_matches(at)) return at;
+  return std::string_view::npos;
 }
 
 bool TextFinder::CanMatchInLines() const { return needle_.find_first_of("\r\n\x1A") == std::string::npos; }
@@ -130,13 +165,16 @@ NeedlePair TextFinder::RarestPair(std::string_view sample) const {
 int TextFinder::RawMatchAt(std::string_view bytes, std::size_t at) const {
   if (at > bytes.size() || bytes.size() - at < needle_.size()) return -1;
   const char* raw = bytes.data() + at;
-  // A CR anywhere in the way may hide a match; without one the bytes are
+  // A CR anywhere in the way may hide a match (the reader drops it, and the
+  // place was found by a pair of bytes after it); without one the bytes are
   // the line's and the first that differs decides.
-  if (std::memchr(raw, '\r', needle_.size())) return -1;
   const FoldTable& t = Table();
-  for (std::size_t i = 0; i < needle_.size(); ++i)
-    if (t.fold[static_cast<unsigned char>(raw[i])] != static_cast<unsigned char>(needle_[i])) return 0;
-  return 1;
+  int result = 1;
+  for (std::size_t i = 0; i < needle_.size(); ++i) {
+    if (raw[i] == '\r') return -1;
+    if (t.fold[static_cast<unsigned char>(raw[i])] != static_cast<unsigned char>(needle_[i])) result = 0;
+  }
+  return result;
 }
 
 void FindInLine(const TextFinder& finder, int item, int line, std::string_view text, const TextMatchFn& match) {
