@@ -3,7 +3,8 @@
 // for the first time (PACEMARK_BENCH_UNTIL=files: and the report files are
 // written; PACEMARK_BENCH_UNTIL=click: and a click on another report, made
 // as the first paint ends, has shown it, the time from the click to its
-// report painted printed in ms). Timed as a whole process by bench/run,
+// report painted printed in ms, and added to the file named by
+// PACEMARK_BENCH_CLICK_LOG when set). Timed as a whole process by bench/run,
 // with a full day and with an empty working folder. The close is skipped on
 // purpose: the time of interest ends at the paint.
 #include <QCoreApplication>
@@ -113,6 +114,13 @@ class ClickShown : public QObject {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_).count();
     std::printf("%.2f\n", ms);
     std::fflush(stdout);
+    // bench/run keeps every run's figure.
+    if (const char* log = std::getenv("PACEMARK_BENCH_CLICK_LOG")) {
+      if (std::FILE* f = std::fopen(log, "a")) {
+        std::fprintf(f, "%.3f\n", ms);
+        std::fclose(f);
+      }
+    }
     ::_exit(0);
   }
 
