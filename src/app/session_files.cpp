@@ -8,6 +8,7 @@
 #include "app/day_prefetch.h"
 #include "app/session.h"
 #include "app/session_writing.h"
+#include "store/file_error.h"
 #include "store/files.h"
 #include "store/report_split.h"
 
@@ -130,8 +131,16 @@ void Session::TakeWrittenFiles(Writing& done) {
 bool Session::ShowReportBeforeFiles(const std::string& name) {
   const PrefetchedDay* day = writing_ ? writing_->day : deferred_text_ ? deferred_text_->day : nullptr;
   if (day) {
-    if (!deferred_text_ && !writing_->view_dat) writing_->view_dat = std::make_unique<InFile>(day->dat);
-    return ViewFromDayReadAhead(name, deferred_text_ ? *deferred_text_->dat : *writing_->view_dat, *day);
+    try {
+      if (!deferred_text_ && !writing_->view_dat) writing_->view_dat = std::make_unique<InFile>(day->dat);
+      return ViewFromDayReadAhead(name, deferred_text_ ? *deferred_text_->dat : *writing_->view_dat, *day);
+    } catch (const FileError&) {
+      // The data file went since the writing opened it: the report is shown
+      // from its file once that is written.
+      const std::string kept = name;
+      SettleReportFiles();
+      return ShowFile(ReportPath(folder_, kept));
+    }
   }
   const auto at = std::find(store_.registry.begin(), store_.registry.end(), name);
   if (at == store_.registry.end()) return false;

@@ -1192,6 +1192,31 @@ TEST_F(SessionTest, ReportsSelectedWhileTheFilesAreWrittenShowWhatTheFilesHold) 
   }
 }
 
+// A data file removed after the writing opened it: a report selected then
+// cannot be read from it, and is shown from its file once that is written.
+TEST_F(SessionTest, AReportSelectedAfterTheDataFileWentShowsItsFile) {
+  LayDataFile(DayText());
+  DayPrefetch prefetch(Folder());
+  SessionEnv env = EnvReadingAhead(prefetch);
+  test::WritingGate gate;
+  env.before_report_files = gate.Hook();
+  Session s(env);
+  ASSERT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+  s.StartWritingReportFiles();
+  ASSERT_TRUE(gate.Reached());
+  fs::remove(Folder() / "Data" / "Pacemark.DAT");
+  const int at = IndexOf(s, "A1xTam01");
+  ASSERT_GE(at, 0);
+  gate.OpenAfter(std::chrono::milliseconds(20));
+  s.SelectItem(at);
+  EXPECT_FALSE(s.report_files_pending());
+  EXPECT_TRUE(s.TakeLateMessages().empty());
+  EXPECT_EQ(s.current_view_file().filename(), "A1xTam01");
+  ASSERT_EQ(s.view_lines().size(), 2u);
+  EXPECT_EQ(s.view_lines()[0], "\x02@A1xTam01");
+  EXPECT_TRUE(s.Close().empty());
+}
+
 // Writing that fails on its own thread ends as a split that failed; the
 // command that waited for it is told, and the close while it is still being
 // written waits for it too.
