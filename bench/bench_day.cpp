@@ -168,6 +168,7 @@ class NoSyncLayer final : public pm::FileLayer {
   int SyncFolder(const fs::path&) override { return 0; }
   int List(const fs::path& d, std::vector<fs::path>& names) override { return real_.List(d, names); }
   int KeepMode(const fs::path& like, pm::os::FileHandle f) override { return real_.KeepMode(like, f); }
+  int MakeFolder(const fs::path& p) override { return real_.MakeFolder(p); }
 
  private:
   pm::FileLayer& real_ = pm::RealFileLayer();

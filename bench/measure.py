@@ -62,11 +62,12 @@ def run_once(argv, env=None, prepare=None, stdout=None):
     return elapsed, usage.ru_maxrss
 
 
-def peak_kib(argv, env, prepare):
-    """Peak RSS in KiB of one process started by GNU time: a child spawned
-    from this interpreter starts with its memory and counts it."""
-    report = work("peak.txt")
-    run_once([tool("time"), "-f", "%M", "-o", report] + argv, env, prepare)
+def peak_rss(argv, env, stdout=None, prepare=None):
+    """Peak RSS in KiB of one process, as time(1) reports it: a process
+    spawned straight from this one is charged this one's size as well
+    (the kernel keeps the larger of the old and new memory at exec)."""
+    report = work("peak_rss")
+    run_once([tool("time"), "-f", "%M", "-o", report] + argv, env, prepare, stdout)
     with open(report) as f:
         return int(f.read().split()[-1])
 
@@ -99,6 +100,7 @@ def ms(times, label):
 
 ROWS = []
 MEDIANS = {}
+ARCHIVE_MEMORY = []
 
 
 def row(work_name, times, mine, refs, target=None):
@@ -259,7 +261,7 @@ def pdf_rows(cli, env, txt, ten_txt):
         peaks = {"render --pdf": [], "minimal PDF writer": []}
         for _ in range(3):
             for label, (argv, _, prepare) in commands(text).items():
-                peaks[label].append(peak_kib(argv, env, prepare))
+                peaks[label].append(peak_rss(argv, env, prepare=prepare))
         mine, ref = statistics.median(peaks["render --pdf"]), statistics.median(peaks["minimal PDF writer"])
         ROWS.append((f"render --pdf peak memory, {reports:,} reports", f"{mine / 1024:.1f} MiB",
                      f"minimal PDF writer {ref / 1024:.1f} MiB", f"{mine / ref:.2f}x", "<= 64 MiB",
@@ -414,6 +416,63 @@ def main():
     for path in (work("click34k"), work("profile-click34k"), work("profile-click34k-click")):
         shutil.rmtree(path, ignore_errors=True)
 
+    # ---- the window start with a watch list of 50 names (half of them
+    # horses of the day, half in none of its reports): the marks follow the
+    # first paint, so the paint should not wait for them.
+    with open(txt, "rb") as f:
+        horses = re.findall(r"^\s*\d+\s+([A-Z][a-z]+(?: [A-Z][a-z]+)+)  ", f.read().decode("cp437"), re.M)
+    names = list(dict.fromkeys(horses))[:25] + [f"Absent Horse {i}" for i in range(25)]
+    watched = work("profile-watched")
+    shutil.copytree(template, watched)
+    with open(os.path.join(watched, "QuillrockData", "Pacemark", "Exec", "Pacemark.WCH"), "wb") as f:
+        f.write("".join(f"{n}\tnote {i}\r\n" for i, n in enumerate(names)).encode("cp437"))
+    t = paired({
+        "watched": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full), copy_of(watched, full)),
+        "no watch list": ([tool("bench-first-paint")], dict(env, USERPROFILE=full, HOME=full),
+                          copy_of(template, full)),
+        "watched, marks on": ([tool("bench-first-paint")],
+                              dict(env, USERPROFILE=full, HOME=full, PACEMARK_BENCH_UNTIL="watch"),
+                              copy_of(watched, full)),
+        "no watch list, files written": ([tool("bench-first-paint")],
+                                         dict(env, USERPROFILE=full, HOME=full, PACEMARK_BENCH_UNTIL="files"),
+                                         copy_of(template, full)),
+    })
+    row("window: first report painted, 50 watched names", t, "watched", ["no watch list"], 1.1)
+    row("window: launch to watch marks on", t, "watched, marks on", ["no watch list, files written"])
+
+    # ---- find across a year of archives: 365 archives of 1000-report days,
+    # a day apart, against ripgrep over the same files (both into a file).
+    year = work("year")
+    archives = os.path.join(year, "Archive")
+    os.makedirs(archives)
+    now = time.time()
+    for i in range(365):
+        path = os.path.join(archives, f"d{i:03d}.ARC")
+        subprocess.run([tool("make-sample-day"), "--text", path, "--reports", "1000", "--seed", str(i + 1),
+                        "--day", str(40000 + i)], check=True, stdout=NULL)
+        os.utime(path, (now - i * 86400, now - i * 86400))
+    few = work("year30")
+    os.makedirs(os.path.join(few, "Archive"))
+    for i in range(30):
+        name = f"d{i:03d}.ARC"
+        os.link(os.path.join(archives, name), os.path.join(few, "Archive", name))
+    os.sync()
+    t = paired({
+        "find --archives": ([cli, "find", "--workdir", year, "--archives", "Golden Charm"], env, None,
+                            work("archives.out")),
+        "rg -i -F": ([tool("rg"), "-i", "-F", "Golden Charm", archives], env, None, work("rg.out")),
+    })
+    row("find --archives (365 archives)", t, "find --archives", ["rg -i -F"], 1.2)
+    peaks = {}
+    for label, folder in (("365", year), ("30", few)):
+        peaks[label] = max(peak_rss([cli, "find", "--workdir", folder, "--archives", "Golden Charm"], env,
+                                    work("archives.out")) for _ in range(3))
+    ARCHIVE_MEMORY.append(f"find --archives peak RSS: {peaks['365'] / 1024:.1f} MiB over 365 archives, "
+                          f"{peaks['30'] / 1024:.1f} MiB over 30 ({peaks['365'] / peaks['30']:.2f}x; flat: "
+                          f"{'met' if peaks['365'] <= 1.2 * peaks['30'] else 'NOT met'})")
+    shutil.rmtree(year)
+    shutil.rmtree(few)
+
     # ---- process overhead
     t = paired({
         "date 0": ([cli, "date", "0"], env, None),
@@ -428,6 +487,9 @@ def main():
     widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
     for r in [header] + ROWS:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+
+    for line in ARCHIVE_MEMORY:
+        print(line)
 
     # What the rows would read without the CLI's own start (the loader's
     # work on every library it links), as a reading aid only.

@@ -23,6 +23,12 @@ PM_TEST_PACKAGES=(
   dpkg-dev file lintian desktop-file-utils man-db bash-completion
 )
 
+# To run the benchmarks (bench/run): the benchmark library, python3 for the
+# measuring, the line search that find --archives is measured against,
+# time(1) for a process's peak memory, and a virtual display for the window
+# rows that time a click.
+PM_BENCH_PACKAGES=(libbenchmark-dev python3 ripgrep time xvfb)
+
 # To build and run the fuzz targets: clang with its libFuzzer and sanitizer
 # runtimes.
 PM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,12 +1,12 @@
 // Launch to the first report painted: the program's own start (the same
 // steps as src/ui/main.cpp), ended at once when the text view has painted
 // for the first time (PACEMARK_BENCH_UNTIL=files: and the report files are
-// written; PACEMARK_BENCH_UNTIL=click: and a click on another report, made
-// as the first paint ends, has shown it, the time from the click to its
-// report painted printed in ms, and added to the file named by
-// PACEMARK_BENCH_CLICK_LOG when set). Timed as a whole process by bench/run,
-// with a full day and with an empty working folder. The close is skipped on
-// purpose: the time of interest ends at the paint.
+// written; =watch: and the watched reports are marked; =click: and a click
+// on another report, made as the first paint ends, has shown it, the time
+// from the click to its report painted printed in ms, and added to the file
+// named by PACEMARK_BENCH_CLICK_LOG when set). Timed as a whole process by
+// bench/run, with a full day and with an empty working folder. The close is
+// skipped on purpose: the time of interest ends at the paint.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QListWidget>
@@ -47,7 +47,8 @@ namespace {
 // with `until_files`, once the start-up has written the report files too.
 class FirstPaint : public QObject {
  public:
-  FirstPaint(const pm::Session& session, bool until_files) : session_(session), until_files_(until_files) {}
+  FirstPaint(const pm::Session& session, const TMainForm& form, std::string until)
+      : session_(session), form_(form), until_(std::move(until)) {}
 
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && !seen_) {
@@ -59,7 +60,8 @@ class FirstPaint : public QObject {
 
  private:
   void Check() {
-    if (until_files_ && session_.report_files_pending()) {
+    const bool files = until_ == "files" || until_ == "watch";
+    if ((files && session_.report_files_pending()) || (until_ == "watch" && !form_.watchMarksCurrent())) {
       QTimer::singleShot(0, [this] { Check(); });
       return;
     }
@@ -68,7 +70,8 @@ class FirstPaint : public QObject {
   }
 
   const pm::Session& session_;
-  bool until_files_;
+  const TMainForm& form_;
+  std::string until_;
   bool seen_ = false;
 };
 
@@ -178,7 +181,7 @@ int main(int, char** argv) {
   auto* list = form.findChild<QListWidget*>(QStringLiteral("ReportListBox"));
   if (!list) return 1;
   const std::string until = std::getenv("PACEMARK_BENCH_UNTIL") ? std::getenv("PACEMARK_BENCH_UNTIL") : "";
-  FirstPaint watch(session, until == "files");
+  FirstPaint watch(session, form, until);
   ClickShown click(session, list);
   memo->viewport()->installEventFilter(until == "click" ? static_cast<QObject*>(&click) : &watch);
   splash.hide();

@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/platform_services.h"
+#include "find/archive_find.h"
 #include "find/text_find.h"
+#include "find/watch_list.h"
+#include "find/watch_match.h"
 #include "print/job_preview.h"
 #include "print/print_job.h"
 #include "schedule/schedule_print.h"
@@ -208,6 +212,46 @@ class Session {
   // text, so only the whole start-up gives that day.
   bool FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& match);
 
+  // ---- find in the archived days
+  // The archives of the working folder's "Archive", newest first.
+  std::vector<ArchiveFile> Archives() const;
+  // Shows report `report` of an archive as the archive holds it, read-only
+  // (as a help text is shown): the day, its files and the selection stay as
+  // they are, and nothing is on view to print. False, changing nothing,
+  // when the archive holds no such report.
+  bool ShowArchiveReport(const ArchiveFile& archive, const std::string& report);
+  // The name of the archive on view, CP437; empty when none is.
+  const std::string& archive_on_view() const { return archive_on_view_; }
+
+  // ---- watch list: names looked for in every day, kept in kWatchListFile
+  // and read the first time they are wanted. Its damaged lines are told
+  // once, by the first TakeWatchMessage after the read.
+  const std::vector<WatchEntry>& watch_entries();
+  std::string TakeWatchMessage();
+  // Adds `name` (or gives a listed one the new note) and writes the list.
+  // False, changing nothing, when the name or note breaks its rule.
+  bool WatchPut(const std::string& name, const std::string& note);
+  // Removes `name` (ignoring case) and writes the list; false when it is
+  // not listed.
+  bool WatchRemove(const std::string& name);
+  // Moves whenever the list changes.
+  std::uint64_t watch_version() const { return watch_version_; }
+  // One watched name in the day: where it stands, which entry it is, and
+  // the line's CP437 text (valid during the call only).
+  struct WatchPlace {
+    int item;
+    int line;
+    std::size_t column;
+    std::size_t entry;
+    std::string_view text;
+  };
+  using WatchPlaceFn = std::function<void(const WatchPlace&)>;
+  // Every watched place in the listed reports, in list order, then by line
+  // and column (as FindInDay gives its matches).
+  void WatchInDay(const WatchPlaceFn& place);
+  // The same for a command that only reads, as FindWithoutStartUp.
+  bool WatchWithoutStartUp(const WatchPlaceFn& place);
+
   // ---- the view's zoom: the text view's font size in pixels, 8 to 32;
   // 12 until the user zooms. Kept in its own file at once.
   int view_pixels() const { return view_pixels_; }
@@ -348,6 +392,7 @@ class Session {
   void SetList(Catalogue c);
   void SetView(std::vector<std::string> lines) {
     view_lines_ = std::move(lines);
+    archive_on_view_.clear();
     ++view_version_;
   }
   // Runs a print job with PRINT disabled: `write` fills the print file,
@@ -403,6 +448,12 @@ class Session {
   std::string kept_printer_;  // as the printer file holds it
   std::string printer_note_;
   std::function<void()> status_listener_;
+  std::string archive_on_view_;
+  std::optional<std::vector<WatchEntry>> watch_;  // not read yet
+  std::string watch_message_;
+  std::uint64_t watch_version_ = 0;
+  void WriteWatch();
+  WatchMatcher MakeWatchMatcher();
 };
 
 }  // namespace pm

@@ -42,4 +42,17 @@ void Session::ArchiveLoad(const std::string& name) {
   if (!items_.empty()) ShowReport(0);
 }
 
+// ------------------------------------------------------------------ the archived days
+
+std::vector<ArchiveFile> Session::Archives() const { return ListArchives(Path("Archive")); }
+
+bool Session::ShowArchiveReport(const ArchiveFile& archive, const std::string& report) {
+  std::vector<std::string> lines = ArchiveReportLines(archive.path, report);
+  if (lines.empty()) return false;
+  view_file_.clear();
+  SetView(std::move(lines));
+  archive_on_view_ = archive.name;
+  return true;
+}
+
 }  // namespace pm

@@ -94,11 +94,17 @@ std::vector<std::string> Session::FinishStartUp() {
     }
   }
   if (!failure.empty()) {
-    // As after a split that failed. A text not written leaves the old one
-    // (if any) as it was, and no report of the day stands anywhere.
-    store_.registry.clear();
-    ShowNoReports();
     messages.push_back(failure);
+    if (split_done_) {
+      // The files are written and only the view's refresh failed: the day
+      // stands, and the close folds its files back.
+      startup_complete_ = true;
+    } else {
+      // As after a split that failed. A text not written leaves the old one
+      // (if any) as it was, and no report of the day stands anywhere.
+      store_.registry.clear();
+      ShowNoReports();
+    }
   }
   text_segments_.clear();
   view_text_.reset();

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "store/file_error.h"
+#include "store/file_layer.h"
 #include "store/files.h"
-#include "store/os_file.h"
 
 namespace pm {
 namespace fs = std::filesystem;
@@ -20,18 +20,25 @@ namespace {
 // Creates `dir` unless it (or a case variant of it) is there already.
 fs::path EnsureDir(const fs::path& parent, const std::string& name) {
   fs::path dir = ResolveName(parent, name);
-  int e = os::MakeFolder(dir);
+  int e = Files().MakeFolder(dir);
   if (e != 0 && e != EEXIST) ThrowCreateError(dir, e);
   return dir;
+}
+
+// Creates `folder` and whichever of the folders above it are missing,
+// from the top down.
+void MakeFolders(const fs::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return;
+  if (folder.has_relative_path() && folder.parent_path() != folder) MakeFolders(folder.parent_path());
+  int e = Files().MakeFolder(folder);
+  if (e == EEXIST && fs::is_directory(folder, ec)) e = 0;  // made meanwhile, by another run
+  if (e != 0) ThrowCreateError(folder, e == EEXIST ? ENOTDIR : e);
 }
 }  // namespace
 
 void EnsureWorkingFolder(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) ThrowCreateError(folder, ec.value());
-  }
+  MakeFolders(folder);
   for (const char* sub : {"Exec", "Data", "Help", "Archive"}) EnsureDir(folder, sub);
 }
 

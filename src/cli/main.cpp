@@ -65,7 +65,8 @@ const char* kUsage =
     "render PRNFILE [--layout L] [--printable WxH] [--pdf OUT [--paper letter|legal|a4]] | "
     "schedule LSTFILE --reports NAME[,NAME...] [--optimum N] [--maximum N] [--two-up] [--heading TEXT] "
     "[--printable WxH] [--dpi N] [--pdf OUT] | reprice FILE | "
-    "find [--workdir DIR] TEXT | print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp "
+    "find [--workdir DIR] [--archives] TEXT | watch [list|add NAME [--note TEXT]|remove NAME] [--workdir DIR] "
+    "[--archives] | print [--workdir DIR] [--mode M] [--legal] [--duplex] [--reports NAME,...] [--stamp "
     "\"D HH:MM:SS\"] "
     "[--printer P] [--output FILE]";
 
@@ -236,6 +237,47 @@ int CmdList(const Args& a) {
 
 // As grep: the matching lines, status 0 when there were some, 1 when there
 // were none, and 2 when the day could not be read.
+// The archives of the working folder, newest first, each given to `search`;
+// what `row` makes of each line found (its rows, each ARCHIVE<TAB> first,
+// the archive's name given in UTF-8). Exit status
+// as find's; an archive that cannot be read is told and passed over.
+int PrintArchiveLines(
+    const pm::Session& session,
+    const std::function<void(const std::vector<pm::ArchiveFile>&, const pm::ArchiveTake&)>& search,
+    const std::function<void(std::string&, const std::string&, const pm::ArchiveFound&, const pm::ArchiveLine&)>& row) {
+  std::vector<pm::ArchiveFile> archives;
+  try {
+    archives = session.Archives();
+  } catch (const std::exception& e) {
+    std::cerr << "pacemark-cli: " << e.what() << "\n";
+    return 2;
+  }
+  bool failed = false, found = false;
+  std::string out;
+  search(archives, [&](std::size_t archive, const pm::ArchiveFound& f) {
+    if (!f.failure.empty()) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+      std::fflush(stdout);
+      std::cerr << "pacemark-cli: " << f.failure << "\n";
+      failed = true;
+      return;
+    }
+    const std::string name = pm::Cp437ToUtf8(archives[archive].name);
+    for (const pm::ArchiveLine& l : f.lines) {
+      found = true;
+      row(out, name, f, l);
+    }
+    if (out.size() >= (1u << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  });
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (failed) return 2;
+  return found ? 0 : 1;
+}
+
 int CmdFind(const Args& a) {
   std::string needle = NameFromUtf8(a.positional[0]);
   if (needle.empty()) throw UsageError{"TEXT must not be empty"};
@@ -243,6 +285,25 @@ int CmdFind(const Args& a) {
   // stands in for it).
   const bool in_code_page = pm::Cp437ToUtf8(needle) == a.positional[0];
   pm::Session session(MakeEnv(a));
+  if (a.Flag("--archives")) {
+    // The archives are read, never loaded: the day is not touched.
+    const pm::TextFinder finder(in_code_page ? needle : std::string());
+    return PrintArchiveLines(
+        session,
+        [&](const std::vector<pm::ArchiveFile>& archives, const pm::ArchiveTake& take) {
+          pm::FindInArchives(archives, finder, take);
+        },
+        [](std::string& out, const std::string& archive, const pm::ArchiveFound& f, const pm::ArchiveLine& l) {
+          out += archive;
+          out += '\t';
+          out += pm::Cp437ToUtf8(f.registry[l.report]);
+          out += '\t';
+          out += std::to_string(l.line + 1);
+          out += '\t';
+          out += pm::Cp437ToUtf8(l.text);
+          out += '\n';
+        });
+  }
   // A folder only read gets nothing from us, not even the lock file; one
   // with a data file to decode is worked on, and locked as for list.
   std::unique_ptr<pm::FolderLock> lock;
@@ -312,13 +373,149 @@ int CmdFind(const Args& a) {
   return last_item >= 0 ? 0 : 1;
 }
 
+// Text of the command line in the code page; UsageError when a character
+// is not in it.
+std::string InCodePage(const std::string& utf8, const char* what) {
+  std::string cp437 = NameFromUtf8(utf8);
+  if (pm::Cp437ToUtf8(cp437) != utf8)
+    throw UsageError{std::string(what) + " holds a character the reports cannot hold"};
+  return cp437;
+}
+
+// One row per watched name of a line (the first place of each, by column):
+// ...<TAB>LINE<TAB>WATCHED<TAB>NOTE.
+void WatchRows(std::string& out, const std::string& head, int line, std::string_view text,
+               const pm::WatchMatcher& matcher, const std::vector<pm::WatchEntry>& entries) {
+  std::vector<bool> seen(entries.size(), false);
+  matcher.Scan(text, [&](std::size_t entry, std::size_t) {
+    if (seen[entry]) return;
+    seen[entry] = true;
+    out += head;
+    out += '\t';
+    out += std::to_string(line + 1);
+    out += '\t';
+    out += pm::Cp437ToUtf8(entries[entry].name);
+    out += '\t';
+    out += pm::Cp437ToUtf8(entries[entry].note);
+    out += '\n';
+  });
+}
+
+// The watch list's commands, and without one the watched places: of the
+// day (REPORT<TAB>LINE<TAB>WATCHED<TAB>NOTE, in list order) or, with
+// --archives, of the archives (ARCHIVE<TAB> first, the newest first).
+// Status as find's: 0 with places, 1 with none, 2 when the day or the list
+// cannot be read.
+int CmdWatch(const Args& a) {
+  const std::string action = a.positional.empty() ? std::string() : a.positional[0];
+  const bool named = action == "add" || action == "remove";
+  if (!action.empty() && action != "list" && !named) throw UsageError{"watch takes list, add NAME or remove NAME"};
+  if (named && a.positional.size() < 2) throw UsageError{"watch " + action + " needs NAME"};
+  if (!named && a.positional.size() > 1) throw UsageError{"watch " + action + " takes no NAME"};
+  if (a.Value("--note") && action != "add") throw UsageError{"--note goes with watch add"};
+  if (a.Flag("--archives") && !action.empty()) throw UsageError{"--archives goes with watch alone"};
+  pm::Session session(MakeEnv(a));
+  std::unique_ptr<pm::FolderLock> lock;
+  const std::vector<pm::WatchEntry>* entries = nullptr;
+  try {
+    lock = pm::LockWorkingFolderOrRefuse(session.working_folder());
+    entries = &session.watch_entries();
+  } catch (const std::exception& e) {
+    std::cerr << "pacemark-cli: " << e.what() << "\n";
+    return 2;
+  }
+  if (const std::string m = session.TakeWatchMessage(); !m.empty()) std::cerr << "pacemark-cli: " << m << "\n";
+  if (action == "list") {
+    std::string out;
+    for (const pm::WatchEntry& e : *entries) out += pm::Cp437ToUtf8(e.name) + '\t' + pm::Cp437ToUtf8(e.note) + '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+  }
+  if (named) {
+    const std::string name = InCodePage(a.positional[1], "NAME");
+    if (action == "add") {
+      const std::string note = InCodePage(a.Value("--note").value_or(""), "--note");
+      if (!pm::WatchNameOk(name))
+        throw UsageError{"NAME must be 1 to 31 characters, no control character, no blank at either end"};
+      if (!pm::WatchNoteOk(note)) throw UsageError{"--note must be at most 255 characters, no control character"};
+      session.WatchPut(name, note);
+      return 0;
+    }
+    if (!session.WatchRemove(name)) {
+      std::cerr << "pacemark-cli: " << a.positional[1] << " is not on the watch list\n";
+      return 1;
+    }
+    return 0;
+  }
+  // No name to look for: nothing to find, and no day to decode for it.
+  if (entries->empty()) return 1;
+  std::vector<std::string> names;
+  for (const pm::WatchEntry& e : *entries) names.push_back(e.name);
+  const pm::WatchMatcher matcher(names);
+  if (a.Flag("--archives"))
+    return PrintArchiveLines(
+        session,
+        [&](const std::vector<pm::ArchiveFile>& archives, const pm::ArchiveTake& take) {
+          pm::WatchInArchives(archives, matcher, take);
+        },
+        [&](std::string& out, const std::string& archive, const pm::ArchiveFound& f, const pm::ArchiveLine& l) {
+          WatchRows(out, archive + '\t' + pm::Cp437ToUtf8(f.registry[l.report]), l.line, l.text, matcher, *entries);
+        });
+  Outcome outcome;
+  std::string out;
+  bool found = false;
+  int last_item = -1, last_line = -1;
+  std::string line_text;
+  // The places of a line come together: its rows are made once it is done.
+  const auto flush_line = [&] {
+    if (last_item < 0) return;
+    WatchRows(out, pm::Cp437ToUtf8(session.items()[static_cast<std::size_t>(last_item)].name), last_line, line_text,
+              matcher, *entries);
+    if (out.size() >= (1u << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  };
+  const pm::Session::WatchPlaceFn place = [&](const pm::Session::WatchPlace& p) {
+    found = true;
+    if (p.item == last_item && p.line == last_line) return;
+    flush_line();
+    last_item = p.item;
+    last_line = p.line;
+    line_text.assign(p.text);
+  };
+  bool done = false;
+  try {
+    done = session.WatchWithoutStartUp(place);
+  } catch (const std::exception& e) {
+    outcome.Fail(e.what());
+    done = true;
+  }
+  if (!done) {
+    std::vector<std::string> start_messages = session.StartUp(/*first_view_early=*/true);
+    outcome.StartUp(std::move(start_messages), session.startup_complete() || session.report_files_pending());
+    if (!outcome.failed()) {
+      try {
+        session.WatchInDay(place);
+      } catch (const std::exception& e) {
+        outcome.Fail(e.what());
+      }
+    }
+    outcome.Close(session.Close());
+  }
+  flush_line();
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (outcome.Finish() != 0) return 2;
+  return found ? 0 : 1;
+}
+
 int CmdPcl(const Args& a) {
   const std::optional<std::string> pdf = a.Value("--pdf");
   if (a.positional.size() < 2 && !pdf) throw UsageError{"pcl needs PCLFILE, --pdf OUT or both"};
   const char layout = ParseLayout(a);
   const fs::path prn = U8(a.positional[0]);
   if (!pdf) {
-    pm::PclPrintFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
+    pm::PclWriteFile(prn, U8(a.positional[1]), layout, a.Flag("--legal"), a.Flag("--duplex"));
     return 0;
   }
   // The PDF is drawn from the stream itself, read back as a printer reads it.
@@ -326,18 +523,22 @@ int CmdPcl(const Args& a) {
   struct Scratch {
     fs::path file;
     ~Scratch() {
-      std::error_code ignored;
-      if (!file.empty()) fs::remove(file, ignored);
+      try {
+        if (!file.empty()) pm::DeleteIfExists(file);
+      } catch (const std::exception&) {
+        // a scratch file that cannot be removed costs only itself
+      }
     }
   } scratch;
   fs::path pcl;
   if (a.positional.size() >= 2) {
     pcl = U8(a.positional[1]);
+    pm::PclWriteFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
   } else {
     pcl = out.parent_path() / U8("." + pm::Utf8Name(out.filename()) + ".pcl~");
     scratch.file = pcl;
+    pm::PclPrintFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
   }
-  pm::PclPrintFile(prn, pcl, layout, a.Flag("--legal"), a.Flag("--duplex"));
   auto backend = pm::cli::LoadPrintBackend(pm::cli::BackendKind::kDriver);
   backend->WritePclPdf(pm::ReadPclSheets(pcl), out, pm::FileJobName(pm::Utf8Name(prn.filename())));
   return 0;
@@ -574,8 +775,19 @@ const std::vector<Command>& Commands() {
        "status 0 when found, 1 when not, 2 on failure",
        {{"TEXT", "the text to find"}},
        {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"}},
-       {},
+       {{"--archives",
+         "find in every archive instead of the day, the newest first: ARCHIVE<TAB>NAME<TAB>LINE<TAB>text"}},
        CmdFind},
+      {"watch",
+       "The watch list: list (NAME<TAB>NOTE), add NAME [--note TEXT], remove NAME; alone, every watched place in the "
+       "listed reports (REPORT<TAB>LINE<TAB>WATCHED<TAB>NOTE, in list order; with --archives, ARCHIVE<TAB> first, "
+       "the newest archive first); status 0 when found, 1 when not, 2 on failure",
+       {{"ACTION", "list, add or remove (none: the watched places)", false},
+        {"NAME", "the name to add or remove", false}},
+       {{"--workdir", "DIR", "working folder (default: the one under the profile folder)"},
+        {"--note", "TEXT", "the note kept with a name that is added"}},
+       {{"--archives", "the watched places in the archives instead of the day"}},
+       CmdWatch},
       {"pcl",
        "Turn a print file into PCL",
        {{"PRNFILE", "the print file"}, {"PCLFILE", "the PCL file to write (optional with --pdf)", false}},

@@ -56,7 +56,14 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 // naming every place looked at.
 fs::path FindHelper(BackendKind kind) {
   const char* name = kind == BackendKind::kRaw ? "pacemark-print-raw" : "pacemark-print-qt";
-  const fs::path folder = ProgramPath().parent_path();
+  // Only the folder the running program is in: a path the system does not
+  // give (no /proc) would make the helper whatever lies in the current
+  // folder under that name.
+  const fs::path program = ProgramPath();
+  if (program.empty() || !program.is_absolute())
+    throw PrinterError(std::string("The printing helper cannot be found: the system does not say where pacemark-cli ") +
+                       "itself is (is /proc mounted?), and no helper is run from anywhere else.");
+  const fs::path folder = program.parent_path();
   std::vector<fs::path> looked;
   for (const char* sub : kHelperFolders) {
     const fs::path helper = (folder / sub / name).lexically_normal();

@@ -10,6 +10,7 @@
 #include "store/files.h"
 #include "store/os_file.h"
 #include "store/performance_limit.h"
+#include "store/report_split.h"
 
 namespace pm {
 
@@ -145,11 +146,8 @@ class FindNames {
 // A registering read of the whole text at once that also finds `finder`
 // (when not null): only the lines that may mark a report or hold a match
 // are read as lines; the line numbers are counted where a match is.
-void FindPass(const ReportSplit& split, std::vector<std::string>& registry, const TextFinder* finder,
-              const FoundLine& found) {
-  const SplitTrim* const trim = split.Trim();
-  const MappedFile file(split.Text());
-  const std::string_view bytes = file.bytes();
+void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* split,
+              std::vector<std::string>& registry, const TextFinder* finder, const FoundLine& found) {
   constexpr std::size_t kSample = 16 * 1024;
   const NeedlePair pair = finder ? finder->RarestPair(bytes.substr(0, kSample)) : NeedlePair{};
   const NeedlePair* const wanted_pair = finder ? &pair : nullptr;
@@ -189,7 +187,7 @@ void FindPass(const ReportSplit& split, std::vector<std::string>& registry, cons
       std::optional<std::size_t> next = names.Find(name, seen);
       // A text split from elsewhere may sit in the folder under a report's
       // name: that name stays an ordinary line, as in the split.
-      if (next && !seen && split.TextUnderName(name)) next.reset();
+      if (next && !seen && split && split->TextUnderName(name)) next.reset();
       if (next && !seen) {
         names.Add(std::move(name));
         first_part.push_back(0);
@@ -245,7 +243,106 @@ void FindPass(const ReportSplit& split, std::vector<std::string>& registry, cons
 void ScanAndFind(const ReportSplit& split, std::vector<std::string>& registry, const TextFinder& finder,
                  const FoundLine& found) {
   registry.clear();
-  FindPass(split, registry, finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found);
+  const MappedFile file(split.Text());
+  FindPass(file.bytes(), split.Trim(), &split, registry,
+           finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found);
+}
+
+namespace {
+
+// The report a marker line starts in a text read piece by piece, and how
+// many lines each report has had so far.
+class PieceReports {
+ public:
+  explicit PieceReports(std::vector<std::string>& registry) : names_(registry, 1024) { registry.clear(); }
+  // A line that begins at `start` of the piece, all lines before it in the
+  // piece since the last one counted.
+  void Line(std::string_view piece, std::size_t start, std::string_view line) {
+    CountTo(piece, start);
+    if (std::string name = MarkerName(line); !name.empty()) {
+      bool seen = false;
+      if (const std::optional<std::size_t> next = names_.Find(name, seen)) {
+        if (!seen) {
+          names_.Add(std::move(name));
+          lines_.push_back(0);
+        }
+        at_ = next;
+      }
+    }
+  }
+  // Counts the piece's lines from the last one counted up to `to`.
+  void CountTo(std::string_view piece, std::size_t to) {
+    if (at_) lines_[*at_] += static_cast<int>(CountLineEnds(piece.substr(counted_, to - counted_)));
+    counted_ = to;
+  }
+  void NextPiece() { counted_ = 0; }
+  const std::optional<std::size_t>& at() const { return at_; }
+  int line() const { return lines_[*at_]; }  // of the line last given, in its report
+
+ private:
+  FindNames names_;
+  std::vector<int> lines_;  // by registry index
+  std::optional<std::size_t> at_;
+  std::size_t counted_ = 0;
+};
+
+}  // namespace
+
+void FindInReportText(const TextPieces& pieces, std::vector<std::string>& registry, const TextFinder& finder,
+                      const FoundLine& found) {
+  PieceReports reports(registry);
+  const bool searching = !finder.empty() && finder.CanMatchInLines();
+  std::optional<NeedlePair> pair;
+  std::vector<std::size_t> places;
+  std::string copy;
+  for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) {
+    if (searching && !pair) pair = finder.RarestPair(piece.substr(0, 16 * 1024));
+    places.clear();
+    FindTextPlaces(piece, 0, piece.size(), pair ? &*pair : nullptr, places);
+    std::size_t next_line = 0;
+    for (auto it = places.begin(); it != places.end(); ++it) {
+      if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;
+      const std::size_t place = *it;
+      const char b = piece[place];
+      if (b != '\x0C' && b != '\x02' && b != '\x1A' && place >= pair->offset &&
+          finder.RawMatchAt(piece, place - pair->offset) == 0)
+        continue;
+      const auto [start, end] = LineAround(piece, place, next_line);
+      next_line = end + 1;
+      std::string_view line;
+      if (!LineAsRead(piece.substr(start, end - start), copy, line)) return;
+      reports.Line(piece, start, line);
+      if (searching && reports.at() && finder.Matches(line)) found(*reports.at(), reports.line(), line);
+    }
+    reports.CountTo(piece, piece.size());
+    reports.NextPiece();
+  }
+}
+
+void VisitReportText(const TextPieces& pieces, std::vector<std::string>& registry, const FoundLine& visit) {
+  PieceReports reports(registry);
+  std::string copy;
+  for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) {
+    for (std::size_t start = 0; start < piece.size();) {
+      const std::size_t lf = piece.find('\n', start);
+      const std::size_t end = lf == std::string_view::npos ? piece.size() : lf;
+      std::string_view line;
+      if (!LineAsRead(piece.substr(start, end - start), copy, line)) return;
+      reports.Line(piece, start, line);
+      if (reports.at()) visit(*reports.at(), reports.line(), line);
+      start = end + 1;
+    }
+    reports.CountTo(piece, piece.size());
+    reports.NextPiece();
+  }
+}
+
+TextPieces WholeText(std::string_view bytes) {
+  return [bytes, given = false]() mutable {
+    if (given) return std::string_view();
+    given = true;
+    return bytes;
+  };
 }
 
 }  // namespace pm

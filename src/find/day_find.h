@@ -22,4 +22,21 @@ using FoundLine = std::function<void(std::size_t report, int line, std::string_v
 void ScanAndFind(const ReportSplit& split, std::vector<std::string>& registry, const TextFinder& finder,
                  const FoundLine& found);
 
+// A report text kept apart from the day (an archive), read piece by piece:
+// each call gives the next piece, which ends just past an LF (the last one
+// may end without), and an empty one at the end. Pieces stay valid until the
+// next call.
+using TextPieces = std::function<std::string_view()>;
+// The pieces of bytes held whole: all of them at once.
+TextPieces WholeText(std::string_view bytes);
+
+// ScanAndFind over such a text: its reports registered as a split of it
+// would register them, none shortened, the lines numbered as their files
+// would get them. A 0x1A that begins a line ends the text.
+void FindInReportText(const TextPieces& pieces, std::vector<std::string>& registry, const TextFinder& finder,
+                      const FoundLine& found);
+// Every line of such a text that a report file would get, in text order,
+// with its report's registry index and its number in that report.
+void VisitReportText(const TextPieces& pieces, std::vector<std::string>& registry, const FoundLine& visit);
+
 }  // namespace pm

@@ -340,4 +340,28 @@ void FindInReports(const std::filesystem::path& folder, const std::vector<ListIt
   }
 }
 
+void ForEachReportLine(const std::filesystem::path& folder, const std::vector<ListItem>& items,
+                       const ReportLineFn& line) {
+  ReportFiles files(folder);
+  WholeFile whole;
+  std::string copy;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].name.empty()) continue;
+    const std::filesystem::path file = files.Find(items[i].name);
+    if (file.empty()) continue;
+    const int e = whole.Read(file);
+    std::string_view bytes = whole.bytes();
+    if (e) bytes = bytes.substr(0, bytes.rfind('\n') + 1);
+    for (std::size_t start = 0, n = 0; start < bytes.size(); ++n) {
+      const std::size_t lf = bytes.find('\n', start);
+      const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+      std::string_view text;
+      if (!LineAsRead(bytes.substr(start, end - start), copy, text)) break;
+      line(static_cast<int>(i), static_cast<int>(n), text);
+      start = end + 1;
+    }
+    if (e) ThrowFileError(e, file);
+  }
+}
+
 }  // namespace pm

@@ -66,6 +66,13 @@ using TextMatchFn = std::function<void(const TextMatch&)>;
 void FindInReports(const std::filesystem::path& folder, const std::vector<ListItem>& items, const TextFinder& finder,
                    const TextMatchFn& match);
 
+// Every line of the report files that the list's items name, in list
+// order, read as FindInReports reads them (the same items passed over, the
+// same FileError): `line(item, number from 0, CP437 text)`.
+using ReportLineFn = std::function<void(int item, int line, std::string_view text)>;
+void ForEachReportLine(const std::filesystem::path& folder, const std::vector<ListItem>& items,
+                       const ReportLineFn& line);
+
 // The matches in one line of the report at list position `item`, for a
 // caller that has the lines without the files (a split not yet written).
 void FindInLine(const TextFinder& finder, int item, int line, std::string_view text, const TextMatchFn& match);

@@ -398,13 +398,10 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
   PclPrintFile(prn, pcl, layout, legal, duplex, stroke_weight, DefaultPclWork());
 }
 
-void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
-                  bool duplex, int stroke_weight, const PclWork& work) {
-  const PclLayout* l = LayoutFor(layout);
-  if (!l) return;
-  if (stroke_weight < 0 || stroke_weight > 9) stroke_weight = kDefaultStrokeWeight;  // one digit, never a sign
-  MappedFile in(prn);
-  OutFile out(pcl);
+namespace {
+// The stream of `in` into `out`, which the caller closes.
+void WritePclStream(const MappedFile& in, OutFile& out, const PclLayout* l, bool legal, bool duplex, int stroke_weight,
+                    const PclWork& work) {
   const std::string_view text = in.bytes();
   const int per_column = legal ? l->lines_legal : l->lines_letter;
   const std::size_t piece_bytes = std::max<std::size_t>(work.piece_bytes, 1);
@@ -414,7 +411,6 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
     pages.lines.reserve(kMaxPageLines);
     pages.Lay(text, writer);
     writer.Flush();
-    out.Close();
     return;
   }
   // Pieces are laid out ahead by the workers while this thread writes the
@@ -449,7 +445,28 @@ void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path&
     out.Write(head.writer.Output());
     ++written;
   }
+}
+}  // namespace
+
+void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
+                  bool duplex, int stroke_weight, const PclWork& work) {
+  const PclLayout* l = LayoutFor(layout);
+  if (!l) return;
+  if (stroke_weight < 0 || stroke_weight > 9) stroke_weight = kDefaultStrokeWeight;  // one digit, never a sign
+  MappedFile in(prn);
+  OutFile out(pcl);
+  WritePclStream(in, out, l, legal, duplex, stroke_weight, work);
   out.Close();
+}
+
+void PclWriteFile(const std::filesystem::path& prn, const std::filesystem::path& target, char layout, bool legal,
+                  bool duplex) {
+  const PclLayout* l = LayoutFor(layout);
+  if (!l) return;
+  MappedFile in(prn);
+  ReplaceFile out(target);
+  WritePclStream(in, out, l, legal, duplex, kDefaultStrokeWeight, DefaultPclWork());
+  out.CommitUnsynced();
 }
 
 }  // namespace pm

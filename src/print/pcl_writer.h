@@ -19,6 +19,14 @@ int StrokeWeightOf(int darkness);
 void PclPrintFile(const std::filesystem::path& prn, const std::filesystem::path& pcl, char layout, bool legal,
                   bool duplex, int stroke_weight = kDefaultStrokeWeight);
 
+// The same into a file of the user's: the stream is written beside
+// `target` and renamed over it once whole, so a failure, a full disk or a
+// kill keeps the old file as it was. It does not wait for the disk: the
+// stream can be made again, and a sync of a large one costs more than its
+// writing.
+void PclWriteFile(const std::filesystem::path& prn, const std::filesystem::path& target, char layout, bool legal,
+                  bool duplex);
+
 // How the writer shares the work out: the print file is cut, where pages
 // end, into pieces of about `piece_bytes`, which `workers` threads lay out
 // while the calling thread writes their streams in order (0 workers: the

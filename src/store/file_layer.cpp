@@ -35,6 +35,7 @@ class OsFileLayer final : public FileLayer {
     return ec ? ec.value() : 0;
   }
   int KeepMode(const fs::path& like, os::FileHandle file) override { return os::KeepMode(like, file); }
+  int MakeFolder(const fs::path& path) override { return os::MakeFolder(path); }
 };
 
 OsFileLayer g_real;

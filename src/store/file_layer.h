@@ -38,6 +38,8 @@ class FileLayer {
   // Gives the file being written the permission bits of `like` (a file it
   // will replace); nothing when `like` is no regular file.
   virtual int KeepMode(const std::filesystem::path& like, os::FileHandle file) = 0;
+  // Creates the folder `path`; EEXIST when something of that name is there.
+  virtual int MakeFolder(const std::filesystem::path& path) = 0;
 };
 
 // The operating system's own calls.

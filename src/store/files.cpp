@@ -237,6 +237,21 @@ void ReplaceFile::Commit() {
   if (int e = Files().SyncFolder(target_.parent_path())) ThrowFileError(e, target_.parent_path());
 }
 
+void ReplaceFile::CommitUnsynced() {
+  try {
+    Close();
+  } catch (...) {
+    Files().Remove(temp_);
+    committed_ = true;
+    throw;
+  }
+  committed_ = true;
+  if (int e = Files().Rename(temp_, target_)) {
+    Files().Remove(temp_);
+    ThrowFileError(e, target_);
+  }
+}
+
 // ------------------------------------------------------------------ LineReader
 LineReader::LineReader(const fs::path& path) : file_(std::in_place, path), buffer_(new char[kChunk]) {}
 

@@ -121,6 +121,11 @@ class ReplaceFile : public OutFile {
   ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp);
   ~ReplaceFile();
   void Commit();
+  // The same without waiting for the disk, for output that can be made
+  // again (a PCL stream of a big print file, where the syncs would cost
+  // more than the writing): a failure or a kill still keeps the old file
+  // whole; only a power cut may lose the new bytes.
+  void CommitUnsynced();
   const std::filesystem::path& target() const { return target_; }
 
  private:

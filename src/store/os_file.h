@@ -30,8 +30,9 @@ inline constexpr int kNotRegularFile = ENXIO;
 // without a writer is not waited for: it reads as empty.
 int OpenRead(const std::filesystem::path& path, FileHandle& file);
 // Opens `path` for writing as `how` says. A symbolic link in its place is
-// removed, not followed, and a regular file made there; anything else that is
-// no regular file gives kNotRegularFile.
+// removed, not followed, and a regular file made there; so is a file that
+// has other names (hard links) when it is to be replaced, so they keep their
+// bytes. Anything else that is no regular file gives kNotRegularFile.
 int OpenWrite(const std::filesystem::path& path, WriteOpen how, FileHandle& file);
 // Reads up to n bytes into `got`, 0 only at the end of the file.
 int ReadSome(FileHandle file, void* buffer, std::size_t n, std::size_t& got);

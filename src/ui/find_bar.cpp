@@ -1,5 +1,6 @@
 #include "ui/find_bar.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,9 @@ TFindBar::TFindBar(QWidget* parent, Hooks hooks) : QToolBar(parent), hooks_(std:
   FindNext->setObjectName("FindNext");
   FindNext->setArrowType(Qt::DownArrow);
   addWidget(FindNext);
+  FindAllDays = new QCheckBox(tr("All &days"), this);
+  FindAllDays->setObjectName("FindAllDays");
+  addWidget(FindAllDays);
   FindStatus = new QLabel(this);
   FindStatus->setObjectName("FindStatus");
   FindStatus->setMinimumWidth(200);
@@ -61,6 +65,8 @@ TFindBar::TFindBar(QWidget* parent, Hooks hooks) : QToolBar(parent), hooks_(std:
               "one before"));
   Describe(FindPrevious, tr("Previous match"), tr("Go to the match before (Shift+F3)"));
   Describe(FindNext, tr("Next match"), tr("Go to the next match (F3)"));
+  Describe(FindAllDays, tr("All days"),
+           tr("Find in every archived day too, the newest first; an archived report is shown without loading it"));
   Describe(FindStatus, tr("Matches"), tr("Which match is on view, of how many, in how many reports"));
   Describe(FindClose, tr("Close the find bar"), tr("Close the find bar (Escape)"));
   hide();
@@ -76,6 +82,8 @@ bool TFindBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString TFindBar::status() const { return FindStatus->text(); }
+
+QString TFindBar::text() const { return FindText->text(); }
 
 void TFindBar::Open() {
   show();
@@ -101,16 +109,17 @@ bool InCp437(const QString& text) {
 
 void TFindBar::Search(const QString& text) {
   matches_.clear();
-  if (InCp437(text)) matches_ = hooks_.search(pm::ToCp437(text));
+  searchedAllDays_ = FindAllDays->isChecked();
+  if (InCp437(text)) matches_ = hooks_.search(pm::ToCp437(text), searchedAllDays_);
   searched_ = text;
   current_ = -1;
   reports_ = 0;
-  int last = -1;
-  for (const Match& m : matches_)
-    if (m.item != last) {
-      ++reports_;
-      last = m.item;
-    }
+  // A report's matches come together, an archived one's too.
+  const Match* last = nullptr;
+  for (const Match& m : matches_) {
+    if (!last || m.item != last->item || m.archive != last->archive || m.where != last->where) ++reports_;
+    last = &m;
+  }
 }
 
 void TFindBar::Step(int direction) {
@@ -121,7 +130,7 @@ void TFindBar::Step(int direction) {
   }
   // The same text over an unchanged day steps on from the match on view;
   // otherwise the day is searched again, from the report on view.
-  const bool fresh = text != searched_ || hooks_.version() != version_;
+  const bool fresh = text != searched_ || FindAllDays->isChecked() != searchedAllDays_ || hooks_.version() != version_;
   if (fresh) Search(text);
   if (matches_.empty()) {
     FindStatus->setText(tr("Not found"));
@@ -130,21 +139,32 @@ void TFindBar::Step(int direction) {
   }
   const int count = static_cast<int>(matches_.size());
   if (fresh || current_ < 0) {
+    // The day's matches come first: the archives' follow them in the
+    // order of steps forward.
     const int at = hooks_.selected();
+    const auto before = [&](int i) {
+      const Match& m = matches_[static_cast<std::size_t>(i)];
+      return m.archive < 0 && m.item < at;
+    };
     if (direction > 0) {
       current_ = 0;
-      while (current_ < count && matches_[static_cast<std::size_t>(current_)].item < at) ++current_;
+      while (current_ < count && before(current_)) ++current_;
       if (current_ == count) current_ = 0;
     } else {
       current_ = count - 1;
-      while (current_ >= 0 && matches_[static_cast<std::size_t>(current_)].item >= at) --current_;
+      while (current_ >= 0 && !before(current_)) --current_;
       if (current_ < 0) current_ = count - 1;
     }
   } else {
     current_ = (current_ + direction + count) % count;
   }
-  hooks_.show(matches_[static_cast<std::size_t>(current_)], static_cast<int>(pm::ToCp437(searched_).size()));
+  const Match& shown = matches_[static_cast<std::size_t>(current_)];
+  hooks_.show(shown, static_cast<int>(pm::ToCp437(searched_).size()));
   version_ = hooks_.version();
+  if (shown.archive >= 0) {
+    FindStatus->setText(tr("%1 of %2 \u2014 %3").arg(current_ + 1).arg(count).arg(shown.where));
+    return;
+  }
   const QString in = reports_ == 1 ? tr("in 1 report") : tr("in %1 reports").arg(reports_);
   FindStatus->setText(tr("%1 of %2 %3").arg(current_ + 1).arg(count).arg(in));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,13 +20,17 @@ class TFindBar : public QToolBar {
   Q_OBJECT
  public:
   struct Match {
-    int item;    // list position of the report
-    int line;    // from 0, as the view shows it
-    int column;  // from 0
+    int item;            // list position of the report (-1 for an archived day's)
+    int line;            // from 0, as the view shows it
+    int column;          // from 0
+    int archive = -1;    // with All days: which archive the report is in, else -1
+    std::string report;  // an archived report's name (CP437)
+    QString where;       // for an archived report: "ARCHIVE, REPORT"
   };
   struct Hooks {
-    // Every match of the CP437 text in the day, in list order.
-    std::function<std::vector<Match>(const std::string& text)> search;
+    // Every match of the CP437 text in the day, in list order; with
+    // `all_days`, then those of every archive, the newest first.
+    std::function<std::vector<Match>(const std::string& text, bool all_days)> search;
     // Selects the match's report and shows it scrolled to the match.
     std::function<void(const Match& match, int length)> show;
     // The list position on view now.
@@ -43,6 +48,7 @@ class TFindBar : public QToolBar {
   void Next() { Step(+1); }
   void Previous() { Step(-1); }
   QString status() const;
+  QString text() const;  // the text to find as typed
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,11 +62,13 @@ class TFindBar : public QToolBar {
   QLineEdit* FindText;
   QToolButton* FindPrevious;
   QToolButton* FindNext;
+  QCheckBox* FindAllDays;
   QLabel* FindStatus;
   QToolButton* FindClose;
 
   std::vector<Match> matches_;
   QString searched_;                    // the text the matches are of
+  bool searchedAllDays_ = false;        // and whether the archives were searched too
   std::uint64_t version_ = UINT64_MAX;  // of the day when they were found or last shown
   int current_ = -1;
   int reports_ = 0;

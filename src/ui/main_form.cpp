@@ -53,6 +53,7 @@
 #include "ui/printerx_form.h"
 #include "ui/report_view.h"
 #include "ui/up_down.h"
+#include "ui/watch_form.h"
 
 using pm::FromCp437;
 using pm::ToCp437;
@@ -138,6 +139,7 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
   createKeys();
   createStatusLine();
   createFindAndZoom();
+  createWatch();
   describeControls();
   setTabOrder();
   // The status panel shows "----" while a job is being printed.
@@ -372,17 +374,12 @@ void TMainForm::createKeys() {
 
 void TMainForm::createFindAndZoom() {
   TFindBar::Hooks hooks;
-  hooks.search = [this](const std::string& text) {
-    std::vector<TFindBar::Match> found;
-    Command([&] {
-      session_.FindInDay(pm::TextFinder(text), [&](const pm::TextMatch& m) {
-        found.push_back({m.item, m.line, static_cast<int>(m.column)});
-      });
-    });
-    return found;
-  };
+  hooks.search = [this](const std::string& text, bool all_days) { return FindMatches(text, all_days); };
   hooks.show = [this](const TFindBar::Match& m, int length) {
-    Command([&] { session_.SelectItem(m.item); });
+    if (m.archive >= 0)
+      Command([&] { session_.ShowArchiveReport(findArchives_[static_cast<std::size_t>(m.archive)], m.report); });
+    else
+      Command([&] { session_.SelectItem(m.item); });
     ShowMatchInView(MainMemo, m.line, m.column, length);
   };
   hooks.selected = [this] { return session_.selected(); };
@@ -594,6 +591,7 @@ void TMainForm::refresh() {
   IDlabel->setText(FromCp437(session_.IdLabel()));
   refreshList();
   refreshView();
+  scheduleWatchMarks();
   PrintStatus->setText(FromCp437(session_.print_status()));
   PrintButton->setEnabled(session_.print_enabled());
   SaveButton->setEnabled(session_.archive_buttons_enabled());
@@ -612,9 +610,8 @@ void TMainForm::refreshList() {
     ReportListBox->clear();
     listedRows_ = 0;
     // At a start whose report files follow the first paint, the list box
-    // shows a few dozen of a day's thousands of items: the rest go in with
-    // the files, right after that paint (every command finishes the start
-    // first).
+    // shows a few hundred of a day's thousands of items: the rest go in
+    // after that paint, a slice at a time, while the files are written.
     constexpr int kFirstRows = 256;
     const bool early = firstViewEarly_ && session_.report_files_pending();
     addListRows(early ? std::min(count, std::max(session_.selected(), 0) + kFirstRows) : count);
@@ -656,6 +653,7 @@ void TMainForm::addListRows(int rows) {
     item->setCheckState(items[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
   }
   listedRows_ = rows;
+  markWatchedRows(from, rows);
 }
 
 void TMainForm::AddListRowsLater() {
@@ -984,10 +982,15 @@ void TMainForm::WTFClickE() {
 // ---------------------------------------------------------------- events
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint && !writingBegun_ &&
-      session_.report_files_pending()) {
-    writingBegun_ = true;
-    QTimer::singleShot(0, this, [this] { BeginWritingReportFiles(); });
+  if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint) {
+    if (!writingBegun_ && session_.report_files_pending()) {
+      writingBegun_ = true;
+      QTimer::singleShot(0, this, [this] { BeginWritingReportFiles(); });
+    }
+    if (!painted_) {
+      painted_ = true;
+      if (watchMarksWanted_) QTimer::singleShot(0, this, [this] { refreshWatchMarks(); });
+    }
   }
   if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);

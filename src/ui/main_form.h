@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "ui/find_bar.h"
 
 class QAction;
 class QFrame;
@@ -98,6 +99,20 @@ class TMainForm : public QMainWindow {
   void ZoomView(int steps);
   void ZoomViewReset();
   TFindBar* findBar() const { return FindBar; }
+  // The watch list: its dialog ("Watch list..." in the Archive menu); Ctrl+W
+  // watches the text selected in the view (or the find bar's text); F4 and
+  // Shift+F4 step through the watched places of the day as F3 steps
+  // through a find.
+  void WatchListClick();
+  void WatchAddClick();
+  void WatchStep(int direction);
+  // The marks of the reports that hold a watched name are put on after the
+  // first paint of every new list: true while they are still to come.
+  bool watchMarksPending() const { return watchMarksWanted_; }
+  // The marks stand for the list and the watch list as they are now.
+  bool watchMarksCurrent() const {
+    return !watchMarksWanted_ && watchedList_ == session_.list_version() && watchedVersion_ == session_.watch_version();
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // CleanUp
@@ -119,6 +134,15 @@ class TMainForm : public QMainWindow {
   void createKeys();
   void createStatusLine();
   void createFindAndZoom();
+  void createWatch();
+  // The find bar's search: the day's matches, then with `all_days` every
+  // archive's, the newest first.
+  std::vector<TFindBar::Match> FindMatches(const std::string& text, bool all_days);
+  // Looks for the watched names in the day when the list or the watch list
+  // changed, once the view has painted; then marks the list's items.
+  void scheduleWatchMarks();
+  void refreshWatchMarks();
+  void markWatchedRows(int from, int to);
   void describeControls();
   void setTabOrder();
   void centreOnScreen();
@@ -174,8 +198,22 @@ class TMainForm : public QMainWindow {
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
   int listedRows_ = 0;         // of the shown list, the items in the list box
+  bool painted_ = false;       // the text view has painted once
   bool writingBegun_ = false;  // the start-up's files were handed to their thread
   bool rowsLater_ = false;     // AddListRowsLater is putting the list box's rows in
+  // The watched places of the day as last looked for, by the list and
+  // watch-list versions they were found for.
+  struct WatchPlace {
+    int item, line, column, length;
+    std::size_t entry;
+  };
+  std::vector<WatchPlace> watchPlaces_;
+  std::vector<std::vector<std::size_t>> watchedEntries_;  // by list item: the entries it holds
+  std::uint64_t watchedList_ = UINT64_MAX, watchedVersion_ = UINT64_MAX;
+  bool watchMarksWanted_ = false;
+  int watchCurrent_ = -1;                      // the place F4 showed last, -1 none
+  std::string shownWatchMessage_;              // what the last trouble with the watch list said
+  std::vector<pm::ArchiveFile> findArchives_;  // the archives of the last All days search
 
   TOptionsForm* optionsForm_ = nullptr;
   TEditForm* editForm_ = nullptr;
@@ -223,4 +261,9 @@ class TMainForm : public QMainWindow {
   QAction* ZoomInKey = nullptr;
   QAction* ZoomOutKey = nullptr;
   QAction* ZoomResetKey = nullptr;
+  QAction* WatchList1 = nullptr;  // in the Archive menu
+  QAction* WatchAddKey = nullptr;
+  QAction* WatchNextKey = nullptr;
+  QAction* WatchPreviousKey = nullptr;
+  QLabel* WatchStatus = nullptr;  // "Watched: N names in M reports"
 };

@@ -200,6 +200,39 @@ TEST(Cli, RepriceAndPclWorkOnTheirFiles) {
   EXPECT_EQ(ReadAll(dir / "p.pcl"), ReadAll(dir / "expect.pcl"));
 }
 
+// pcl killed at any moment of a long stream: its target is the old file or
+// the new one whole, never a part.
+TEST(Cli, AKilledPclKeepsTheOldTarget) {
+  TempDir dir;
+  const fs::path prn = dir / "day.prn", target = dir / "day.pcl";
+  ASSERT_EQ(std::system((ShellQuote(std::string(PACEMARK_BIN_DIR) + "/make-sample-day") + " --text " +
+                         ShellQuote(prn.string()) + " --reports 3000")
+                            .c_str()),
+            0);
+  PclPrintFile(prn, dir / "expect.pcl", 'J', false, false);
+  const std::string expect = ReadAll(dir / "expect.pcl");
+  fs::remove(dir / "expect.pcl");
+  int old_kept = 0, new_whole = 0;
+  for (int micros = 0; micros <= 60000; micros += 2000) {
+    WriteAll(target, "the old stream");
+    const std::string run = ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") + " pcl " +
+                            ShellQuote(prn.string()) + " " + ShellQuote(target.string()) + " --layout J";
+    test::RunCommand("sh -c " + ShellQuote(run + " & p=$!; sleep " + std::to_string(micros / 1e6) +
+                                           "; kill -9 $p 2>/dev/null; wait $p"));
+    const std::string left = ReadAll(target);
+    if (left == "the old stream") {
+      ++old_kept;
+    } else {
+      EXPECT_TRUE(left == expect) << "killed after " << micros << " us: " << left.size() << " bytes of "
+                                  << expect.size();
+      ++new_whole;
+    }
+  }
+  // Some kills came in the middle, and the later runs finished.
+  EXPECT_GT(old_kept, 0);
+  EXPECT_GT(new_whole, 0);
+}
+
 // The regular files directly in `dir`.
 std::set<std::string> FilesIn(const fs::path& dir) {
   std::set<std::string> names;

@@ -86,6 +86,32 @@ TEST_F(PrintHelper, AMissingHelperNamesEveryPlaceLookedAt) {
                           helper.string() + "\" (pacemark-cli needs one of protocol 1).\n");
 }
 
+// With /proc hidden (a mount namespace of our own with an empty /proc) the
+// program cannot know where it is: it says so in one line and runs no
+// helper, neither the one beside it nor one in the current folder.
+TEST_F(PrintHelper, WithoutItsOwnPathTheCliRunsNoHelperFromAnywhere) {
+  const std::string hide_proc = "unshare -r --mount --propagation private sh -c 'mount -t tmpfs none /proc && ";
+  if (test::RunCommand(hide_proc + "test ! -e /proc/self/exe' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "no mount namespace for this user: /proc cannot be hidden";
+  const fs::path here = dir.path() / "here";
+  fs::create_directories(here);
+  const fs::path ran = dir.path() / "ran";
+  for (const fs::path& fake : {helper, here / "pacemark-print-qt"}) {
+    test::WriteAll(fake, "#!/bin/sh\necho \"$0\" >>" + ShellQuote(ran.string()) + "\nexit 3\n");
+    fs::permissions(fake, fs::perms::owner_all);
+  }
+  const test::CommandResult r =
+      test::RunCommand("cd " + ShellQuote(here.string()) + " && QT_QPA_PLATFORM=offscreen " + hide_proc + "exec " +
+                       ShellQuote((bin / "pacemark-cli").string()) + " pcl " + ShellQuote(prn.string()) + " --pdf " +
+                       ShellQuote(pdf.string()) + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors,
+            "pacemark-cli: The printing helper cannot be found: the system does not say where pacemark-cli itself is "
+            "(is /proc mounted?), and no helper is run from anywhere else.\n");
+  EXPECT_FALSE(fs::exists(ran)) << test::ReadAll(ran);
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
 TEST_F(PrintHelper, TheRealHelperDrawsAndRefusesAnyOtherProtocol) {
   fs::copy_file(kBin + "/pacemark-print-qt", helper);
   const test::CommandResult drawn = RenderPdf();

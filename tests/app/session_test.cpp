@@ -1525,6 +1525,56 @@ TEST_F(SessionPrintTest, EveryJobIsNamedAndTellsWhereItWent) {
   EXPECT_EQ(printers_.canvas.job_name, "Pacemark - schedule");
 }
 
+// Every name the program rewrites, with a hard link (a `cp -al` snapshot
+// holds them) or a symbolic link in its place: the file it shares bytes
+// with, or points to, keeps them; the name becomes a file of its own.
+TEST_F(SessionPrintTest, NoRewrittenNameWritesThroughAHardOrSymbolicLink) {
+  const fs::path outside = dir_.path() / "outside.txt";
+  const char* const names[] = {"Help/A-Report.HLP", "Help/X-Report.HLP", "Help/E-Report.HLP", "Help/B-Report.HLP",
+                               "DuzaDump.LST",      "A1xTam01",          "A1~Tam01",          "E1xTam01",
+                               "E1~Tam01",          "Pacemark.TXT",      "Exec/Pacemark.OPT", "Exec/Pacemark.UID",
+                               "Exec/Pacemark.ZOM", "Exec/Pacemark.PRT", "Archive/day.arc"};
+  std::size_t trials = 0;
+  for (const char* name : names) {
+    for (const bool hard : {true, false}) {
+      SCOPED_TRACE(std::string(hard ? "hard link " : "symbolic link ") + name);
+      fs::remove_all(dir_.path() / "QuillrockData");
+      LayDataFile(DayText());
+      for (const char* sub : {"Exec", "Help", "Archive"}) fs::create_directories(Folder() / sub);
+      WriteAll(outside, "the victim's");
+      if (hard)
+        fs::create_hard_link(outside, Folder() / name);
+      else
+        fs::create_symlink(outside, Folder() / name);
+      printers_.names = {"laser", "ink"};
+      printers_.current = 0;
+      {
+        Session s(PrintEnv());
+        for (const std::string& m : s.StartUp()) ADD_FAILURE() << m;
+        EXPECT_GE(IndexOf(s, "E1xTam01"), 0);
+        EXPECT_TRUE(s.SetUserId("4321"));
+        s.SetViewPixels(s.view_pixels() + 2);
+        printers_.current = 1;
+        s.KeepPrinterChoice();
+        s.PrintSchedule(false);
+        s.CheckAll();
+        s.ArchiveSave("day.arc");
+        for (const std::string& m : s.Close()) ADD_FAILURE() << m;
+      }
+      EXPECT_EQ(ReadAll(outside), "the victim's");
+      EXPECT_EQ(fs::hard_link_count(outside), 1u);
+      const fs::path file = Folder() / name;
+      if (fs::exists(fs::symlink_status(file))) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_NE(ReadAll(file), "the victim's");
+      }
+      EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Tampa A report"), std::string::npos);
+      ++trials;
+    }
+  }
+  EXPECT_EQ(trials, 2 * std::size(names));
+}
+
 TEST_F(SessionPrintTest, PreviewShowsWhatPrintPrintsAndChangesNothing) {
   LayDataFile(DayText());
   Session s(PrintEnv());

@@ -14,8 +14,20 @@
 # stores each connection's bytes as job-N.bin (written as .part, then renamed,
 # so an existing job-N.bin is complete).
 #
-# The helper installs an EXIT trap; a caller with cleanup of its own should
-# call pm_cupsd_stop from its own trap instead.
+# The helper adds pm_cupsd_stop to the EXIT trap, before whatever the caller
+# had set there; a caller that sets its trap afterwards calls pm_cupsd_stop
+# from it.
+
+# The scheduler and its administration tools lie in the system folders that
+# an ordinary user's PATH leaves out.
+for pm_sbin in /usr/local/sbin /usr/sbin /sbin; do
+  case ":$PATH:" in
+    *":$pm_sbin:"*) ;;
+    *) [ -d "$pm_sbin" ] && PATH=$PATH:$pm_sbin ;;
+  esac
+done
+unset pm_sbin
+export PATH
 
 PM_CUPSD_DIR=""
 PM_CUPSD_LISTENERS=()
@@ -43,6 +55,15 @@ pm_wait_job() {
   echo "$file"
 }
 
+# The commands of the EXIT trap in force, if any.
+pm_exit_trap() {
+  local t
+  t=$(trap -p EXIT)
+  [ -n "$t" ] || return 0
+  eval "set -- $t"  # trap -- 'COMMANDS' EXIT
+  printf '%s' "$3"
+}
+
 pm_cupsd_start() {
   local sb d user_group
   for tool in cupsd lpadmin lpstat cups-config python3; do
@@ -53,7 +74,11 @@ pm_cupsd_start() {
   d=$(mktemp -d /tmp/pmcups.XXXXXX) || return 1
   chmod 0755 "$d"
   PM_CUPSD_DIR=$d
-  trap pm_cupsd_stop EXIT
+  # The caller's own clean-up (its temporary folder) still runs.
+  local prior
+  prior=$(pm_exit_trap)
+  # shellcheck disable=SC2064  # the caller's clean-up is fixed now
+  trap "pm_cupsd_stop; $prior" EXIT
   trap 'exit 130' INT TERM
 
   mkdir -p "$d/etc" "$d/spool" "$d/cache" "$d/run" "$d/log" "$d/tmp" "$d/lib/backend" "$d/capture"

@@ -27,6 +27,8 @@ export QT_QPA_PLATFORM=offscreen
 
 # No print service at all.
 T=$(mktemp -d /tmp/pm-paper.XXXXXX)
+trap 'rm -rf "$T"' EXIT
+trap 'exit 130' INT TERM
 mkdir -m 0700 "$T/xdg" && export XDG_RUNTIME_DIR=$T/xdg
 "$SAMPLE" "$T/work" || { echo "FAIL: make-sample-day" >&2; exit 1; }
 for args in "--mode 2" "--mode 4" "--mode 4 --printer laser"; do

@@ -112,6 +112,10 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     offers pacemark-cli --v "--version"
     offers pacemark-cli print --mode "" "0 1 2 3 4 5 6 7"
     offers pacemark-cli pcl --l "--layout --legal"
+    offers pacemark-cli watch "" "list add remove"
+    offers pacemark-cli watch --workdir d r "remove"
+    offers pacemark-cli watch add --n "--note"
+    offers pacemark-cli find --a "--archives"
   ' _ "$USR/share/bash-completion/completions/pacemark-cli" || fail "the completion offers the wrong words"
 else
   fail "bash-completion is not installed"

@@ -331,3 +331,58 @@ TEST(PclWorkTest, AFailedWriteEndsTheJobWithTheFileErrorAndNoThreadLeft) {
 
 }  // namespace
 }  // namespace pm
+
+namespace pm {
+namespace {
+
+// A user's PCL file rewritten: whichever call fails (a full disk on a
+// write, a sync, the close, the rename), the old file is as it was and no
+// temporary file is left beside it; unbroken, it holds the new stream.
+TEST(PclWriteFileTest, AFailureAnywhereKeepsTheOldTargetWhole) {
+  test::TempDir dir;
+  const std::filesystem::path prn = dir / "day.prn", target = dir / "day.pcl";
+  std::string text;
+  while (text.size() < 300000) text += test::TextBlock(40) + "\f";
+  test::WriteAll(prn, text);
+  PclPrintFile(prn, dir / "expect.pcl", 'J', false, false);
+  const std::string expect = test::ReadAll(dir / "expect.pcl");
+  std::filesystem::remove(dir / "expect.pcl");
+  test::FaultyFileLayer counter;
+  {
+    ScopedFileLayer in_place(counter);
+    PclWriteFile(prn, target, 'J', false, false);
+  }
+  EXPECT_TRUE(test::ReadAll(target) == expect);
+  std::size_t trials = 0, failures = 0;
+  for (test::FileCall call : {test::FileCall::kOpenWrite, test::FileCall::kWrite, test::FileCall::kSync,
+                              test::FileCall::kClose, test::FileCall::kRename}) {
+    for (std::size_t n = 1; n <= counter.calls(call); ++n) {
+      SCOPED_TRACE(std::string(test::FileCallName(call)) + " " + std::to_string(n));
+      test::WriteAll(target, "the old stream");
+      test::FaultyFileLayer layer;
+      layer.FailAt(call, n, ENOSPC);
+      bool threw = false;
+      {
+        ScopedFileLayer in_place(layer);
+        try {
+          PclWriteFile(prn, target, 'J', false, false);
+        } catch (const FileError&) {
+          threw = true;
+        }
+      }
+      // A failure that costs nothing (closing the mapped print file) may
+      // pass: the new stream is then whole.
+      EXPECT_TRUE(test::ReadAll(target) == (threw ? std::string("the old stream") : expect));
+      failures += threw;
+      std::size_t files = 0;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+      EXPECT_EQ(files, 2u);  // the print file and the target
+      ++trials;
+    }
+  }
+  EXPECT_GE(trials, 5u);
+  EXPECT_GE(failures, trials - 1);
+}
+
+}  // namespace
+}  // namespace pm

@@ -14,6 +14,10 @@ const char* FileCallName(FileCall call) {
     case FileCall::kSyncFolder: return "folder sync";
     case FileCall::kList: return "list";
     case FileCall::kMap: return "map";
+    case FileCall::kOpenRead: return "open for reading";
+    case FileCall::kRead: return "read";
+    case FileCall::kKeepMode: return "mode copy";
+    case FileCall::kMakeFolder: return "folder creation";
     case FileCall::kCount: break;
   }
   return "?";
@@ -27,18 +31,20 @@ bool FaultyFileLayer::Fails(FileCall call) {
   return true;
 }
 
-int FaultyFileLayer::OpenRead(const fs::path& path, os::FileHandle& file) { return real_.OpenRead(path, file); }
+int FaultyFileLayer::OpenRead(const fs::path& path, os::FileHandle& file) {
+  return Fails(FileCall::kOpenRead) ? error_ : real_.OpenRead(path, file);
+}
 
 int FaultyFileLayer::OpenWrite(const fs::path& path, os::WriteOpen how, os::FileHandle& file) {
   return Fails(FileCall::kOpenWrite) ? error_ : real_.OpenWrite(path, how, file);
 }
 
 int FaultyFileLayer::Read(os::FileHandle file, void* buffer, std::size_t n, std::size_t& got) {
-  return real_.Read(file, buffer, n, got);
+  return Fails(FileCall::kRead) ? error_ : real_.Read(file, buffer, n, got);
 }
 
 int FaultyFileLayer::ReadAt(os::FileHandle file, void* buffer, std::size_t n, std::uint64_t offset, std::size_t& got) {
-  return real_.ReadAt(file, buffer, n, offset, got);
+  return Fails(FileCall::kRead) ? error_ : real_.ReadAt(file, buffer, n, offset, got);
 }
 
 int FaultyFileLayer::Write(os::FileHandle file, const void* data, std::size_t n) {
@@ -76,6 +82,12 @@ int FaultyFileLayer::List(const fs::path& folder, std::vector<fs::path>& names) 
   return Fails(FileCall::kList) ? error_ : real_.List(folder, names);
 }
 
-int FaultyFileLayer::KeepMode(const fs::path& like, os::FileHandle file) { return real_.KeepMode(like, file); }
+int FaultyFileLayer::KeepMode(const fs::path& like, os::FileHandle file) {
+  return Fails(FileCall::kKeepMode) ? error_ : real_.KeepMode(like, file);
+}
+
+int FaultyFileLayer::MakeFolder(const fs::path& path) {
+  return Fails(FileCall::kMakeFolder) ? error_ : real_.MakeFolder(path);
+}
 
 }  // namespace pm::test

@@ -11,7 +11,22 @@
 
 namespace pm::test {
 
-enum class FileCall { kOpenWrite, kWrite, kSync, kClose, kRename, kRemove, kSyncFolder, kList, kMap, kCount };
+enum class FileCall {
+  kOpenWrite,
+  kWrite,
+  kSync,
+  kClose,
+  kRename,
+  kRemove,
+  kSyncFolder,
+  kList,
+  kMap,
+  kOpenRead,
+  kRead,  // Read and ReadAt
+  kKeepMode,
+  kMakeFolder,
+  kCount
+};
 const char* FileCallName(FileCall call);
 
 class FaultyFileLayer final : public FileLayer {
@@ -46,6 +61,7 @@ class FaultyFileLayer final : public FileLayer {
   int SyncFolder(const std::filesystem::path& folder) override;
   int List(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names) override;
   int KeepMode(const std::filesystem::path& like, os::FileHandle file) override;
+  int MakeFolder(const std::filesystem::path& path) override;
 
  private:
   // Counts the call; true when it is the one to fail. Calls may come from

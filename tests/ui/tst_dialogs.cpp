@@ -632,5 +632,11 @@ void TestDialogs::every_control_has_a_name_and_a_tip() {
   QVERIFY2(undescribed.isEmpty(), qPrintable(undescribed.join(", ")));
 }
 
-QTEST_MAIN(TestDialogs)
+int main(int argc, char** argv) {
+  pm::uitest::UsePrivateUserFolders();
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestDialogs tests;
+  return QTest::qExec(&tests, argc, argv);
+}
 #include "tst_dialogs.moc"

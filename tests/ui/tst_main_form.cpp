@@ -1528,6 +1528,7 @@ void TstMainForm::toolkitTextsFollowTheLocale() {
 }
 
 int main(int argc, char** argv) {
+  pm::uitest::UsePrivateUserFolders();
   TApplication app(argc, argv);
   TstMainForm tests;
   return QTest::qExec(&tests, argc, argv);

@@ -591,6 +591,7 @@ void TstReach::largeFontClipsNothing() {
 }
 
 int main(int argc, char** argv) {
+  pm::uitest::UsePrivateUserFolders();
   TApplication app(argc, argv);
   TstReach tests;
   return QTest::qExec(&tests, argc, argv);

@@ -21,6 +21,24 @@
 namespace pm::uitest {
 namespace fs = std::filesystem;
 
+// ---------------------------------------------------------------- the test program
+
+void UsePrivateUserFolders() {
+  static test::TempDir folders;  // removed at exit, after the application
+  const struct {
+    const char* variable;
+    const char* folder;
+  } kinds[] = {{"HOME", "home"},          {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
+               {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "run"}};
+  for (const auto& kind : kinds) {
+    const fs::path folder = folders / kind.folder;
+    fs::create_directories(folder);
+    // The run-time folder must be the user's alone, or the toolkit refuses it.
+    fs::permissions(folder, fs::perms::owner_all);
+    qputenv(kind.variable, QByteArray::fromStdString(folder.string()));
+  }
+}
+
 // ---------------------------------------------------------------- dialogs
 
 QString DialogText(QWidget* dialog) {

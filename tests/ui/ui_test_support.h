@@ -22,6 +22,14 @@ class QWidget;
 
 namespace pm::uitest {
 
+// ---------------------------------------------------------------- the test program
+
+// Points the per-user folders that the toolkit and the libraries under it
+// write to (home, settings, caches, data, run time) into a temporary folder
+// of the test program's own, removed when the program ends: no window test
+// writes into the real home. Call first in main, before the application.
+void UsePrivateUserFolders();
+
 // ---------------------------------------------------------------- dialogs
 
 // The text a dialog shows: a message box's text, else its labels' texts.

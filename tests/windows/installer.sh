@@ -31,6 +31,7 @@ case "$(locale charmap 2>/dev/null)" in
   *) export LC_ALL=C.UTF-8 ;;
 esac
 T=$(mktemp -d /tmp/pm-setup.XXXXXX)
+trap 'rm -rf "$T"' EXIT  # until the whole clean-up below takes over
 # A home of its own, so nothing of the user's is seen or touched.
 export HOME=$T/home
 mkdir -p "$HOME/Desktop"

@@ -64,6 +64,13 @@ int OpenWrite(const std::filesystem::path& path, WriteOpen how, FileHandle& file
     ::close(fd);
     return kNotRegularFile;
   }
+  if (how == WriteOpen::kReplace && st.st_nlink > 1) {
+    // A file with other names (a hard link, a `cp -al` snapshot) keeps its
+    // bytes for them: this name goes, and a file of its own is made here.
+    ::close(fd);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+    return OpenWrite(path, WriteOpen::kCreateNew, file);
+  }
   if (how == WriteOpen::kReplace && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     const int e = errno;
     ::close(fd);

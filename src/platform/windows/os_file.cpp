@@ -50,6 +50,19 @@ int OpenWrite(const std::filesystem::path& path, WriteOpen how, FileHandle& file
         (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
     if (!gone) return LastError();
   }
+  if (how == WriteOpen::kReplace && attributes != INVALID_FILE_ATTRIBUTES &&
+      !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    // A file with other names (hard links) keeps its bytes for them: this
+    // name goes, and the file made here is one of its own.
+    HANDLE probe = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      const bool linked = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks > 1;
+      CloseHandle(probe);
+      if (linked && !DeleteFileW(path.c_str())) return LastError();
+    }
+  }
   const DWORD disposition = how == WriteOpen::kCreateNew ? CREATE_NEW
                             : how == WriteOpen::kAppend  ? OPEN_ALWAYS
                                                          : CREATE_ALWAYS;
