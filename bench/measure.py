@@ -184,6 +184,63 @@ def first_paint(env, day):
     }
 
 
+def virtual_display():
+    """A private Xvfb display, so that the window gets its paint and its
+    input as on a desktop; (None, None) where Xvfb is not installed."""
+    xvfb = shutil.which("Xvfb")
+    if not xvfb:
+        return None, None
+    r, w = os.pipe()
+    proc = subprocess.Popen([xvfb, "-displayfd", str(w), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten",
+                             "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        got = os.read(r, 16)
+        if not got:
+            break
+        number += got
+    os.close(r)
+    return proc, ":" + number.decode().strip()
+
+
+def window_clicks(env, days):
+    """Launch to a click on another report shown (the click made as the
+    first paint ends), on a copy of each day's working folder, and the
+    1,000-report day's first paint; under a virtual display when there is
+    one. Returns the times, each day's click-to-shown times in ms and where
+    the window ran."""
+    proc, display = virtual_display()
+    if proc:
+        env = dict(env, QT_QPA_PLATFORM="xcb", DISPLAY=display)
+    commands, logs = {}, {}
+    for day, reports in days:
+        template = work(f"profile-{day}")
+        if not os.path.exists(template):
+            os.makedirs(os.path.join(template, "QuillrockData"))
+            shutil.copytree(work(day), os.path.join(template, "QuillrockData", "Pacemark"))
+        run = work(f"profile-{day}-click")
+        label = f"{reports:,} reports"
+        logs[label] = work(f"click-{day}.log")
+        commands[label] = ([tool("bench-first-paint")],
+                           dict(env, USERPROFILE=run, HOME=run, PACEMARK_BENCH_UNTIL="click",
+                                PACEMARK_BENCH_CLICK_LOG=logs[label]), copy_of(template, run))
+        if reports == 1000:
+            commands["first paint, 1,000 reports"] = (
+                [tool("bench-first-paint")], dict(env, USERPROFILE=run, HOME=run), copy_of(template, run))
+    try:
+        t = paired(commands)
+    finally:
+        if proc:
+            proc.terminate()
+            proc.wait()
+    latency = {}
+    for label, log in logs.items():
+        with open(log) as f:
+            latency[label] = [float(x) for x in f.read().split()][WARMUP:]
+    return t, latency, "Xvfb" if proc else "offscreen"
+
+
 def pdf_rows(cli, env, txt, ten_txt):
     """render --pdf against the least a PDF of the driver pages costs, at
     1,000 and 10,000 reports; each run writes a new file, synced away first.
@@ -344,6 +401,20 @@ def main():
     # run to run, more than the day's share of it.
     t = paired(first_paint(env, "ten"))
     row("window: first report painted, 10,000 reports", t, "full day", ["empty folder"], 1.3)
+    # The window ready for input at any day: launch to a click on another
+    # report shown, at 10,000 and 34,000 reports against the same click on
+    # the 1,000-report day; the click's own time (made to shown) beside.
+    subprocess.run([tool("make-sample-day"), work("click34k"), "--reports", "34000"], check=True)
+    t, clicks, where = window_clicks(env, [("day", 1000), ("ten", 10000), ("click34k", 34000)])
+    row(f"window: launch to a click shown ({where}), 1,000 reports", t, "1,000 reports",
+        ["first paint, 1,000 reports"])
+    for reports in (10000, 34000):
+        row(f"window: launch to a click shown ({where}), {reports:,} reports", t, f"{reports:,} reports",
+            ["1,000 reports"], 1.5)
+    ROWS.append(("window: click to its report shown", f"{statistics.median(clicks['34,000 reports']):.1f} ms",
+                 "; ".join(f"{label} {statistics.median(v):.1f} ms" for label, v in clicks.items()), "", "", ""))
+    for path in (work("click34k"), work("profile-click34k"), work("profile-click34k-click")):
+        shutil.rmtree(path, ignore_errors=True)
 
     # ---- the window start with a watch list of 50 names (half of them
     # horses of the day, half in none of its reports): the marks follow the

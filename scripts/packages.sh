@@ -26,9 +26,10 @@ PM_TEST_PACKAGES=(
 )
 
 # To run the benchmarks (bench/run): the benchmark library, python3 for the
-# measuring, the line search that find --archives is measured against, and
-# time(1) for a process's peak memory.
-PM_BENCH_PACKAGES=(libbenchmark-dev python3 ripgrep time)
+# measuring, the line search that find --archives is measured against,
+# time(1) for a process's peak memory, and a virtual display for the window
+# rows that time a click.
+PM_BENCH_PACKAGES=(libbenchmark-dev python3 ripgrep time xvfb)
 
 # To build and run the fuzz targets: clang with its libFuzzer and sanitizer
 # runtimes.

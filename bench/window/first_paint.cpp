@@ -1,16 +1,25 @@
 // Launch to the first report painted: the program's own start (the same
 // steps as src/ui/main.cpp), ended at once when the text view has painted
 // for the first time (PACEMARK_BENCH_UNTIL=files: and the report files are
-// written; =watch: and the watched reports are marked). Timed as a whole process by bench/run, with a full day and with
-// an empty working folder. The close is skipped on purpose: the time of
-// interest ends at the paint.
+// written; =watch: and the watched reports are marked; =click: and a click
+// on another report, made as the first paint ends, has shown it, the time
+// from the click to its report painted printed in ms, and added to the file
+// named by PACEMARK_BENCH_CLICK_LOG when set). Timed as a whole process by
+// bench/run, with a full day and with an empty working folder. The close is
+// skipped on purpose: the time of interest ends at the paint.
+#include <QCoreApplication>
 #include <QEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -66,6 +75,66 @@ class FirstPaint : public QObject {
   bool seen_ = false;
 };
 
+// Once the text view has first painted, clicks another report of the list
+// box (the first listed one after the report on view), as a user would at
+// once; ends the process when the view has painted that report.
+class ClickShown : public QObject {
+ public:
+  ClickShown(const pm::Session& session, QListWidget* list) : session_(session), list_(list) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    if (row_ < 0 && !posted_) {
+      posted_ = true;
+      QTimer::singleShot(0, [this] { Click(); });
+    } else if (row_ >= 0 && session_.selected() == row_ && session_.view_version() != clicked_view_ &&
+               session_.current_view_file().filename() == session_.items()[static_cast<std::size_t>(row_)].name) {
+      // This paint is the clicked report's: the view is past its change.
+      QTimer::singleShot(0, [this] { Done(); });
+    }
+    return false;
+  }
+
+ private:
+  void Click() {
+    const auto& items = session_.items();
+    for (int i = std::max(session_.selected(), 0) + 1; i < list_->count(); ++i)
+      if (!items[static_cast<std::size_t>(i)].name.empty()) {
+        row_ = i;
+        break;
+      }
+    if (row_ < 0) ::_exit(1);
+    clicked_view_ = session_.view_version();
+    QWidget* viewport = list_->viewport();
+    const QPoint at = list_->visualItemRect(list_->item(row_)).center();
+    clicked_ = std::chrono::steady_clock::now();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(
+          viewport, new QMouseEvent(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+  }
+  void Done() {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_).count();
+    std::printf("%.2f\n", ms);
+    std::fflush(stdout);
+    // bench/run keeps every run's figure.
+    if (const char* log = std::getenv("PACEMARK_BENCH_CLICK_LOG")) {
+      if (std::FILE* f = std::fopen(log, "a")) {
+        std::fprintf(f, "%.3f\n", ms);
+        std::fclose(f);
+      }
+    }
+    ::_exit(0);
+  }
+
+  const pm::Session& session_;
+  QListWidget* list_;
+  bool posted_ = false;
+  int row_ = -1;
+  std::uint64_t clicked_view_ = 0;
+  std::chrono::steady_clock::time_point clicked_;
+};
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -109,9 +178,12 @@ int main(int, char** argv) {
   form.closeOnEndRequests();
   auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("MainMemo"));
   if (!memo) return 1;
-  const char* until = std::getenv("PACEMARK_BENCH_UNTIL");
-  FirstPaint watch(session, form, until ? until : "");
-  memo->viewport()->installEventFilter(&watch);
+  auto* list = form.findChild<QListWidget*>(QStringLiteral("ReportListBox"));
+  if (!list) return 1;
+  const std::string until = std::getenv("PACEMARK_BENCH_UNTIL") ? std::getenv("PACEMARK_BENCH_UNTIL") : "";
+  FirstPaint watch(session, form, until);
+  ClickShown click(session, list);
+  memo->viewport()->installEventFilter(until == "click" ? static_cast<QObject*>(&click) : &watch);
   splash.hide();
   form.show();
   app.exec();

@@ -6,6 +6,7 @@
 
 #include "app/day_prefetch.h"
 #include "app/resources.h"
+#include "app/session_writing.h"
 #include "app/working_folder.h"
 #include "store/cp437.h"
 #include "store/data_file.h"
@@ -40,19 +41,11 @@ Session::Session(SessionEnv env) : env_(std::move(env)) {
   user_id_.resize(4, '0');
 }
 
-// The decoding step taken from a day read ahead: the data file open as the
-// step opened it, the report text created, and what is known of the day.
-struct Session::DeferredText {
-  std::unique_ptr<InFile> dat;  // just past its header
-  std::unique_ptr<ReplaceFile> text;
-  DecodeResult header;
-  std::uint32_t blocks_told = 0;  // the data blocks the start-up's message counted
-  PrefetchedDay* day;
-  bool listed = false;    // the list was built from it: the report files follow the text
-  bool complete = false;  // the start-up ran to its end
-};
-
-Session::~Session() = default;
+Session::~Session() {
+  // The writing thread works on nothing of the session's, but must not
+  // outlive its caller's listener or the read-ahead it reads.
+  SetFilesWrittenListener({});
+}
 
 fs::path Session::Path(std::string_view relative) const { return InFolder(folder_, relative); }
 
@@ -143,11 +136,14 @@ std::vector<std::string> Session::StartUp(bool first_view_early) {
 std::vector<std::string> Session::Close() {
   std::vector<std::string> messages;
   pending_split_.reset();  // its files were never written: the report text is whole
+  // Files being written are waited for; they are then folded back as any.
+  if (writing_)
+    for (std::string& m : FinishStartUp()) messages.push_back(std::move(m));
   try {
     // A window closed before its first paint: the decoded text is still
     // written, as the start-up would have; the files are not needed.
     if (deferred_text_)
-      if (std::string warning = WriteDeferredDay(/*split=*/false); !warning.empty()) messages.push_back(warning);
+      if (std::string warning = WriteDeferredText(); !warning.empty()) messages.push_back(warning);
   } catch (const std::exception& e) {
     messages.push_back(e.what());
   }
@@ -260,7 +256,7 @@ void Session::ScanAndList() {
   pending_view_ = FirstItemView(settings_);
   auto split = std::make_unique<ReportSplit>(ResolveName(folder_, "Pacemark.TXT"), folder_, &pending_trim_);
   try {
-    split->Scan(store_.registry, &pending_view_);
+    split->Scan(store_.registry, &pending_view_, &text_segments_);
   } catch (...) {
     store_.registry.clear();
     throw;
@@ -306,87 +302,38 @@ void Session::ListPrefetchedDay() {
 
 void Session::ViewPrefetchedDay() {
   if (items_.empty() || items_.front().name.empty()) return;
-  const std::string& name = items_.front().name;
+  ViewFromDayReadAhead(items_.front().name, *deferred_text_->dat, *deferred_text_->day);
+}
+
+bool Session::ViewFromDayReadAhead(const std::string& name, InFile& dat, const PrefetchedDay& day) {
   const auto at = std::find(store_.registry.begin(), store_.registry.end(), name);
-  if (at == store_.registry.end()) return;
-  InFile& dat = *deferred_text_->dat;
+  if (at == store_.registry.end()) return false;
   const auto read_at = [&dat](void* buffer, std::size_t n, std::uint64_t offset) {
     return dat.ReadAt(buffer, n, offset);
   };
   std::vector<std::string> lines =
-      SegmentLines(static_cast<std::size_t>(at - store_.registry.begin()), name, deferred_text_->day->segments,
-                   &pending_trim_, [&](const ReportSegment& segment) {
+      SegmentLines(static_cast<std::size_t>(at - store_.registry.begin()), name, day.segments, &pending_trim_,
+                   [&](const ReportSegment& segment) {
                      return std::make_unique<DecodedText>(read_at, user_id_, segment.begin, segment.end);
                    });
   view_file_ = ReportPath(folder_, name);
   SetView(std::move(lines));
+  return true;
 }
 
-std::string Session::WriteDeferredDay(bool split) {
-  const std::unique_ptr<DeferredText> deferred = std::move(deferred_text_);
-  DecodeDataBlocks(*deferred->dat, *deferred->text, user_id_, deferred->header);
-  deferred->text->Commit();
-  deferred->dat.reset();
+std::string Session::WriteDayText(DeferredText& deferred, const std::string& user_id) {
+  DecodeDataBlocks(*deferred.dat, *deferred.text, user_id, deferred.header);
+  deferred.text->Commit();
+  deferred.dat.reset();
   // A data file cut short since it was read ahead gives what it still
   // holds, and the warning a short file gives at the decoding step.
-  std::string warning;
-  if (deferred->header.blocks_found < deferred->blocks_told) warning = ShortDataFileMessage(deferred->header);
-  if (!split || !deferred->listed) return warning;
-  std::vector<std::string> registry;
-  SplitReportFile(ResolveName(folder_, "Pacemark.TXT"), folder_, registry, &pending_trim_, &store_.written);
-  split_done_ = true;
-  if (registry != store_.registry) {
-    // The data file changed after it was read ahead: the day is the one
-    // now written.
-    store_.registry = std::move(registry);
-    RebuildList(/*e_trimmed=*/true);
-    ApplyStandardCheckState(items_);
-    view_file_.clear();
-    SetView({kRulerLine});
-    if (!items_.empty()) ShowReport(0);
-  } else if (!view_file_.empty() && FileExists(view_file_)) {
-    if (std::vector<std::string> lines = ReadLines(view_file_); lines != view_lines_) SetView(std::move(lines));
-  }
-  startup_complete_ = deferred->complete;
-  return warning;
+  if (deferred.header.blocks_found < deferred.blocks_told) return ShortDataFileMessage(deferred.header);
+  return {};
 }
 
-std::vector<std::string> Session::FinishStartUp() {
-  std::vector<std::string> messages;
-  if (deferred_text_) {
-    try {
-      if (std::string warning = WriteDeferredDay(/*split=*/true); !warning.empty()) messages.push_back(warning);
-    } catch (const std::exception& e) {
-      messages.push_back(e.what());
-      // The files are written and only the view's refresh failed: the day
-      // stands, and the close folds its files back.
-      if (split_done_) {
-        startup_complete_ = true;
-        return messages;
-      }
-      // As after a split that failed. A text not written leaves the old one
-      // (if any) as it was, and no report of the day stands anywhere.
-      store_.registry.clear();
-      ShowNoReports();
-    }
-    return messages;
-  }
-  if (!pending_split_) return messages;
-  auto split = std::move(pending_split_);
-  try {
-    split->Write(store_.registry, &store_.written);
-    split_done_ = true;
-    if (!items_.empty() && view_file_.empty()) ShowReport(0);
-    startup_complete_ = true;
-  } catch (const std::exception& e) {
-    messages.push_back(e.what());
-    if (split_done_) {
-      startup_complete_ = true;  // only the first report could not be shown
-      return messages;
-    }
-    ShowNoReports();
-  }
-  return messages;
+std::string Session::WriteDeferredText() {
+  const std::unique_ptr<DeferredText> deferred = std::move(deferred_text_);
+  return WriteDayText(*deferred, user_id_);
 }
 
 void Session::ShowNoReports() {
@@ -438,6 +385,7 @@ bool Session::ShowReport(int position) {
   if (position < 0 || position >= static_cast<int>(items_.size())) return false;
   const std::string& name = items_[static_cast<std::size_t>(position)].name;
   if (name.empty()) return false;
+  if (report_files_pending()) return ShowReportBeforeFiles(name);
   return ShowFile(ReportPath(folder_, name));
 }
 
@@ -491,6 +439,7 @@ OptionsView Session::OptionsOpen() const {
 }
 
 void Session::OptionsApply(const OptionsView& chosen, int opening_limit) {
+  SettleReportFiles();  // the rebuild reads the twins
   std::string selected_text = selected_ >= 0 && selected_ < static_cast<int>(items_.size())
                                   ? items_[static_cast<std::size_t>(selected_)].name
                                   : std::string();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform_services.h"
@@ -26,6 +27,7 @@
 namespace pm {
 
 class DayPrefetch;
+class FilesWriter;
 struct DecodeResult;
 class InFile;
 class ReplaceFile;
@@ -57,6 +59,9 @@ struct SessionEnv {
   std::filesystem::path working_folder;
   // The day's data file read ahead (a window's start-up); may be null.
   DayPrefetch* prefetch = nullptr;
+  // Tests: runs on the thread that writes the report files, before it
+  // writes (to hold the writing there while commands are pressed).
+  std::function<void()> before_report_files;
 };
 
 // What PRINT and its preview say when no report is checked.
@@ -109,8 +114,25 @@ class Session {
   // the messages to show: the short-file warning when the data file was cut
   // short after it was read ahead, then a failure, which leaves the list
   // empty, as a failing split does. Nothing to do when none is pending.
+  // When the writing runs on its own thread already
+  // (StartWritingReportFiles), waits for it.
   std::vector<std::string> FinishStartUp();
-  bool report_files_pending() const { return pending_split_ != nullptr || deferred_text_ != nullptr; }
+  bool report_files_pending() const {
+    return pending_split_ != nullptr || deferred_text_ != nullptr || writing_ != nullptr;
+  }
+  // Begins what FinishStartUp writes on a thread of its own, so that the
+  // window answers meanwhile; nothing when none is pending or it has begun.
+  // Until FinishStartUp takes the outcome, a report selected is shown from
+  // the text as its file will hold it, and the commands that need the files
+  // (printing, archive, scratch, find, options, close) wait for them.
+  void StartWritingReportFiles();
+  // Called on the writing thread once it has ended: the session's own
+  // thread may then call FinishStartUp without waiting. Setting another
+  // (or none) means no call to the one before after this returns.
+  void SetFilesWrittenListener(std::function<void()> listener);
+  // What a command that had to wait for the files was told by their
+  // writing (a failure), for the caller to show; emptied by the call.
+  std::vector<std::string> TakeLateMessages() { return std::exchange(late_messages_, {}); }
   // Re-joins the reports, then writes the settings; each failure is
   // reported and the other step still runs. A settings file that the
   // start-up never got to read is left as it is rather than overwritten
@@ -350,10 +372,26 @@ class Session {
   // report's lines, decoded from the data file.
   void ListPrefetchedDay();
   void ViewPrefetchedDay();
-  // Writes the report text put off; with `split`, then the report files.
+  // Shows report `name` as its file will hold it, decoded from the day read
+  // ahead; false, changing nothing, when the day has no such report.
+  bool ViewFromDayReadAhead(const std::string& name, InFile& dat, const PrefetchedDay& day);
+  struct DeferredText;
+  struct Writing;
+  // Writes the report text put off (the report files are not needed).
   // Returns the short-file warning when the data file held fewer blocks
   // than when it was read ahead, else "".
-  std::string WriteDeferredDay(bool split);
+  std::string WriteDeferredText();
+  // The day's text written from the data file as the decoding writes it;
+  // returns that warning.
+  static std::string WriteDayText(DeferredText& deferred, const std::string& user_id);
+  // What the writing thread left, taken back on the session's thread.
+  void TakeWrittenFiles(Writing& done);
+  // A report shown before its file is written: from the day read ahead or
+  // the report text, as its file will hold it.
+  bool ShowReportBeforeFiles(const std::string& name);
+  // FinishStartUp for a command that needs the files; its messages are
+  // kept for TakeLateMessages.
+  void SettleReportFiles();
   void RebuildList(bool e_trimmed = false);
   void SetList(Catalogue c);
   void SetView(std::vector<std::string> lines) {
@@ -380,9 +418,15 @@ class Session {
   ReportStore store_;
   bool refresh_e_ = false;
   bool startup_complete_ = false;
-  std::unique_ptr<ReportSplit> pending_split_;  // files still to write
-  struct DeferredText;
+  std::unique_ptr<ReportSplit> pending_split_;   // files still to write
   std::unique_ptr<DeferredText> deferred_text_;  // the report text still to write, then the files
+  std::unique_ptr<Writing> writing_;             // the files being written on their own thread
+  std::function<void()> files_listener_;
+  std::vector<std::string> late_messages_;
+  // Where each report lies in the report text a split is still to cut, and
+  // the text opened to show them meanwhile.
+  std::vector<ReportSegment> text_segments_;
+  std::unique_ptr<InFile> view_text_;
   SplitTrim pending_trim_;
   SplitView pending_view_;
   bool settings_loaded_ = false;  // read from the file, or the defaults written to it

@@ -19,6 +19,7 @@ static void CheckArchiveName(const std::string& name) {
 }
 
 void Session::ArchiveSave(const std::string& name) {
+  SettleReportFiles();
   CheckArchiveName(name);
   fs::path dir = Path("Archive");
   EnsureWorkingFolder(folder_);
@@ -26,6 +27,7 @@ void Session::ArchiveSave(const std::string& name) {
 }
 
 void Session::ArchiveLoad(const std::string& name) {
+  SettleReportFiles();
   CheckArchiveName(name);
   fs::path archive = ResolveName(Path("Archive"), Cp437ToUtf8(name));
   if (!FileExists(archive)) return;

@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 
 void Session::FindInDay(const TextFinder& finder, const TextMatchFn& match) {
   if (finder.empty()) return;
+  // Files on their way are waited for; a split not begun is read as text.
+  if (writing_ || deferred_text_) SettleReportFiles();
   if (!pending_split_) {
     FindInReports(folder_, items_, finder, match);
     return;

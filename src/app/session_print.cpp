@@ -131,6 +131,7 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
 }
 
 PrintedJob Session::PrintCheckedReports(const JobStamp& stamp) {
+  SettleReportFiles();
   if (!AnyChecked()) return {};
   // Named by the reports it holds: a checked report whose file is gone is skipped.
   PrintedJob printed = RunJob(ReportsJobName(CheckedReportCount()), [&](const fs::path& prn) {
@@ -163,6 +164,7 @@ std::unique_ptr<JobPreview> Session::PreviewCheckedReports(const JobStamp& stamp
 bool Session::HasViewToPrint() const { return !view_file_.empty() && FileExists(view_file_); }
 
 PrintedJob Session::PrintCurrentView() {
+  SettleReportFiles();
   // An empty job would still go out, a blank sheet named after no file.
   if (!HasViewToPrint()) return {};
   return RunJob(FileJobName(view_file_.filename().string()),
@@ -170,6 +172,7 @@ PrintedJob Session::PrintCurrentView() {
 }
 
 PrintedJob Session::PrintSchedule(bool two_up) {
+  SettleReportFiles();
   std::vector<std::string> lines = FilterSchedule(store_.schedule, items_);
   if (!lines.empty()) RefuseRawQueue();
   PrintedJob printed;

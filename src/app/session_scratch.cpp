@@ -28,6 +28,7 @@ std::string Session::ScratchLoad(fs::path& file_out) const {
 }
 
 void Session::ScratchCommit(const fs::path& file, const std::string& bytes) {
+  SettleReportFiles();
   const std::string file_name = Utf8Name(file.filename());
   std::size_t at = store_.registry.size();
   for (std::size_t i = 0; i < store_.registry.size(); ++i)

@@ -158,6 +158,9 @@ class LineReader {
   // it stops at the first line that may, or before a line that goes on past
   // the chunk. The next line read is the first one not passed over.
   void SkipLinesWithout(char a, char b);
+  // Where the next line starts: the count of bytes read from the file (or
+  // source) and passed over so far.
+  std::uint64_t position() const { return offset_ - (end_ - pos_); }
 
  private:
   bool Advance(std::string* line);

@@ -227,7 +227,7 @@ struct ReportSplit::State {
   // reports; otherwise only the registered names count. Writing, the files
   // get their lines.
   void Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-            const ReportSplit::LineVisitor* visit = nullptr);
+            const ReportSplit::LineVisitor* visit = nullptr, std::vector<ReportSegment>* segments = nullptr);
   // The report a marker line of `name` starts, registering it when allowed;
   // nullopt when the line stays an ordinary line.
   std::optional<std::size_t> ReportOf(const std::string& name, bool registering, std::vector<std::string>& registry,
@@ -301,7 +301,8 @@ std::optional<std::size_t> ReportSplit::State::ReportOf(const std::string& name,
 }
 
 void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::string>& registry, SplitView* view,
-                              const ReportSplit::LineVisitor* visit) {
+                              const ReportSplit::LineVisitor* visit, std::vector<ReportSegment>* segments) {
+  if (segments) segments->clear();
   OpenReport out;
   opened.clear();  // in this pass: later segments are appended
   std::optional<std::size_t> at;
@@ -314,10 +315,18 @@ void ReportSplit::State::Pass(bool registering, bool writing, std::vector<std::s
   const bool every_line = writing || visit;
   for (;;) {
     if (!every_line && !viewing) reader.SkipLinesWithout('\x0C', '\x02');
-    if (!reader.Next(line)) break;
+    const std::uint64_t line_start = reader.position();
+    if (!reader.Next(line)) {
+      if (segments && !segments->empty()) segments->back().end = line_start;
+      break;
+    }
     if (const std::string name = MarkerName(line); !name.empty()) {
       const std::optional<std::size_t> next = ReportOf(name, registering, registry, view);
       if (next && next != at) {
+        if (segments) {
+          if (!segments->empty()) segments->back().end = line_start;
+          segments->push_back({*next, line_start, line_start});
+        }
         at = next;
         ReportFiles& f = writing ? Resolved(*at) : files[*at];
         if (opened.size() <= *at) opened.resize(*at + 1, false);
@@ -353,9 +362,9 @@ ReportSplit::ReportSplit(const fs::path& text, const fs::path& folder, const Spl
 
 ReportSplit::~ReportSplit() = default;
 
-void ReportSplit::Scan(std::vector<std::string>& registry, SplitView* view) {
+void ReportSplit::Scan(std::vector<std::string>& registry, SplitView* view, std::vector<ReportSegment>* segments) {
   registry.clear();
-  state_->Pass(/*registering=*/true, /*writing=*/false, registry, view);
+  state_->Pass(/*registering=*/true, /*writing=*/false, registry, view, nullptr, segments);
 }
 
 void ReportSplit::Write(std::vector<std::string>& registry, std::vector<WrittenSizes>* written) {

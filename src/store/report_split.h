@@ -61,6 +61,14 @@ struct SplitView {
   ViewLines lines;             // the lines its report file gets, as a view keeps them
 };
 
+// Where a report's lines lie in the text: from the start of a marker line up
+// to the start of the line that begins another report (or the text's end).
+// A report named again later has one segment more.
+struct ReportSegment {
+  std::size_t report;  // registry index
+  std::uint64_t begin, end;
+};
+
 // A split in two steps over one folder listing: Scan reads the text and
 // fills the registry and the view without writing; Write reads the text
 // again and writes the report and twin files as SplitReportFile does
@@ -72,7 +80,8 @@ class ReportSplit {
   ReportSplit(const ReportSplit&) = delete;
   ReportSplit& operator=(const ReportSplit&) = delete;
 
-  void Scan(std::vector<std::string>& registry, SplitView* view);
+  // With `segments`, also where each report's lines lie in the text.
+  void Scan(std::vector<std::string>& registry, SplitView* view, std::vector<ReportSegment>* segments = nullptr);
   void Write(std::vector<std::string>& registry, std::vector<WrittenSizes>* written = nullptr);
   // Reads the text once more and hands each line that a report file gets
   // to `visit`, with the report's registry index, without writing.
@@ -93,13 +102,6 @@ class ReportSplit {
 
 class ByteSource;
 
-// Where a report's lines lie in the text: from the start of a marker line up
-// to the start of the line that begins another report (or the text's end).
-// A report named again later has one segment more.
-struct ReportSegment {
-  std::size_t report;  // registry index
-  std::uint64_t begin, end;
-};
 // The marker lines of a piece of the text: where each begins (an offset in
 // the text) and the name it gives; the piece ends at `end`, or where a 0x1A
 // begins a line, which ends the whole text.

@@ -167,6 +167,11 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
     PrintStatus->setText(FromCp437(session_.print_status()));
     PrintStatus->repaint();
   });
+  // Told on the writing thread; the files are taken on this one.
+  session_.SetFilesWrittenListener([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { FinishStartUp(); }, Qt::QueuedConnection);
+  });
   refresh();
   centreOnScreen();
   DirtyUp();
@@ -175,6 +180,7 @@ TMainForm::TMainForm(pm::Session& session, pm::Printers& printers, DriverPrinter
 TMainForm::~TMainForm() {
   closeSignals_.reset();
   session_.SetStatusListener({});
+  session_.SetFilesWrittenListener({});
 }
 
 // ---------------------------------------------------------------- layout
@@ -706,16 +712,17 @@ void TMainForm::refreshList() {
     ReportListBox->clear();
     listedRows_ = 0;
     // At a start whose report files follow the first paint, the list box
-    // shows a few dozen of a day's thousands of items: the rest go in with
-    // the files, right after that paint (every command finishes the start
-    // first).
+    // shows a few hundred of a day's thousands of items: the rest go in
+    // after that paint, a slice at a time, while the files are written.
     constexpr int kFirstRows = 256;
     const bool early = firstViewEarly_ && session_.report_files_pending();
     addListRows(early ? std::min(count, std::max(session_.selected(), 0) + kFirstRows) : count);
   } else {
-    addListRows(count);
+    // The rest of a list shown early goes in a slice at a time, between
+    // events (AddListRowsLater); what is selected is there at once.
+    addListRows(rowsLater_ ? std::min(count, std::max(listedRows_, session_.selected() + 1)) : count);
     // The same list: only the marks may have changed.
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < listedRows_; ++i) {
       const Qt::CheckState want = items[i].checked ? Qt::Checked : Qt::Unchecked;
       QListWidgetItem* item = ReportListBox->item(i);
       if (item->checkState() != want) item->setCheckState(want);
@@ -751,6 +758,17 @@ void TMainForm::addListRows(int rows) {
   markWatchedRows(from, rows);
 }
 
+void TMainForm::AddListRowsLater() {
+  // A slice small enough that a click waits for it no longer than for its
+  // own report.
+  constexpr int kSlice = 2048;
+  const int count = static_cast<int>(session_.items().size());
+  rowsLater_ = listedRows_ < count;
+  if (!rowsLater_) return;
+  addListRows(std::min(count, listedRows_ + kSlice));
+  QTimer::singleShot(0, this, [this] { AddListRowsLater(); });
+}
+
 void TMainForm::refreshView() {
   if (shownView_ == session_.view_version()) return;
   shownView_ = session_.view_version();
@@ -764,7 +782,12 @@ std::string TMainForm::Command(const std::function<void()>& command) {
   // After the close sequence the report files are gone: a dialog that was
   // open when the end came must not act on them.
   if (closed_) return {};
-  FinishStartUp();  // every command works on the report files
+  FinishStartUp();  // these commands work on the report files
+  return Browse(command);
+}
+
+std::string TMainForm::Browse(const std::function<void()>& command) {
+  if (closed_) return {};
   std::string failure;
   try {
     command();
@@ -772,6 +795,8 @@ std::string TMainForm::Command(const std::function<void()>& command) {
     failure = e.what();
   }
   refresh();
+  // A report that could not be shown from the text waited for its file.
+  ShowMessages(session_.TakeLateMessages());
   if (!failure.empty()) ShowMessage(this, FromUtf8(failure));
   return failure;
 }
@@ -801,9 +826,19 @@ void TMainForm::DirtyUp() {
   ShowMessages(messages);
 }
 
+void TMainForm::BeginWritingReportFiles() {
+  if (closed_ || !session_.report_files_pending()) return;
+  session_.StartWritingReportFiles();
+  // The rest of the list goes into the list box while the files are written.
+  AddListRowsLater();
+}
+
 void TMainForm::FinishStartUp() {
   if (!session_.report_files_pending()) return;
+  // Still being written when a command needs them: a moment's wait.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::vector<std::string> messages = session_.FinishStartUp();
+  QApplication::restoreOverrideCursor();
   refresh();
   ShowMessages(messages);
 }
@@ -852,46 +887,46 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::ReportBoxClick(int row) {
   if (updating_ || row < 0) return;
-  Command([&] { session_.SelectItem(row); });
+  Browse([&] { session_.SelectItem(row); });
 }
 
 void TMainForm::ReportListBoxCheck(QListWidgetItem* item) {
   if (updating_) return;
   const int row = ReportListBox->row(item);
   const bool on = item->checkState() == Qt::Checked;
-  Command([&] { session_.SetChecked(row, on); });
+  Browse([&] { session_.SetChecked(row, on); });
 }
 
 void TMainForm::ReportListBoxKeyPress() {
-  Command([&] { session_.Backspace(); });
+  Browse([&] { session_.Backspace(); });
 }
 
 void TMainForm::CheckAllClick() {
-  Command([&] { session_.CheckAll(); });
+  Browse([&] { session_.CheckAll(); });
 }
 
 void TMainForm::ClearAllClick() {
-  Command([&] { session_.ClearAll(); });
+  Browse([&] { session_.ClearAll(); });
 }
 
 void TMainForm::ListBox1MouseDown() {
-  Command([&] { session_.RemakeShortcut(); });
+  Browse([&] { session_.RemakeShortcut(); });
 }
 
 void TMainForm::ListBox1MouseUp() {
-  Command([&] { session_.ClearPrintStatus(); });
+  Browse([&] { session_.ClearPrintStatus(); });
 }
 
 void TMainForm::FontSelectClick() {
   const int position = FontSelect->position();
-  Command([&] { session_.ChangePrintMode(position); });
+  Browse([&] { session_.ChangePrintMode(position); });
 }
 
 void TMainForm::SpinFontDblClick() {
   // Either dialog may change the printer: the next start keeps it.
   if (pm::IsPclMode(session_.print_mode())) {
     if (printerXForm_)
-      Command([&] {
+      Browse([&] {
         printerXForm_->Run();
         session_.KeepPrinterChoice();
       });
@@ -906,7 +941,7 @@ void TMainForm::SpinFontDblClick() {
   for (const std::string& name : printers_.Names())
     if (printers_.KindOf(name) == pm::QueueKind::kRaw) raw_queues << FromUtf8(name);
   PickDriverPrinter(printer, raw_queues, this);
-  Command([&] { session_.KeepPrinterChoice(); });
+  Browse([&] { session_.KeepPrinterChoice(); });
   // A raw queue chosen for a WIN mode is said now, not first by PRINT's
   // refusal (the system's own dialog, where it is one, cannot mark it).
   const std::string chosen = printers_.CurrentName();
@@ -915,6 +950,7 @@ void TMainForm::SpinFontDblClick() {
 }
 
 void TMainForm::PreviewClick() {
+  FinishStartUp();
   if (!session_.AnyChecked()) {
     // As PRINT: nothing is written and nothing opens; the window says why.
     ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
@@ -931,6 +967,7 @@ void TMainForm::PreviewClick() {
 }
 
 void TMainForm::PrintButtonClick() {
+  FinishStartUp();  // the count is of the report files there
   if (!session_.AnyChecked()) ShowPrintOutcome(FromUtf8(pm::kNothingCheckedText));
   // Disabled while the job runs; the session says how it ends.
   PrintButton->setEnabled(false);
@@ -950,6 +987,7 @@ void TMainForm::PrintButtonClick() {
 }
 
 void TMainForm::Quickie() {
+  FinishStartUp();
   if (!session_.HasViewToPrint()) {
     ShowPrintOutcome(FromUtf8(pm::kNothingOnViewText));
     return;
@@ -1014,6 +1052,7 @@ void TMainForm::LoadButtonClick() {
 }
 
 void TMainForm::MenuEditClick() {
+  FinishStartUp();  // the editor opens the report's file
   // With no report selected the session says so, and nothing opens.
   std::filesystem::path file;
   std::string bytes;
@@ -1097,30 +1136,33 @@ void TMainForm::KeyboardClick() {
 void TMainForm::ZoomView(int steps) {
   constexpr int kStep = 2;  // pixels
   const int pixels = session_.view_pixels() + steps * kStep;
-  Command([&] { session_.SetViewPixels(pixels); });
+  Browse([&] { session_.SetViewPixels(pixels); });
 }
 
 void TMainForm::ZoomViewReset() {
-  Command([&] { session_.SetViewPixels(pm::kViewPixelsDefault); });
+  Browse([&] { session_.SetViewPixels(pm::kViewPixelsDefault); });
 }
 
 void TMainForm::WTFClick() {
-  Command([&] { session_.HelpOpened(); });
+  Browse([&] { session_.HelpOpened(); });
 }
 
 void TMainForm::WTFClickA() {
-  Command([&] { session_.HelpA(); });
+  Browse([&] { session_.HelpA(); });
 }
 
 void TMainForm::WTFClickE() {
-  Command([&] { session_.HelpE(); });
+  Browse([&] { session_.HelpE(); });
 }
 
 // ---------------------------------------------------------------- events
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (MainMemo && watched == MainMemo->viewport() && event->type() == QEvent::Paint) {
-    if (session_.report_files_pending()) QTimer::singleShot(0, this, [this] { FinishStartUp(); });
+    if (!writingBegun_ && session_.report_files_pending()) {
+      writingBegun_ = true;
+      QTimer::singleShot(0, this, [this] { BeginWritingReportFiles(); });
+    }
     if (!painted_) {
       painted_ = true;
       if (watchMarksWanted_) QTimer::singleShot(0, this, [this] { refreshWatchMarks(); });

@@ -128,6 +128,10 @@ class TMainForm : public QMainWindow {
 
  private:
   void createControls();
+  // The start-up's report files: begun on their own thread after the first
+  // paint; taken (waited for when still being written) by every command
+  // that needs them.
+  void BeginWritingReportFiles();
   void FinishStartUp();
   void createListAndView();
   void createPrintControls();
@@ -174,6 +178,9 @@ class TMainForm : public QMainWindow {
   // a failure's text is shown and the program goes on. Returns that text
   // (empty when the command succeeded).
   std::string Command(const std::function<void()>& command);
+  // The same for a command that needs no report file (selection, marks,
+  // zoom, help): it runs while the start-up's files are being written.
+  std::string Browse(const std::function<void()>& command);
   // Tells a print job's progress and outcome in the status bar, repainted at
   // once because the job runs before the event loop gets back.
   void ShowPrintOutcome(const QString& text);
@@ -190,6 +197,9 @@ class TMainForm : public QMainWindow {
   void refreshList();
   // Puts the shown list's items up to `rows` in the list box.
   void addListRows(int rows);
+  // The shown list's items not yet in the list box, a slice at a time
+  // between events, until all are there.
+  void AddListRowsLater();
   void refreshView();
 
   pm::Session& session_;
@@ -204,8 +214,10 @@ class TMainForm : public QMainWindow {
   // The session's change counters as last drawn (none drawn yet).
   std::uint64_t shownView_ = UINT64_MAX;
   std::uint64_t shownList_ = UINT64_MAX;
-  int listedRows_ = 0;    // of the shown list, the items in the list box
-  bool painted_ = false;  // the text view has painted once
+  int listedRows_ = 0;         // of the shown list, the items in the list box
+  bool painted_ = false;       // the text view has painted once
+  bool writingBegun_ = false;  // the start-up's files were handed to their thread
+  bool rowsLater_ = false;     // AddListRowsLater is putting the list box's rows in
   // The watched places of the day as last looked for, by the list and
   // watch-list versions they were found for.
   struct WatchPlace {

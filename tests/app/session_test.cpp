@@ -32,6 +32,7 @@
 #include "store/user_id.h"
 #include "support/faulty_file_layer.h"
 #include "support/temp_dir.h"
+#include "support/writing_gate.h"
 
 namespace pm {
 namespace {
@@ -1123,6 +1124,144 @@ TEST_F(SessionTest, ADayReadAheadEndsAsTheDayReadAtTheStart) {
       EXPECT_TRUE(whole.Close().empty());
       EXPECT_EQ(FolderFiles(ahead.working_folder()), FolderFiles(whole.working_folder()));
     }
+  }
+}
+
+// While the report files are written on their own thread (held here at its
+// start), every report selected shows what its file will hold, read from the
+// day read ahead or from the report text; the files then end as the whole
+// start-up's, and a command that needed them meanwhile waited and was told
+// what the writing met.
+TEST_F(SessionTest, ReportsSelectedWhileTheFilesAreWrittenShowWhatTheFilesHold) {
+  const std::string twice = DayText() + "\f@E1xTam01 again\r\n" + kBoxTop + "\r\n" + PerfLine(1) + "\r\n";
+  const std::string ended = DayText() + "\x1A\r\n\f@A9xTam01\r\nafter the end\r\n";
+  // A lone CR, a 0x1A within a line, a line longer than any read at once
+  // and a last line without its end.
+  const std::string odd = "\f@A2xTam01\r\none\rtwo\r\ncut\x1Ahere\r\n" + DayText() + "\f@A5xTam01 " +
+                          std::string(300000, 'L') + "\r\n\x02@A6xTam01\r\nlast";
+  const std::string texts[] = {DayText(), twice, ended, odd};
+  for (const bool read_ahead : {true, false}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(read_ahead ? "read ahead, " : "report text, ") + text.substr(0, 12));
+      TempDir whole_dir, held_dir;
+      std::optional<DayPrefetch> prefetch;
+      SessionEnv whole_env = Env(), held_env = Env();
+      whole_env.profile = whole_dir.path();
+      held_env.profile = held_dir.path();
+      for (const TempDir* d : {&whole_dir, &held_dir}) {
+        const fs::path folder = d->path() / "QuillrockData" / "Pacemark";
+        fs::create_directories(folder / "Data");
+        fs::create_directories(folder / "Exec");
+        WriteAll(folder / "Data" / "Pacemark.DAT", EncodeDataFile(text, 1));
+        Settings settings;
+        settings.types = "AXEB";
+        WriteSettings(folder / "Exec" / "Pacemark.OPT", settings);
+      }
+      if (read_ahead) {
+        prefetch.emplace(held_dir.path() / "QuillrockData" / "Pacemark");
+        held_env.prefetch = &*prefetch;
+      }
+      test::WritingGate gate;
+      held_env.before_report_files = gate.Hook();
+      Session whole(whole_env);
+      Session held(held_env);
+      ASSERT_TRUE(whole.StartUp().empty());
+      ASSERT_TRUE(held.StartUp(/*first_view_early=*/true).empty());
+      held.StartWritingReportFiles();
+      ASSERT_TRUE(gate.Reached());
+      ASSERT_EQ(held.items().size(), whole.items().size());
+      ASSERT_FALSE(whole.store().registry.empty());
+      for (std::size_t i = 0; i < whole.items().size(); ++i) {
+        SCOPED_TRACE(whole.items()[i].name);
+        whole.SelectItem(static_cast<int>(i));
+        held.SelectItem(static_cast<int>(i));
+        EXPECT_EQ(held.view_lines(), whole.view_lines());
+        EXPECT_EQ(held.current_view_file().filename(), whole.current_view_file().filename());
+      }
+      EXPECT_TRUE(held.report_files_pending());
+      EXPECT_FALSE(fs::exists(held.working_folder() / whole.store().registry[0]));
+      EXPECT_TRUE(held.TakeLateMessages().empty());  // nothing had to wait
+
+      gate.OpenAfter(std::chrono::milliseconds(20));
+      held.ArchiveSave("held.txt");  // waits for the files
+      EXPECT_FALSE(held.report_files_pending());
+      EXPECT_TRUE(held.startup_complete());
+      EXPECT_TRUE(held.TakeLateMessages().empty());
+      whole.ArchiveSave("held.txt");
+      EXPECT_EQ(FolderFiles(held.working_folder()), FolderFiles(whole.working_folder()));
+      EXPECT_EQ(FolderFiles(held.working_folder() / "Archive"), FolderFiles(whole.working_folder() / "Archive"));
+      EXPECT_EQ(held.view_lines(), whole.view_lines());
+      EXPECT_TRUE(held.Close().empty());
+      EXPECT_TRUE(whole.Close().empty());
+      EXPECT_EQ(FolderFiles(held.working_folder()), FolderFiles(whole.working_folder()));
+    }
+  }
+}
+
+// A data file removed after the writing opened it: a report selected then
+// cannot be read from it, and is shown from its file once that is written.
+TEST_F(SessionTest, AReportSelectedAfterTheDataFileWentShowsItsFile) {
+  LayDataFile(DayText());
+  DayPrefetch prefetch(Folder());
+  SessionEnv env = EnvReadingAhead(prefetch);
+  test::WritingGate gate;
+  env.before_report_files = gate.Hook();
+  Session s(env);
+  ASSERT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+  s.StartWritingReportFiles();
+  ASSERT_TRUE(gate.Reached());
+  fs::remove(Folder() / "Data" / "Pacemark.DAT");
+  const int at = IndexOf(s, "A1xTam01");
+  ASSERT_GE(at, 0);
+  gate.OpenAfter(std::chrono::milliseconds(20));
+  s.SelectItem(at);
+  EXPECT_FALSE(s.report_files_pending());
+  EXPECT_TRUE(s.TakeLateMessages().empty());
+  EXPECT_EQ(s.current_view_file().filename(), "A1xTam01");
+  ASSERT_EQ(s.view_lines().size(), 2u);
+  EXPECT_EQ(s.view_lines()[0], "\x02@A1xTam01");
+  EXPECT_TRUE(s.Close().empty());
+}
+
+// Writing that fails on its own thread ends as a split that failed; the
+// command that waited for it is told, and the close while it is still being
+// written waits for it too.
+TEST_F(SessionTest, FilesThatFailOnTheirOwnThreadAreToldByTheCommandThatWaited) {
+  for (const bool close_first : {false, true}) {
+    SCOPED_TRACE(close_first ? "close" : "print");
+    TempDir dir;
+    SessionEnv env = Env();
+    env.profile = dir.path();
+    const fs::path folder = dir.path() / "QuillrockData" / "Pacemark";
+    fs::create_directories(folder / "Data");
+    WriteAll(folder / "Data" / "Pacemark.DAT", EncodeDataFile(DayText(), 1));
+    DayPrefetch prefetch(folder);
+    env.prefetch = &prefetch;
+    test::WritingGate gate;
+    env.before_report_files = gate.Hook();
+    Session s(env);
+    ASSERT_TRUE(s.StartUp(/*first_view_early=*/true).empty());
+    s.StartWritingReportFiles();
+    ASSERT_TRUE(gate.Reached());
+    fs::create_directories(folder / "B1xTam01");  // where a report file should go
+    gate.OpenAfter(std::chrono::milliseconds(20));
+    if (close_first) {
+      const std::vector<std::string> messages = s.Close();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_NE(messages[0].find("B1xTam01"), std::string::npos) << messages[0];
+    } else {
+      s.SetPclOutput(folder / "out.pcl");
+      s.SetJobPrintMode(4);
+      s.PrintCheckedReports(JobStamp{});
+      const std::vector<std::string> late = s.TakeLateMessages();
+      ASSERT_EQ(late.size(), 1u);
+      EXPECT_NE(late[0].find("B1xTam01"), std::string::npos) << late[0];
+      EXPECT_TRUE(s.Close().empty());
+    }
+    EXPECT_TRUE(s.items().empty());
+    EXPECT_FALSE(fs::exists(folder / "E1xTam01"));
+    // The text was written whole; no report was cut out of it.
+    EXPECT_EQ(ReadAll(folder / "Pacemark.TXT").substr(0, 28), "preamble before any report\r\n");
   }
 }
 

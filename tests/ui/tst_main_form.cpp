@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,8 +40,10 @@
 #include "print/print_mode.h"
 #include "store/cp437.h"
 #include "store/file_error.h"
+#include "support/writing_gate.h"
 #include "ui/app.h"
 #include "ui/edit_form.h"
+#include "ui/find_bar.h"
 #include "ui/main_form.h"
 #include "ui/print_preview.h"
 #include "ui/printerx_form.h"
@@ -140,6 +144,7 @@ class TstMainForm : public QObject {
   void closeFoldsTheReportsBackAndWritesSettings();
   void programStartPaintsTheFirstReportBeforeTheFiles();
   void programStartListsALongDayWhole();
+  void commandsPressedWhileTheFilesAreWrittenLoseNothing();
   void endRequestsRunTheCloseOnce();
   void topLevelHandlerShowsAFileErrorAndGoesOn();
   void identifierFromOptionsIsShownAndStampedAtTheNextStart();
@@ -1221,6 +1226,142 @@ void TstMainForm::programStartListsALongDayWhole() {
   QCOMPARE(list->currentRow(), form.session().selected());
   QVERIFY(form.close());
   QVERIFY(none.unexpected().isEmpty());
+}
+
+namespace {
+
+// The names and bytes of the working folder's own files, for comparing two
+// folders.
+std::string FolderContents(const fs::path& folder) {
+  std::vector<std::string> rows;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) rows.push_back(entry.path().filename().string() + "=" + ReadBytes(entry.path()));
+  std::sort(rows.begin(), rows.end());
+  std::string all;
+  for (const std::string& row : rows) all += row + "\n";
+  return all;
+}
+
+// What a command left behind, to compare with the same command on a day
+// whose files were there from the start.
+struct Outcome {
+  QString shown;      // what the window shows or the dialogs said
+  std::string bytes;  // what it wrote
+};
+
+}  // namespace
+
+// A window start puts the report files off until its first paint and then
+// writes them on their own thread. Here that writing is held at its start:
+// a report clicked meanwhile is shown as its file will hold it, and every
+// command that needs the files waits for them (the writing let go a moment
+// later) and does all it does on a day started the ordinary way; the close
+// folds every report back.
+void TstMainForm::commandsPressedWhileTheFilesAreWrittenLoseNothing() {
+  using Press = std::function<Outcome(WorkingDay&, TMainForm&)>;
+  const auto memo = [](TMainForm& form) { return Child<QPlainTextEdit>(&form, "MainMemo")->toPlainText(); };
+  const struct {
+    const char* what;
+    Press press;
+  } commands[] = {
+      {"PRINT",
+       [&](WorkingDay& day, TMainForm& form) {
+         ModalAnswers none;
+         QTest::mouseClick(Child<QPushButton>(&form, "PrintButton"), Qt::LeftButton);
+         return Outcome{none.unexpected().join("; ") + form.statusBar()->findChild<QLabel*>("PrintStatusLine")->text(),
+                        UnstampedTexts(day.printers.canvas)};
+       }},
+      {"Archive Save",
+       [&](WorkingDay& day, TMainForm& form) {
+         ModalAnswers answers;
+         answers.type("held.txt");
+         form.findChild<QAction*>("Save1")->trigger();
+         return Outcome{answers.unexpected().join("; "), ReadBytes(day.folder() / "Archive" / "held.txt")};
+       }},
+      {"ScratchX",
+       [&](WorkingDay& day, TMainForm& form) {
+         ModalAnswers answers;
+         QString editor;
+         answers.then([&](QWidget* d) {
+           editor = d->findChild<QPlainTextEdit*>("EditMemo")->toPlainText();
+           editor.replace(QStringLiteral("Golden"), QStringLiteral("Leaden"));
+           d->findChild<QPlainTextEdit*>("EditMemo")->setPlainText(editor);
+           PressOk(d);
+         });
+         form.findChild<QAction*>("ScratchX")->trigger();
+         const fs::path file = day.folder() / form.session().items()[form.session().selected()].name;
+         return Outcome{answers.unexpected().join("; ") + editor + memo(form), ReadBytes(file)};
+       }},
+      {"find",
+       [&](WorkingDay&, TMainForm& form) {
+         form.findBar()->Open();
+         QTest::keyClicks(QApplication::focusWidget(), "Golden Charm");
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         return Outcome{form.findBar()->status() + "|" + QString::number(form.session().selected()) + "|" + memo(form),
+                        {}};
+       }},
+      {"close",
+       [&](WorkingDay& day, TMainForm& form) {
+         ModalAnswers none;
+         form.close();
+         return Outcome{none.unexpected().join("; "), FolderContents(day.folder())};
+       }},
+  };
+  constexpr int kReports = 120;
+  for (const bool read_ahead : {true, false}) {
+    for (const auto& command : commands) {
+      const QByteArray what = QByteArray(command.what) + (read_ahead ? ", day read ahead" : ", report text");
+      // The same command on a day whose files the start-up wrote at once.
+      Outcome want;
+      int clicked = -1;
+      QString clicked_view;
+      {
+        WorkingDay day;
+        QString error;
+        if (!day.LayOutSampleDay(error, kReports)) QFAIL(qPrintable(error));
+        Window w(day);
+        for (clicked = 3; w.form->session().items()[clicked].name.empty(); ++clicked) {
+        }
+        w.clickItem(clicked);
+        clicked_view = w.memoText();
+        want = command.press(day, *w.form);
+      }
+      WorkingDay day;
+      QString error;
+      if (!day.LayOutSampleDay(error, kReports)) QFAIL(qPrintable(error));
+      if (read_ahead) day.ReadDayAhead();
+      pm::test::WritingGate gate;  // after the day: a test that stops early lets the writing go
+      day.before_report_files = gate.Hook();
+      auto none = std::make_unique<ModalAnswers>();  // until the command, which has its own
+      TMainForm form(day.session(), day.printers, {}, /*first_view_early=*/true);
+      form.createDialogs();
+      form.show();
+      QApplication::setActiveWindow(&form);
+      QVERIFY2(QTest::qWaitForWindowActive(&form), what);
+      QTRY_VERIFY2(gate.Reached(std::chrono::milliseconds(0)), what);
+      const pm::Session& session = form.session();
+      QVERIFY2(session.report_files_pending(), what);
+      const std::string name = session.items()[clicked].name;
+      QVERIFY2(!fs::exists(day.folder() / name), what);
+      // A click while the files are held shows the report from the text.
+      auto* list = Child<QListWidget>(&form, "ReportListBox");
+      list->scrollToItem(list->item(clicked));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(clicked)).center());
+      QCOMPARE(session.selected(), clicked);
+      QVERIFY2(session.report_files_pending() && !fs::exists(day.folder() / name), what);
+      QVERIFY2(memo(form) == clicked_view, what);
+      QVERIFY2(none->unexpected().isEmpty(), what + ": " + none->unexpected().join("; ").toUtf8());
+      none.reset();
+      // The command waits for the writing, let go while it waits.
+      gate.OpenAfter(std::chrono::milliseconds(100));
+      const Outcome got = command.press(day, form);
+      QVERIFY2(!session.report_files_pending(), what);
+      QVERIFY2(got.shown == want.shown, what + ": " + got.shown.left(300).toUtf8());
+      QVERIFY2(got.bytes == want.bytes, what);
+      QVERIFY2(!want.bytes.empty() || std::string(command.what) == "find", what);
+      if (form.isVisible()) form.close();
+    }
+  }
 }
 
 // The system's requests to end the program run the close sequence as

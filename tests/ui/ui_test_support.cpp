@@ -163,6 +163,7 @@ pm::Session& WorkingDay::session() {
     env.program_path = ProgramPath();
     env.working_folder = folder_;
     env.services = {&shortcut, &printers, &spooler};
+    env.before_report_files = before_report_files;
     session_ = std::make_unique<pm::Session>(std::move(env));
   }
   return *session_;

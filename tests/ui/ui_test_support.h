@@ -152,6 +152,10 @@ class WorkingDay {
   const std::filesystem::path& profile() const { return profile_; }
   static std::filesystem::path ProgramPath() { return "/opt/Pacemark Test/Exec/pacemark"; }
 
+  // Runs where the session's report files are written on their own thread,
+  // before they are (set before the session is made).
+  std::function<void()> before_report_files;
+
   CountingShortcut shortcut;
   RecordingPrinters printers;
   RecordingSpooler spooler;
