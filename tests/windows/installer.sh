@@ -114,13 +114,22 @@ size=$(reg_value EstimatedSize)
 # ---- window programs with the project's icon and version
 for f in "$EXEC/Pacemark.EXE:gui" "$EXEC/pacemark-cli.exe:console" "$SETUP:gui" "$EXEC/Uninstall Pacemark.exe:gui"; do
   got=$($WINFILE pe "${f%:*}")
-  [ "$got" = "${f##*:} group-icon icon version" ] ||
-    fail "$(basename "${f%:*}"): \"$got\", expected a ${f##*:} program with an icon and a version"
+  [ "$got" = "${f##*:} group-icon icon manifest version" ] ||
+    fail "$(basename "${f%:*}"): \"$got\", expected a ${f##*:} program with an icon, a manifest and a version"
 done
 out=$(wine "$TARGET" --version 2>/dev/null | tr -d '\r')
 [ "$out" = "pacemark $VERSION" ] || fail "Pacemark.EXE --version printed \"$out\""
-wine "$TARGET" --help 2>/dev/null | grep -q 'It takes no arguments' || fail "Pacemark.EXE --help printed no help"
-pass "Pacemark.EXE is a window program with an icon and a version that still answers --version"
+for ask in --help /?; do
+  out=$(wine "$TARGET" "$ask" 2>/dev/null | tr -d '\r')
+  { grep -q 'It takes no arguments' && grep -q '^Usage: Pacemark\.EXE '; } <<<"$out" ||
+    fail "Pacemark.EXE $ask printed no usage naming Pacemark.EXE: $out"
+done
+for f in "$EXEC/Pacemark.EXE" "$EXEC/pacemark-cli.exe"; do
+  got=$($WINFILE manifest "$f" 2>&1 | tr '\n' ' ')
+  [ "$got" = "execution-level=asInvoker dpi-awareness=PerMonitorV2 common-controls=6.0.0.0 supported-os=4 " ] ||
+    fail "$(basename "$f"): the manifest declares \"$got\""
+done
+pass "Pacemark.EXE is a window program with an icon, a manifest and a version that answers --version, --help and /?"
 
 # ---- a sample day in the working folder, in a PCL mode; the Linux window
 # gets the same day
