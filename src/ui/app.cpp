@@ -6,6 +6,12 @@
 
 #include "ui/message_box.h"
 
+#ifdef _WIN32
+#include <QStyle>
+
+#include "platform/windows/design_style.h"
+#endif
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The desktop entry is pacemark.desktop and its StartupWMClass "pacemark":
   // the window's class and desktop file name say the same, so the launcher
@@ -14,6 +20,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("pacemark"));
   setWindowIcon(PacemarkIcon());
   LoadQtTranslations(*this, QLocale::system());
+#ifdef _WIN32
+  setStyle(pm::NewDesignStyle(style()->name()));
+#endif
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

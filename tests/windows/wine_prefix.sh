@@ -9,6 +9,13 @@
 # pages. The prefix gets the metric-compatible Liberation Mono under that
 # name through wine's font replacement table, so no font file is copied or
 # shipped.
+#
+# The Windows user-interface font (Tahoma, which "MS Shell Dlg" stands for)
+# comes with Debian's fonts-wine, but this wine does not read the fonts of
+# its own data folder: without them menus and dialogs are drawn in a serif
+# fallback, and the window tests would measure a font Windows never uses.
+# The prefix's Fonts folder links to the package's files.
+PM_WINE_FONTS=${PM_WINE_FONTS:-/usr/share/wine/fonts}
 
 pm_wine_prefix() {
   local prefix=$1 reg
@@ -22,6 +29,15 @@ pm_wine_prefix() {
     if [ -L "$link" ]; then
       rm -f "$link" && mkdir -p "$link"
     fi
+  done
+  local font
+  for font in tahoma.ttf tahomabd.ttf; do
+    if [ ! -f "$PM_WINE_FONTS/$font" ]; then
+      echo "wine_prefix.sh: no $PM_WINE_FONTS/$font: install Debian's fonts-wine" >&2
+      return 1
+    fi
+    mkdir -p "$prefix/drive_c/windows/Fonts"
+    ln -sf "$PM_WINE_FONTS/$font" "$prefix/drive_c/windows/Fonts/$font"
   done
   reg=$prefix/pacemark-fonts.reg
   printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
