@@ -19,7 +19,7 @@ PM_TEST_PACKAGES=(
   cups printer-driver-cups-pdf
   xvfb xauth xdotool x11-apps imagemagick poppler-utils python3
   libgtest-dev libbenchmark-dev
-  dpkg-dev file lintian desktop-file-utils man-db bash-completion
+  dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion
 )
 
 # To build and run the fuzz targets: clang with its libFuzzer and sanitizer

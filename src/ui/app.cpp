@@ -13,11 +13,11 @@
 #endif
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  // The desktop entry is pacemark.desktop and its StartupWMClass "pacemark":
-  // the window's class and desktop file name say the same, so the launcher
-  // and the window group.
+  // The desktop entry is example.pacemark.Pacemark.desktop (the program's
+  // reverse-DNS id) and its StartupWMClass "pacemark": the window's class and
+  // desktop file name say the same, so the launcher and the window group.
   setApplicationName(QStringLiteral("pacemark"));
-  setDesktopFileName(QStringLiteral("pacemark"));
+  setDesktopFileName(QStringLiteral("example.pacemark.Pacemark"));
   setWindowIcon(PacemarkIcon());
   LoadQtTranslations(*this, QLocale::system());
 #ifdef _WIN32
