@@ -108,6 +108,6 @@ bash "$ROOT/packaging/windows/make-installer.sh" "$STAGE" "$VERSION" "$WBUILD/pa
 echo "windows.sh: $(du -sh "$STAGE" | cut -f1) installed, $(du -h "$SETUP" | cut -f1) as $SETUP"
 
 step "installing, running and uninstalling under wine"
-bash "$ROOT/tests/windows/installer.sh" "$LBUILD" "$SETUP"
+bash "$ROOT/tests/windows/installer.sh" "$LBUILD" "$SETUP" "$WBUILD"
 
 step "done"
