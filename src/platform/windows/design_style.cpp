@@ -1,8 +1,10 @@
 #include "platform/windows/design_style.h"
 
+#include <QFont>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <QWidget>
 
 #include <memory>
 
@@ -38,5 +40,11 @@ class DesignStyle : public QProxyStyle {
 }  // namespace
 
 QStyle* NewDesignStyle(const QString& windows_style) { return new DesignStyle(windows_style); }
+
+void KeepBoldOnScreen(QWidget* control) {
+  QFont font = control->font();
+  font.setStyleStrategy(QFont::NoAntialias);
+  control->setFont(font);
+}
 
 }  // namespace pm

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QStyle;
+class QWidget;
 
 namespace pm {
 
@@ -14,5 +15,11 @@ namespace pm {
 // View  Only" sit where they sit there, not right after "Options".
 // The caller owns the style (QApplication::setStyle takes it).
 QStyle* NewDesignStyle(const QString& windows_style);
+
+// Keeps a control's bold font bold on screen: the system's smoothed text
+// draws the bold design font of "PRINT" in its regular weight (seen under
+// wine, on screen; drawn unsmoothed it is bold), so the control's text is
+// drawn unsmoothed.
+void KeepBoldOnScreen(QWidget* control);
 
 }  // namespace pm
