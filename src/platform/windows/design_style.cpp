@@ -1,6 +1,7 @@
 #include "platform/windows/design_style.h"
 
 #include <QFont>
+#include <QMenuBar>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -20,6 +21,15 @@ class DesignStyle : public QProxyStyle {
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_MenuBarItemSpacing && linux_) return linux_->pixelMetric(metric, option, widget);
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    // With a width of their own the empty (disabled) entries would be stops
+    // of the keyboard's walk along the bar, as disabled entries are in the
+    // Windows style; the walk goes from caption to caption as on Linux.
+    if (hint == SH_Menu_AllowActiveAndDisabled && qobject_cast<const QMenuBar*>(widget)) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
   }
 
   QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
