@@ -59,6 +59,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   step "making the wine prefix"
   pm_wine_prefix "$WINEPREFIX"
 fi
+pm_wine_fonts "$WINEPREFIX"  # a prefix made before the interface font was linked
 
 step "the cross build"
 TOOLCHAIN=$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake

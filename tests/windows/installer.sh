@@ -29,7 +29,6 @@ QUEUE="Büro"
 KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pacemark'
 
 failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
 case "$(locale charmap 2>/dev/null)" in
@@ -52,7 +51,7 @@ lpadmin -d "$QUEUE" || exit 1
 CAPTURE=$PM_CAPTURE_DIR
 
 . "$SOURCE/tests/integration/x11.sh"
-# x11.sh brings a fail of its own that counts nothing here: this test's again.
+# After x11.sh, whose fail counts nothing here.
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 XVFB=""
 PIDS=()
@@ -303,7 +302,7 @@ wait_text() {
   return 1
 }
 start_setup() {
-  wine "$SETUP" "$@" >"$T/pages.log" 2>&1 &
+  wine "$SETUP" >"$T/pages.log" 2>&1 &
   SETUP_PID=$!
   PIDS+=("$SETUP_PID")
 }
