@@ -8,6 +8,7 @@ file(GLOB_RECURSE found RELATIVE ${ROOT}
   ${ROOT}/src/*.cpp ${ROOT}/tests/*.cpp ${ROOT}/bench/*.cpp ${ROOT}/tools/*.cpp ${ROOT}/tests/integration/test_*.sh)
 # Windows' own files are built by the Windows build only.
 list(FILTER found EXCLUDE REGEX "^(src|tests)/platform/windows/")
+list(FILTER found EXCLUDE REGEX "^tests/windows/")
 list(FILTER found EXCLUDE REGEX "_windows\\.cpp$")
 if(NOT BENCH)
   list(FILTER found EXCLUDE REGEX "^bench/")

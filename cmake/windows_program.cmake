@@ -18,15 +18,26 @@ add_custom_command(OUTPUT ${PM_ICO}
   COMMENT "Making the Windows icon")
 add_custom_target(pm_windows_icon DEPENDS ${PM_ICO})
 
-# pm_windows_resource(TARGET FILE DESCRIPTION): the icon and the version.
+# The copyright line, as the Debian copyright file states it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/copyright pm_copyright REGEX "^Copyright: " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright: *" "Copyright (C) " PM_COPYRIGHT "${pm_copyright}")
+if(NOT PM_COPYRIGHT)
+  message(FATAL_ERROR "packaging/copyright names no copyright holder")
+endif()
+set(PM_VERSION4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+
+# pm_windows_resource(TARGET FILE DESCRIPTION): the icon, the version and the
+# application manifest.
 function(pm_windows_resource target file description)
   set(PM_NAME ${target})
   set(PM_FILE ${file})
   set(PM_DESCRIPTION ${description})
+  set(PM_MANIFEST ${CMAKE_BINARY_DIR}/generated/${target}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/pacemark.manifest ${PM_MANIFEST} @ONLY)
   set(rc ${CMAKE_BINARY_DIR}/generated/${target}.rc)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/pacemark.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${PM_ICO})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${PM_ICO};${PM_MANIFEST}")
   add_dependencies(${target} pm_windows_icon)
 endfunction()
 

@@ -21,7 +21,7 @@ PM_TEST_PACKAGES=(
   cups printer-driver-cups-pdf
   xvfb xauth xdotool x11-apps x11-utils imagemagick poppler-utils python3
   libgtest-dev libbenchmark-dev
-  dpkg-dev file lintian desktop-file-utils man-db bash-completion
+  dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion
   dbus at-spi2-core python3-pyatspi
 )
 

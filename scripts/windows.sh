@@ -24,10 +24,10 @@ step() { echo "=== $* ($((SECONDS - STARTED)) s)"; }
 
 # The cross compiler, wine, the test library's sources, the installer maker,
 # ImageMagick for the icon, and for the tests the CUPS scheduler and client,
-# a virtual display with its keyboard driver, and the font that stands in
-# for "Courier New" in the test prefix.
+# a virtual display with its keyboard driver, the font that stands in for
+# "Courier New" in the test prefix and the Windows user-interface font.
 PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build nsis imagemagick
-  cups cups-client libcups2-dev python3 xvfb xauth xdotool fonts-liberation dpkg-dev qt6-base-dev)
+  cups cups-client libcups2-dev python3 xvfb xauth xdotool fonts-liberation fonts-wine dpkg-dev qt6-base-dev)
 # shellcheck source=scripts/packages.sh
 . "$ROOT/scripts/packages.sh"
 pm_install windows.sh "${PACKAGES[@]}"
@@ -59,6 +59,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   step "making the wine prefix"
   pm_wine_prefix "$WINEPREFIX"
 fi
+pm_wine_fonts "$WINEPREFIX"  # a prefix made before the interface font was linked
 
 step "the cross build"
 TOOLCHAIN=$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake
@@ -108,6 +109,6 @@ bash "$ROOT/packaging/windows/make-installer.sh" "$STAGE" "$VERSION" "$WBUILD/pa
 echo "windows.sh: $(du -sh "$STAGE" | cut -f1) installed, $(du -h "$SETUP" | cut -f1) as $SETUP"
 
 step "installing, running and uninstalling under wine"
-bash "$ROOT/tests/windows/installer.sh" "$LBUILD" "$SETUP"
+bash "$ROOT/tests/windows/installer.sh" "$LBUILD" "$SETUP" "$WBUILD"
 
 step "done"

@@ -42,7 +42,20 @@ trap 'rm -rf "$T"' EXIT
 } >"$T/files.nsh"
 
 SIZE_KB=$(du -sk "$STAGE" | cut -f1)
+COPYRIGHT="Copyright (C) $(sed -n 's/^Copyright: *//p' "$HERE/../copyright" | head -n 1)"
+[ "$COPYRIGHT" != "Copyright (C) " ] || { echo "make-installer.sh: packaging/copyright names no holder" >&2; exit 1; }
+nsis() {
+  makensis -V2 -NOCD -DVERSION="$VERSION" -DFILES="$T/files.nsh" -DICON="$ICON" -DSIZE_KB="$SIZE_KB" \
+    -DCOPYRIGHT="$COPYRIGHT" "$@" "$HERE/pacemark.nsi"
+}
+
+# The uninstaller, written by a setup that does nothing else (run silently
+# under wine), so it has version strings of its own.
+command -v wine >/dev/null || { echo "make-installer.sh: wine writes the uninstaller: install it" >&2; exit 1; }
+nsis -DUNINSTALLER_BUILDER -DOUTFILE="$T/write-uninstaller.exe"
+WINEDEBUG=-all wine "$T/write-uninstaller.exe" /S
+for _ in $(seq 100); do [ -s "$T/Uninstall Pacemark.exe" ] && break; sleep 0.1; done
+[ -s "$T/Uninstall Pacemark.exe" ] || { echo "make-installer.sh: the uninstaller was not written" >&2; exit 1; }
+
 mkdir -p "$(dirname "$OUT")"
-makensis -V2 -NOCD -DVERSION="$VERSION" -DFILES="$T/files.nsh" -DICON="$ICON" \
-  -DOUTFILE="$(cd "$(dirname "$OUT")" && pwd)/$(basename "$OUT")" -DSIZE_KB="$SIZE_KB" \
-  "$HERE/pacemark.nsi"
+nsis -DUNINSTALLER_FILE="$T/Uninstall Pacemark.exe" -DOUTFILE="$(cd "$(dirname "$OUT")" && pwd)/$(basename "$OUT")"

@@ -7,15 +7,24 @@
 #include "ui/accessible.h"
 #include "ui/message_box.h"
 
+#ifdef _WIN32
+#include <QStyle>
+
+#include "platform/windows/design_style.h"
+#endif
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  // The desktop entry is pacemark.desktop and its StartupWMClass "pacemark":
-  // the window's class and desktop file name say the same, so the launcher
-  // and the window group.
+  // The desktop entry is example.pacemark.Pacemark.desktop (the program's
+  // reverse-DNS id) and its StartupWMClass "pacemark": the window's class and
+  // desktop file name say the same, so the launcher and the window group.
   setApplicationName(QStringLiteral("pacemark"));
-  setDesktopFileName(QStringLiteral("pacemark"));
+  setDesktopFileName(QStringLiteral("example.pacemark.Pacemark"));
   setWindowIcon(PacemarkIcon());
   LoadQtTranslations(*this, QLocale::system());
   InstallAccessibleControls();
+#ifdef _WIN32
+  setStyle(pm::NewDesignStyle(style()->name()));
+#endif
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

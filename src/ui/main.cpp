@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/day_prefetch.h"
 #include "app/session.h"
@@ -30,21 +32,32 @@
 namespace {
 
 // Answers --help and --version before any display is needed; -1 when the
-// program is to start.
+// program is to start. On Windows the usage names the program as it is
+// installed, and "/?" asks for it as Windows programs are asked.
 int AnswerCommandLine(int argc, char** argv) {
 #ifdef _WIN32
   constexpr const char* kFiles = "%USERPROFILE%\\QuillrockData\\Pacemark\\";
+  constexpr const char* kProgram = "Pacemark.EXE";
 #else
   constexpr const char* kFiles = "~/QuillrockData/Pacemark/";
+  constexpr const char* kProgram = "pacemark";
 #endif
   CLI::App cli{std::string("Pacemark: read, check and print the day's handicapping reports.\n"
                            "It takes no arguments; its files are in ") +
                    kFiles + ".",
-               "pacemark"};
+               kProgram};
   cli.set_version_flag("--version", std::string("pacemark ") + PACEMARK_VERSION);
   cli.allow_extras();
+  std::vector<std::string> args;
+  for (int i = argc - 1; i >= 1; --i) {
+    std::string arg = argv[i];
+#ifdef _WIN32
+    if (arg == "/?") arg = "--help";
+#endif
+    args.push_back(std::move(arg));  // CLI11 takes them last first
+  }
   try {
-    cli.parse(argc, argv);
+    cli.parse(args);
   } catch (const CLI::Success& e) {
     return cli.exit(e);
   } catch (const CLI::ParseError&) {

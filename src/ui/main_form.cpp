@@ -37,6 +37,9 @@
 #include <memory>
 
 #include "platform/close_signals.h"
+#ifdef _WIN32
+#include "platform/windows/design_style.h"
+#endif
 #include "platform/qt/qt_text.h"
 #include "print/print_job.h"
 #include "print/print_mode.h"
@@ -287,6 +290,9 @@ void TMainForm::createPrintControls() {
   QWidget* client = centralWidget();
   PrintButton = MakeButton(client, "PrintButton", tr("&PRINT"), QRect(0, 364, 180, 62));
   PrintButton->setFont(LucidaSans(23, true));
+#ifdef _WIN32
+  pm::KeepBoldOnScreen(PrintButton);
+#endif
   connect(PrintButton, &QPushButton::clicked, this, &TMainForm::PrintButtonClick);
 
   // Lies over the lower edge of the PRINT button.

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The Debian package made from the build folder, as a user's machine gets it:
-# lintian accepts it, its desktop entry and icons are valid, its manual pages
-# render and name every command and option the programs offer, and the
+# lintian accepts it, its desktop entry, software-centre metainfo and icons
+# are valid, its manual pages render and name every command and option the
+# programs offer, and the
 # pacemark-cli it carries, run from its own /usr/bin, works a sample day
 # byte for byte as the built one does.
 # Needs PACEMARK_BUILD (the build folder); cpack, dpkg-deb, dpkg-shlibdeps,
-# file, lintian, desktop-file-validate, man, bash-completion and python3.
+# file, lintian, desktop-file-validate, appstreamcli, man, bash-completion and
+# python3.
 set -u
 
 BUILD=${PACEMARK_BUILD:?PACEMARK_BUILD must name the build folder}
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate man python3 readelf; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli man python3 readelf; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 [ -f "$BUILD/CPackConfig.cmake" ] && [ -x "$BUILD/pacemark-cli" ] && [ -x "$BUILD/make-sample-day" ] ||
@@ -41,13 +43,45 @@ ROOTFS=$T/root
 dpkg-deb -x "$DEB" "$ROOTFS" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 USR=$ROOTFS/usr
 
-# ---- desktop entry and icons
-ENTRY=$USR/share/applications/pacemark.desktop
+# ---- desktop entry, software-centre metainfo and icons
+APP_ID=example.pacemark.Pacemark
+ENTRY=$USR/share/applications/$APP_ID.desktop
 if desktop-file-validate "$ENTRY"; then pass "desktop entry is valid"; else fail "desktop-file-validate"; fi
 for key in "Name=Pacemark" "Exec=pacemark" "Icon=pacemark" "StartupWMClass=pacemark"; do
   grep -qx "$key" "$ENTRY" || fail "desktop entry lacks $key"
 done
 grep -q '^Comment=.' "$ENTRY" && grep -q '^Categories=.' "$ENTRY" || fail "desktop entry lacks Comment or Categories"
+METAINFO=$USR/share/metainfo/$APP_ID.metainfo.xml
+if [ ! -f "$METAINFO" ]; then
+  fail "no AppStream metainfo $APP_ID.metainfo.xml"
+elif appstreamcli validate --no-net "$METAINFO" >"$T/appstream.log" 2>&1 &&
+  appstreamcli validate-tree --no-net "$ROOTFS" >>"$T/appstream.log" 2>&1; then
+  pass "the AppStream metainfo is valid, and so is the tree it names"
+else
+  cat "$T/appstream.log"
+  fail "appstreamcli validate"
+fi
+python3 - "$METAINFO" "$APP_ID" <<'PY' || fail "the metainfo does not say what a software centre needs"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+app_id = sys.argv[2]
+need = {
+    "id": root.findtext("id") == app_id,
+    "launchable": root.findtext("launchable[@type='desktop-id']") == app_id + ".desktop",
+    "name": bool(root.findtext("name")),
+    "summary": bool(root.findtext("summary")),
+    "description": len(root.findall("description/p")) > 0,
+    "release": all(r.get("version") and r.get("date") for r in root.findall("releases/release"))
+    and len(root.findall("releases/release")) > 0,
+    "content rating": root.find("content_rating") is not None,
+    "screenshot": bool(root.findtext("screenshots/screenshot/image")),
+}
+missing = [k for k, ok in need.items() if not ok]
+sys.exit("missing or wrong: " + ", ".join(missing) if missing else 0)
+PY
+VERSION=$(dpkg-deb -f "$DEB" Version)
+grep -q "<release version=\"$VERSION\"" "$METAINFO" 2>/dev/null ||
+  fail "the metainfo's release is not the package's version $VERSION"
 [ -f "$USR/share/icons/hicolor/scalable/apps/pacemark.svg" ] || fail "no scalable icon"
 python3 - "$USR/share/icons/hicolor" <<'PY' || fail "an icon's size does not match its folder"
 import pathlib, struct, sys

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -120,6 +121,7 @@ class TstMainForm : public QObject {
  private slots:
   void layoutAndCaptionsOfTheSampleDay();
   void menuBarEntriesInOrder();
+  void menuBarEntriesAtTheDesignedPlaces();
   void tabOrder();
   void listShowsTwoColumnsWithStandardMarks();
   void listScrollsByWholeColumns();
@@ -272,6 +274,29 @@ void TstMainForm::menuBarEntriesInOrder() {
   QCOMPARE(help->actions()[0]->text(), QString("A-Report"));
   QCOMPARE(help->actions()[1]->text(), QString("E-Report"));
   QVERIFY(!w.form->menuBar()->actions()[28]->menu());  // a command, not a drop-down
+}
+
+void TstMainForm::menuBarEntriesAtTheDesignedPlaces() {
+  WorkingDay day;
+  Window w(day);
+  QMenuBar* bar = w.form->menuBar();
+  // Measured in the system's own interface font, not a stand-in for it.
+  QCOMPARE(QFontInfo(bar->font()).family(), platform::UiFontFamily());
+  // The empty entries space the bar out: where the entries behind them sit in
+  // the Linux window, give or take the fonts' differences.
+  const struct {
+    const char* caption;
+    int x;
+  } places[] = {{"?", 350}, {"PRINT Current View  Only", 527}, {"Pre&view", 693}};
+  for (const auto& place : places) {
+    QAction* entry = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->text() == QLatin1String(place.caption)) entry = a;
+    QVERIFY2(entry, place.caption);
+    const int x = bar->actionGeometry(entry).x();
+    QVERIFY2(std::abs(x - place.x) <= 10,
+             qPrintable(QString("%1 at x %2, not %3").arg(place.caption).arg(x).arg(place.x)));
+  }
 }
 
 void TstMainForm::tabOrder() {

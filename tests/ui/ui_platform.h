@@ -32,6 +32,17 @@ inline QString CourierNewFamily() {
 #endif
 }
 
+// The user-interface font the menus and dialogs are drawn in: on Windows
+// Tahoma, which "MS Shell Dlg" stands for (under wine from Debian's
+// fonts-wine); on Linux fontconfig's default sans face.
+inline QString UiFontFamily() {
+#ifdef _WIN32
+  return QStringLiteral("Tahoma");
+#else
+  return QStringLiteral("DejaVu Sans");
+#endif
+}
+
 // The standard printer dialog. On Linux it is Qt's own, a modal dialog of
 // widgets that a test answers and reads (its OK button, the output file's
 // field). On Windows it is the system's own, which Qt runs only for one of

@@ -8,12 +8,18 @@
 # and uninstall refuse while it runs; installing again keeps the data;
 # closing leaves the report text and settings as the Linux window leaves
 # them; a silent uninstall takes the program, links and key and keeps the
-# data.
+# data. Then, as a user clicks through it: a welcome page that waits, a
+# finish page whose "Run Pacemark" is checked and starts the program, the
+# notice of the version installed, and the question before an older version
+# replaces a newer one (silently refused with exit code 2 unless /DOWNGRADE).
 #
-#   installer.sh LINUX_BUILD SETUP.EXE
+#   installer.sh LINUX_BUILD SETUP.EXE WINDOWS_BUILD
 set -u
 LBUILD=$1
 SETUP=$(readlink -f "$2")
+WBUILD=$(readlink -f "${3:-}")
+TEXTS=$WBUILD/pm-window-texts.exe
+[ -f "$TEXTS" ] || { echo "FAIL: no $TEXTS (the Windows build's test tool)"; exit 1; }
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 VERSION=$(basename "$SETUP" | sed -n 's/^pacemark-\(.*\)-windows-x64-setup\.exe$/\1/p')
 [ -n "$VERSION" ] || { echo "FAIL: $SETUP is not named pacemark-VERSION-windows-x64-setup.exe"; exit 1; }
@@ -23,7 +29,6 @@ QUEUE="Büro"
 KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pacemark'
 
 failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
 case "$(locale charmap 2>/dev/null)" in
@@ -47,6 +52,8 @@ lpadmin -d "$QUEUE" || exit 1
 CAPTURE=$PM_CAPTURE_DIR
 
 . "$SOURCE/tests/integration/x11.sh"
+# After x11.sh, whose fail counts nothing here.
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 XVFB=""
 PIDS=()
 cleanup() {
@@ -113,15 +120,32 @@ size=$(reg_value EstimatedSize)
 [ "$failures" -eq "$before_key" ] && pass "the user's Uninstall key names Pacemark $VERSION by Quillrock, its icon and size ($((size)) KB)"
 
 # ---- window programs with the project's icon and version
+# Each says what it is and whose it is: the uninstaller is no "Setup".
+COPYRIGHT="Copyright (C) $(sed -n 's/^Copyright: *//p' "$SOURCE/packaging/copyright" | head -n 1)"
+for f in "$EXEC/Pacemark.EXE|Pacemark" "$EXEC/pacemark-cli.exe|Pacemark command line" \
+  "$SETUP|Pacemark $VERSION Setup" "$EXEC/Uninstall Pacemark.exe|Pacemark $VERSION Uninstaller"; do
+  strings=$($WINFILE version "${f%%|*}" 2>&1)
+  grep -qxF "FileDescription=${f#*|}" <<<"$strings" && grep -qxF "LegalCopyright=$COPYRIGHT" <<<"$strings" ||
+    fail "$(basename "${f%%|*}"): not described as \"${f#*|}\" with \"$COPYRIGHT\": $strings"
+done
 for f in "$EXEC/Pacemark.EXE:gui" "$EXEC/pacemark-cli.exe:console" "$SETUP:gui" "$EXEC/Uninstall Pacemark.exe:gui"; do
   got=$($WINFILE pe "${f%:*}")
-  [ "$got" = "${f##*:} group-icon icon version" ] ||
-    fail "$(basename "${f%:*}"): \"$got\", expected a ${f##*:} program with an icon and a version"
+  [ "$got" = "${f##*:} group-icon icon manifest version" ] ||
+    fail "$(basename "${f%:*}"): \"$got\", expected a ${f##*:} program with an icon, a manifest and a version"
 done
 out=$(wine "$TARGET" --version 2>/dev/null | tr -d '\r')
 [ "$out" = "pacemark $VERSION" ] || fail "Pacemark.EXE --version printed \"$out\""
-wine "$TARGET" --help 2>/dev/null | grep -q 'It takes no arguments' || fail "Pacemark.EXE --help printed no help"
-pass "Pacemark.EXE is a window program with an icon and a version that still answers --version"
+for ask in --help /?; do
+  out=$(wine "$TARGET" "$ask" 2>/dev/null | tr -d '\r')
+  grep -q 'It takes no arguments' <<<"$out" && grep -q '^Usage: Pacemark\.EXE ' <<<"$out" ||
+    fail "Pacemark.EXE $ask printed no usage naming Pacemark.EXE: $out"
+done
+for f in "$EXEC/Pacemark.EXE" "$EXEC/pacemark-cli.exe"; do
+  got=$($WINFILE manifest "$f" 2>&1 | tr '\n' ' ')
+  [ "$got" = "execution-level=asInvoker dpi-awareness=PerMonitorV2 common-controls=6.0.0.0 supported-os=4 " ] ||
+    fail "$(basename "$f"): the manifest declares \"$got\""
+done
+pass "Pacemark.EXE is a window program with an icon, a manifest and a version that answers --version, --help and /?"
 
 # ---- a sample day in the working folder, in a PCL mode; the Linux window
 # gets the same day
@@ -263,6 +287,104 @@ if [ "$(data_sums)" = "$before" ] && [ -f "$WORK/Pacemark.TXT" ] && [ -f "$EXEC/
   pass "the uninstall keeps the report text, reports, archives, data file and settings ($(data_sums | wc -l) files)"
 else
   fail "the uninstall changed the user's files"
+fi
+
+# ---- the setup's pages, as a user clicks through them
+TITLE="Pacemark $VERSION Setup"
+texts() { wine "$TEXTS" "$TITLE" 2>/dev/null | tr -d '\r'; }
+press() { wine "$TEXTS" "$TITLE" --press "$1" >/dev/null 2>&1; }
+# Waits up to $1 s for the setup's window to show the text $2.
+wait_text() {
+  local i
+  for i in $(seq $(($1 * 2))); do
+    texts | grep -qF -- "$2" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+start_setup() {
+  wine "$SETUP" >"$T/pages.log" 2>&1 &
+  SETUP_PID=$!
+  PIDS+=("$SETUP_PID")
+}
+setup_status() { wait "$SETUP_PID"; }
+
+start_setup
+if wait_text 60 "Welcome to Pacemark $VERSION"; then
+  sleep 2
+  if [ -e "$EXEC/Pacemark.EXE" ]; then
+    fail "the setup installed before its welcome page was answered"
+  elif texts | grep -q "is installed"; then
+    fail "the welcome page names an installed version where there is none: $(texts)"
+  else
+    pass "the setup opens on a welcome page that waits"
+  fi
+  press Install
+  if wait_text 120 "Pacemark $VERSION is installed"; then
+    if texts | grep -qxF "$(printf 'Button\t1\tRun Pacemark')"; then
+      pass "the finish page offers \"Run Pacemark\", checked"
+    else
+      fail "the finish page has no checked \"Run Pacemark\": $(texts)"
+    fi
+    press Finish
+    setup_status || fail "the setup through its pages ended with $?"
+    if MAIN=$(wait_caption "Pacemark.EXE .*$STAMP_CAPTION_BUILD" 90); then
+      pass "Finish with \"Run Pacemark\" starts Pacemark"
+      close_window "$MAIN"
+      for _ in $(seq 300); do [ -z "$(find_caption "$STAMP_CAPTION_BUILD")" ] && break; sleep 0.2; done
+    else
+      fail "Finish with \"Run Pacemark\" started no Pacemark"
+    fi
+  else
+    fail "no finish page: $(texts)"
+  fi
+else
+  fail "the setup showed no welcome page: $(cat "$T/pages.log")"
+fi
+[ "$(reg_value DisplayVersion)" = "$VERSION" ] || fail "the install through the pages registered no $VERSION"
+# Give the program time to be gone before the next setup asks for its mutex.
+sleep 2
+
+start_setup
+if wait_text 60 "Pacemark $VERSION is installed already"; then
+  pass "the welcome page says that Pacemark $VERSION is installed already"
+else
+  fail "the welcome page does not say what is installed: $(texts)"
+fi
+press Cancel
+setup_status
+rc=$?
+[ "$rc" -ne 0 ] || fail "a cancelled setup ended with 0"
+
+# A newer version installed (as its uninstall entry says): a silent setup
+# refuses with 2 and changes nothing; the question is asked and No refuses;
+# /DOWNGRADE replaces it.
+wine reg add "$KEY" /v DisplayVersion /d 99.0.0 /f >/dev/null 2>&1
+sums=$(cd "$EXEC" && sha256sum Pacemark.EXE "Uninstall Pacemark.exe")
+wine "$SETUP" /S >/dev/null 2>&1
+rc=$?
+if [ "$rc" -eq 2 ] && [ "$(reg_value DisplayVersion)" = 99.0.0 ] &&
+  [ "$(cd "$EXEC" && sha256sum Pacemark.EXE "Uninstall Pacemark.exe")" = "$sums" ]; then
+  pass "a silent setup over the newer 99.0.0 refuses with exit code 2 and changes nothing"
+else
+  fail "a silent setup over the newer 99.0.0 ended with $rc (version now \"$(reg_value DisplayVersion)\")"
+fi
+start_setup
+if wait_text 60 "Pacemark 99.0.0 is installed, a newer version than this setup's $VERSION"; then
+  press No
+  setup_status
+  rc=$?
+  [ "$rc" -eq 2 ] && [ "$(reg_value DisplayVersion)" = 99.0.0 ] &&
+    pass "over the newer 99.0.0 the setup asks first, and No refuses (exit code 2)" ||
+    fail "No to the downgrade question ended with $rc (version now \"$(reg_value DisplayVersion)\")"
+else
+  fail "the setup did not ask before replacing the newer 99.0.0: $(texts)"
+  kill "$SETUP_PID" 2>/dev/null
+fi
+if wine "$SETUP" /S /DOWNGRADE >/dev/null 2>&1 && [ "$(reg_value DisplayVersion)" = "$VERSION" ]; then
+  pass "a silent setup with /DOWNGRADE replaces the newer version"
+else
+  fail "/S /DOWNGRADE did not install $VERSION over 99.0.0"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
