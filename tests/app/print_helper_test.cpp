@@ -90,6 +90,11 @@ TEST_F(PrintHelper, AMissingHelperNamesEveryPlaceLookedAt) {
 // program cannot know where it is: it says so in one line and runs no
 // helper, neither the one beside it nor one in the current folder.
 TEST_F(PrintHelper, WithoutItsOwnPathTheCliRunsNoHelperFromAnywhere) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer reads /proc itself to find the program's stack:
+  // without it, it reports overflows that are not there and ends the program.
+  GTEST_SKIP() << "the address sanitizer cannot run without /proc";
+#endif
   const std::string hide_proc = "unshare -r --mount --propagation private sh -c 'mount -t tmpfs none /proc && ";
   if (test::RunCommand(hide_proc + "test ! -e /proc/self/exe' 2>/dev/null").status != 0)
     GTEST_SKIP() << "no mount namespace for this user: /proc cannot be hidden";
