@@ -450,8 +450,12 @@ int CmdPrint(const Args& a) {
     const pm::PrintedJob job = session.PrintCheckedReports(stamp);
     // Where the job went, when it went to a printer.
     if (!a.Value("--output") && !job.printer.empty()) {
-      std::cout << "printed on " << job.printer;
+      const bool queued = job.fate == pm::JobFate::kQueued;
+      std::cout << (queued ? "queued on " : "printed on ") << job.printer;
       if (job.job_id > 0) std::cout << " as job " << job.job_id;
+      if (job.route == pm::PrintRoute::kDrawnPcl)
+        std::cout << " (drawn as the PCL pages: " << job.printer << " takes no PCL)";
+      if (queued) std::cout << ": the printer has not answered, the job waits in the queue";
       std::cout << "\n";
     }
   } catch (const std::exception& e) {
