@@ -831,7 +831,8 @@ void TMainForm::PrintButtonClick() {
   if (count == 0) return;
   const QString queue = FromUtf8(job.printer.empty() ? printers_.CurrentName() : job.printer);
   const std::string what = count == 1 ? std::string("1 report") : std::to_string(count) + " reports";
-  ShowPrintOutcome(FromUtf8(failure.empty() ? pm::JobOutcomeText(what, queue.toStdString(), job.route, job.fate) : failure));
+  ShowPrintOutcome(
+      FromUtf8(failure.empty() ? pm::JobOutcomeText(what, queue.toStdString(), job.route, job.fate) : failure));
 }
 
 void TMainForm::Quickie() {

@@ -32,7 +32,7 @@ void Cancel(const std::string& printer, int job) { cupsCancelJob2(CUPS_HTTP_DEFA
 // One job of one document; raw data takes none of the destination's options.
 // The job is watched once handed over (see WatchQueueJob).
 SpooledJob Spool(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
-          const char* format) {
+                 const char* format) {
   if (printer.empty()) throw SpoolError(NoPrinterMessage());
   // The printer list names an instance "queue/instance"; its saved options
   // mean nothing to raw data, and jobs go to the queue itself.
@@ -113,8 +113,8 @@ SpooledJob CupsSpooler::SpoolPclFile(const std::string& printer, const std::file
   return RawSpooler::SpoolPclFile(printer, file, job_name, route);
 }
 
-SpooledJob SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file,
-                             const std::string& job_name, const char* format) {
+SpooledJob SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                             const char* format) {
   return Spool(printer, file, job_name, format);
 }
 

@@ -31,6 +31,6 @@ class CupsSpooler : public RawSpooler {
 // queue's filters print, with the options the printer list's entry keeps
 // (an instance's own); the errors are those of SpoolRawFile.
 SpooledJob SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
-                      const char* format);
+                             const char* format);
 
 }  // namespace pm

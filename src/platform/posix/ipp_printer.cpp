@@ -169,8 +169,8 @@ bool QueueReachesPrinter(const std::string& queue_uri) {
 
 // The watch over one job, on the printer itself (`queue_uri` empty) or in
 // a CUPS queue (`uri` is then the queue's).
-SpooledJob Watch(const std::string& printer, http_t* http, const std::string& uri, const std::string& resource,
-                 int job, const std::string& queue_uri) {
+SpooledJob Watch(const std::string& printer, http_t* http, const std::string& uri, const std::string& resource, int job,
+                 const std::string& queue_uri) {
   const auto deadline = std::chrono::steady_clock::now() + kWatchTime;
   std::optional<JobState> last;
   for (;;) {
@@ -186,8 +186,7 @@ SpooledJob Watch(const std::string& printer, http_t* http, const std::string& ur
               s.impressions == 0)
             throw Failure(printer, why);
           return {job, JobFate::kPrinted};
-        case IPP_JSTATE_ABORTED:
-          throw Failure(printer, why);
+        case IPP_JSTATE_ABORTED: throw Failure(printer, why);
         case IPP_JSTATE_CANCELED:
           throw Failure(printer, s.message.empty() ? std::string("the job was cancelled") : s.message);
         case IPP_JSTATE_STOPPED:

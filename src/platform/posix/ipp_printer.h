@@ -15,8 +15,7 @@ namespace pm {
 // driverless queue `printer`, then watches it. SpoolError naming the printer
 // when it cannot be reached or refuses the job (a job it took and then
 // aborted is cancelled there); FileError when the file cannot be read.
-SpooledJob SendPclToPrinter(const std::string& printer, const std::filesystem::path& file,
-                            const std::string& job_name);
+SpooledJob SendPclToPrinter(const std::string& printer, const std::filesystem::path& file, const std::string& job_name);
 
 // Watches job `job` of CUPS queue `queue` for a few seconds: kPrinted once
 // it completed or the printer took its pages, kQueued when it still waits.
