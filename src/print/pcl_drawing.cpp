@@ -7,9 +7,8 @@ namespace pm {
 
 namespace {
 
-// Courier's advance is 0.6 of its size; its ascent (the top of the cell to
-// the baseline) about 0.83, as the canvases' monospaced faces have them.
-constexpr double kCourierAdvance = 0.6;
+// Courier's ascent (the top of the cell to the baseline) is about 0.83 of
+// its size, as the canvases' monospaced faces have it.
 constexpr double kCourierAscent = 0.833;
 
 class SheetDrawer {
@@ -25,19 +24,17 @@ class SheetDrawer {
     const double top = (canvas_.PrintableHeight() - Pixels(g.height)) / 2.0;
     const double ascent = kCourierAscent * points * dpi_ / 72.0;
     const double advance = CharacterAdvance(sheet);
-    const bool own_pitch = std::fabs(kCourierAdvance * points * 10.0 - advance) < 0.5;
     for (const PclText& t : sheet.texts) {
       if (t.text.empty()) continue;
       const double x = left + Pixels(g.origin_x + t.x);
       const int y = static_cast<int>(std::lround(top + Pixels(g.origin_y + t.y) - ascent));
-      if (own_pitch) {
-        canvas_.TextOut(static_cast<int>(std::lround(x)), y, t.text);
-        continue;
-      }
-      const std::string_view text(t.text);
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') continue;
-        canvas_.TextOut(static_cast<int>(std::lround(x + Pixels(i * advance))), y, text.substr(i, 1));
+      // Each character at its own place: the canvases round a font's size
+      // to their pixels, and its advance with it, which along a line would
+      // add up to a column's width.
+      for (std::size_t i = 0; i < t.text.size(); ++i) {
+        if (t.text[i] == ' ') continue;
+        canvas_.TextOut(static_cast<int>(std::lround(x + Pixels(i * advance))), y,
+                        std::string_view(t.text).substr(i, 1));
       }
     }
   }

@@ -14,8 +14,7 @@ namespace pm {
 // position, in device pixels of the canvas, with the PCL page centred on the
 // canvas's printable area (the printer's own paper, whatever it is); the
 // font is "Courier New" at the stream's type height, bold above stroke
-// weight 0, and a text is drawn character by character wherever the
-// stream's pitch is not the font's own. Throws what the canvas throws; the
+// weight 0, each character at its own place (blanks are not drawn). Throws what the canvas throws; the
 // canvas is aborted first.
 void DrawPclSheets(const std::vector<PclSheet>& sheets, Canvas& canvas);
 

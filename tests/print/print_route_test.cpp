@@ -123,12 +123,15 @@ TEST(PclDrawingTest, TextsStandAtTheirPclPositionsOnTheCanvasPaper) {
   EXPECT_EQ(canvas.count(test::CanvasOp::kEnd), 1);
   const int ascent10 = static_cast<int>(std::lround(0.833 * 100));
   const std::vector<test::CanvasOp>& first = sheets[0];
-  ASSERT_EQ(first.size(), 1u);  // own pitch: the line in one text; the empty one not at all
+  ASSERT_EQ(first.size(), 3u);  // character by character, the blank a gap; the empty line not at all
   EXPECT_EQ(first[0].x, 180);
   EXPECT_EQ(first[0].y, 360 - ascent10);
-  EXPECT_EQ(first[0].s, "AB C");
+  EXPECT_EQ(first[0].s, "A");
+  EXPECT_EQ(first[1].x, 180 + 60);
+  EXPECT_EQ(first[2].x, 180 + 3 * 60);
+  EXPECT_EQ(first[2].s, "C");
   const std::vector<test::CanvasOp>& second = sheets[1];
-  ASSERT_EQ(second.size(), 2u);  // character by character, the space a gap
+  ASSERT_EQ(second.size(), 2u);  // the pitch's own advance, not the font's
   EXPECT_EQ(second[0].s, "x");
   EXPECT_EQ(second[0].x, 900);
   EXPECT_EQ(second[1].s, "y");

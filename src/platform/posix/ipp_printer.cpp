@@ -22,6 +22,8 @@ constexpr int kAnswerTimeoutMs = 3000;
 constexpr auto kWatchTime = std::chrono::milliseconds(4000);
 constexpr auto kWatchStep = std::chrono::milliseconds(150);
 constexpr std::size_t kTransferSize = 16384;
+constexpr auto kBusyWait = std::chrono::seconds(60);
+constexpr auto kBusyStep = std::chrono::milliseconds(500);
 
 constexpr const char* kPclFormat = "application/vnd.hp-PCL";
 
@@ -149,28 +151,32 @@ void CancelJob(http_t* http, const std::string& uri, const std::string& resource
   ippDelete(cupsDoRequest(http, request, resource.c_str()));
 }
 
-// False while the queue's printer-state-reasons say CUPS cannot reach the
-// printer: connecting, offline, timed out.
-bool QueueReachesPrinter(const std::string& queue_uri) {
-  ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue_uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-reasons");
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  bool reaches = true;
-  if (ipp_attribute_t* a = response ? ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD) : nullptr) {
-    for (int i = 0; i < ippGetCount(a); ++i) {
-      const std::string reason = ippGetString(a, i, nullptr);
-      for (const char* away : {"connecting-to-device", "offline", "timed-out", "shutdown"})
-        if (reason.rfind(away, 0) == 0) reaches = false;
-    }
-  }
-  ippDelete(response);
-  return reaches;
+// False when the printer behind a CUPS queue does not answer at its
+// device's address (CUPS then keeps the job and says only that the printer
+// "may not exist"); true where the device is not one to reach by network.
+bool QueueReachesPrinter(const std::string& queue) {
+  const std::optional<QueueFacts> facts = FactsOf(queue);
+  if (!facts) return true;
+  char scheme[32], user[256], host[256], resource[1024];
+  int port = 0;
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, facts->device.c_str(), scheme, sizeof scheme, user, sizeof user, host,
+                      sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+    return true;
+  const std::string kind = scheme;
+  if (kind != "ipp" && kind != "ipps" && kind != "socket" && kind != "lpd" && kind != "http" && kind != "https")
+    return true;
+  if (kind == "socket" && port <= 0) port = 9100;
+  if (kind == "lpd" && port <= 0) port = 515;
+  http_t* http = httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, kAnswerTimeoutMs / 2, nullptr);
+  if (http == nullptr) return false;
+  httpClose(http);
+  return true;
 }
 
-// The watch over one job, on the printer itself (`queue_uri` empty) or in
-// a CUPS queue (`uri` is then the queue's).
+// The watch over one job, on the printer itself (`queue` empty) or in a
+// CUPS queue (`uri` is then the queue's).
 SpooledJob Watch(const std::string& printer, http_t* http, const std::string& uri, const std::string& resource, int job,
-                 const std::string& queue_uri) {
+                 const std::string& queue) {
   const auto deadline = std::chrono::steady_clock::now() + kWatchTime;
   std::optional<JobState> last;
   for (;;) {
@@ -194,7 +200,9 @@ SpooledJob Watch(const std::string& printer, http_t* http, const std::string& ur
           CancelJob(http, uri, resource, job);
           throw Failure(printer, why);
         default:
-          if (s.impressions > 0) return {job, JobFate::kPrinted};
+          // The printer's own count; a queue counts the pages its filters
+          // made, printed or not.
+          if (queue.empty() && s.impressions > 0) return {job, JobFate::kPrinted};
           break;
       }
     }
@@ -205,9 +213,12 @@ SpooledJob Watch(const std::string& printer, http_t* http, const std::string& ur
   // printing once it is processed; a queue's job is printing unless the
   // queue is still trying to reach the printer, and waits while pending.
   if (!last || last->state != IPP_JSTATE_PROCESSING) return {job, JobFate::kQueued};
-  if (queue_uri.empty()) return {job, JobFate::kPrinted};
-  return {job, QueueReachesPrinter(queue_uri) ? JobFate::kPrinted : JobFate::kQueued};
+  if (queue.empty()) return {job, JobFate::kPrinted};
+  return {job, QueueReachesPrinter(queue) ? JobFate::kPrinted : JobFate::kQueued};
 }
+
+std::optional<SpooledJob> PrintJobOnce(const std::string& printer, const std::string& uri,
+                                       const std::vector<char>& data, const std::string& job_name);
 
 }  // namespace
 
@@ -237,19 +248,39 @@ SpooledJob SendPclToPrinter(const std::string& printer, const std::filesystem::p
       data.insert(data.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
   }
   if (data.empty()) return {};  // nothing to print, as a raw job without data
+  // A printer busy with another job takes none meanwhile: it is asked again
+  // for a while, as the print service does.
+  const auto give_up = std::chrono::steady_clock::now() + kBusyWait;
+  for (;;) {
+    std::optional<SpooledJob> sent = PrintJobOnce(printer, uri, data, job_name);
+    if (sent) return *sent;
+    if (std::chrono::steady_clock::now() >= give_up)
+      throw Failure(printer, "it is busy with another job; print again once that is done.");
+    std::this_thread::sleep_for(kBusyStep);
+  }
+}
+
+namespace {
+
+std::optional<SpooledJob> PrintJobOnce(const std::string& printer, const std::string& uri,
+                                       const std::vector<char>& data, const std::string& job_name) {
   PrinterLink link;
   if (!link.Open(uri)) throw Failure(printer, "the printer does not answer at " + uri + ".");
   ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, "Pacemark");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, kPclFormat);
-  http_status_t status = cupsSendRequest(link.http, request, link.resource.c_str(), data.size());
+  http_status_t status = cupsSendRequest(link.http, request, link.resource.c_str(), CUPS_LENGTH_VARIABLE);
   for (std::size_t sent = 0; status == HTTP_STATUS_CONTINUE && sent < data.size(); sent += kTransferSize) {
     const std::size_t n = std::min(kTransferSize, data.size() - sent);
     status = cupsWriteRequestData(link.http, data.data() + sent, n);
   }
   ippDelete(request);
   ipp_t* response = cupsGetResponse(link.http, link.resource.c_str());
+  if (response != nullptr && ippGetStatusCode(response) == IPP_STATUS_ERROR_BUSY) {
+    ippDelete(response);
+    return std::nullopt;
+  }
   if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
     const std::string why = LastReason();
     ippDelete(response);
@@ -258,13 +289,15 @@ SpooledJob SendPclToPrinter(const std::string& printer, const std::filesystem::p
   int job = 0;
   if (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)) job = ippGetInteger(a, 0);
   ippDelete(response);
-  if (job == 0) return {0, JobFate::kPrinted};
+  if (job == 0) return SpooledJob{0, JobFate::kPrinted};
   return Watch(printer, link.http, uri, link.resource, job, std::string());
 }
 
+}  // namespace
+
 SpooledJob WatchQueueJob(const std::string& printer, const std::string& queue, int job) {
   const std::string uri = "ipp://localhost/printers/" + queue;
-  return Watch(printer, CUPS_HTTP_DEFAULT, uri, "/", job, uri);
+  return Watch(printer, CUPS_HTTP_DEFAULT, uri, "/", job, queue);
 }
 
 }  // namespace pm
