@@ -450,7 +450,8 @@ int CmdPrint(const Args& a) {
   }
   session.pcl_options() = {a.Flag("--legal"), a.Flag("--duplex")};
   try {
-    const pm::PrintedJob job = schedule ? session.PrintSchedule(a.Flag("--two-up")) : session.PrintCheckedReports(stamp);
+    const pm::PrintedJob job =
+        schedule ? session.PrintSchedule(a.Flag("--two-up")) : session.PrintCheckedReports(stamp);
     if (schedule && !job.sent) std::cout << "no schedule line for the reports' tracks: nothing was printed\n";
     // Where the job went, when it went to a printer.
     if (!a.Value("--output") && !job.printer.empty()) {
