@@ -125,7 +125,7 @@ kept_after() {
     file=$(find "$dir" -maxdepth 1 -type f -newer "$marker" -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)
     [ -n "$file" ] && { echo "$file"; return 0; }
     i=$((i + 1))
-    [ "$i" -gt 600 ] && return 1
+    [ "$i" -gt "${KEPT_WAIT:-600}" ] && return 1
     sleep 0.1
   done
 }
@@ -215,6 +215,86 @@ for printer in PclPrinter PdfPrinter; do
     pass "$printer refused no document"
   fi
 done
+
+# ---- PRINT in the window (Ctrl+P) on both printers, in PCL mode 4
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$BUILD/pacemark" ]; then
+  . "$SOURCE/tests/integration/x11.sh"
+  # x11.sh brings a fail of its own: ours counts.
+  fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+  XVFB=""
+  start_xvfb "$T" || exit 1
+  PIDS+=("$XVFB")
+  HOME_SAVED=$HOME
+  export HOME=$T/home
+  mkdir -p "$HOME/Desktop"
+  WIN_WORK=$HOME/QuillrockData/Pacemark
+  "$BUILD/make-sample-day" "$WIN_WORK" >/dev/null || exit 1
+  mkdir -p "$WIN_WORK/Exec"
+  printf '0000\r\nAXE\r\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n47\r\n' > "$WIN_WORK/Exec/Pacemark.OPT"
+  # The stamp a job carries: "ID: 0000", four blanks, the weekday and the time.
+  # (A PDF's text has one blank for the four.)
+  stamp_of() { LC_ALL=C grep -a -o -E -m 1 'ID: 0000 +[1-7] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "$1" | head -n 1 | grep -o -E '[1-7] [0-9:]{8}$'; }
+  # window_print QUEUE PRINTER: starts the window on QUEUE, presses Ctrl+P,
+  # and prints the file PRINTER kept.
+  window_print() {
+    local queue=$1 printer=$2 pid w kept
+    printf '%s\r\n' "$queue" > "$WIN_WORK/Exec/Pacemark.PRT"
+    touch "$T/marker"
+    sleep 0.01
+    "$BUILD/pacemark" >"$T/window.log" 2>&1 &
+    pid=$!
+    PIDS+=("$pid")
+    w=""
+    for _ in $(seq 300); do
+      w=$(xdotool search --onlyvisible --pid "$pid" --name 'Build' 2>/dev/null | head -n 1)
+      [ -n "$w" ] && break
+      sleep 0.1
+    done
+    [ -n "$w" ] || { echo "the window did not open: $(cat "$T/window.log")" >&2; kill -9 "$pid"; return 1; }
+    # PRINT once the start-up has cut the day into its report files.
+    wait_for "[ -e '$WIN_WORK/A1xAqu01' ]" 30
+    sleep 2
+    kept=""
+    for _ in 1 2 3; do
+      xdotool windowfocus --sync "$w" 2>/dev/null
+      xdotool key ctrl+p
+      KEPT_WAIT=150 kept=$(kept_after "$printer" "$T/marker") && break
+      kept=""
+    done
+    [ -n "$kept" ] || { echo "the window printed nothing" >&2; kill -9 "$pid"; return 1; }
+    queue_done "$queue" 120
+    xdotool key ctrl+q
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+    echo "$kept"
+  }
+  if kept=$(window_print pclq PclPrinter); then
+    stamp=$(stamp_of "$kept")
+    "$CLI" print --workdir "$WIN_WORK" --mode 4 --stamp "$stamp" --output "$OUT/window.pcl" 2>/dev/null
+    if [ -n "$stamp" ] && cmp -s "$OUT/window.pcl" "$kept"; then
+      pass "the window's PRINT reached the PCL printer as PCL, byte for byte what print --output writes"
+    else
+      fail "the window's PRINT on pclq: the printer kept other bytes ($kept, stamp \"$stamp\")"
+    fi
+  else
+    fail "the window's PRINT on pclq: nothing reached the PCL printer"
+  fi
+  if kept=$(window_print pdfq PdfPrinter); then
+    pdftotext -bbox "$kept" "$OUT/window.html" 2>/dev/null
+    stamp=$(pdftotext -raw "$kept" - 2>/dev/null | stamp_of /dev/stdin)
+    "$CLI" print --workdir "$WIN_WORK" --mode 4 --stamp "$stamp" --output "$OUT/window.pcl" 2>/dev/null
+    if report=$(python3 "$SOURCE/tests/integration/pcl_pdf_check.py" "$OUT/window.pcl" "$OUT/window.html" 600 2>&1); then
+      pass "the window's PRINT reached the PDF printer as the PCL pages drawn: $report"
+    else
+      fail "the window's PRINT on pdfq: $report"
+    fi
+  else
+    fail "the window's PRINT on pdfq: nothing reached the PDF printer"
+  fi
+  export HOME=$HOME_SAVED
+else
+  echo "note: no virtual display here; the window's PRINT is not tried"
+fi
 
 # ---- a refused job: a raw queue on the PCL printer's address sends the
 # stream unlabelled, which the printer refuses.

@@ -217,8 +217,10 @@ SpooledJob Watch(const std::string& printer, http_t* http, const std::string& ur
   return {job, QueueReachesPrinter(queue) ? JobFate::kPrinted : JobFate::kQueued};
 }
 
+// One Print-Job of the file's bytes, streamed; nothing when the printer is
+// busy with another job.
 std::optional<SpooledJob> PrintJobOnce(const std::string& printer, const std::string& uri,
-                                       const std::vector<char>& data, const std::string& job_name);
+                                       const std::filesystem::path& file, const std::string& job_name);
 
 }  // namespace
 
@@ -239,20 +241,18 @@ SpooledJob SendPclToPrinter(const std::string& printer, const std::filesystem::p
   if (!facts) throw SpoolError("Printer \"" + printer + "\" is not available.");
   const std::string uri = DriverlessPrinterUri(facts->device);
   if (uri.empty()) throw Failure(printer, "its device " + facts->device + " takes no IPP job.");
-  // Read before the printer is asked, so a missing file sends nothing.
-  InFile in(file);
-  std::vector<char> data;
+  // Opened before the printer is asked, so a missing file sends nothing; an
+  // empty one prints nothing, as a raw job without data.
   {
-    std::vector<char> buffer(kTransferSize);
-    for (std::size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;)
-      data.insert(data.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    InFile in(file);
+    char first = 0;
+    if (in.Read(&first, 1) == 0) return {};
   }
-  if (data.empty()) return {};  // nothing to print, as a raw job without data
   // A printer busy with another job takes none meanwhile: it is asked again
   // for a while, as the print service does.
   const auto give_up = std::chrono::steady_clock::now() + kBusyWait;
   for (;;) {
-    std::optional<SpooledJob> sent = PrintJobOnce(printer, uri, data, job_name);
+    std::optional<SpooledJob> sent = PrintJobOnce(printer, uri, file, job_name);
     if (sent) return *sent;
     if (std::chrono::steady_clock::now() >= give_up)
       throw Failure(printer, "it is busy with another job; print again once that is done.");
@@ -263,19 +263,22 @@ SpooledJob SendPclToPrinter(const std::string& printer, const std::filesystem::p
 namespace {
 
 std::optional<SpooledJob> PrintJobOnce(const std::string& printer, const std::string& uri,
-                                       const std::vector<char>& data, const std::string& job_name) {
+                                       const std::filesystem::path& file, const std::string& job_name) {
+  InFile in(file);
+  std::vector<char> buffer(kTransferSize);
   PrinterLink link;
   if (!link.Open(uri)) throw Failure(printer, "the printer does not answer at " + uri + ".");
   ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, "Pacemark");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, kPclFormat);
+  // Chunked: the printer reads the document to its end, whatever its size.
   http_status_t status = cupsSendRequest(link.http, request, link.resource.c_str(), CUPS_LENGTH_VARIABLE);
-  for (std::size_t sent = 0; status == HTTP_STATUS_CONTINUE && sent < data.size(); sent += kTransferSize) {
-    const std::size_t n = std::min(kTransferSize, data.size() - sent);
-    status = cupsWriteRequestData(link.http, data.data() + sent, n);
-  }
   ippDelete(request);
+  // A file that fails to read leaves the request unfinished: the link
+  // closes, and the printer keeps no half a document.
+  for (std::size_t n; status == HTTP_STATUS_CONTINUE && (n = in.Read(buffer.data(), buffer.size())) > 0;)
+    status = cupsWriteRequestData(link.http, buffer.data(), n);
   ipp_t* response = cupsGetResponse(link.http, link.resource.c_str());
   if (response != nullptr && ippGetStatusCode(response) == IPP_STATUS_ERROR_BUSY) {
     ippDelete(response);
