@@ -125,7 +125,7 @@ kept_after() {
     file=$(find "$dir" -maxdepth 1 -type f -newer "$marker" -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)
     [ -n "$file" ] && { echo "$file"; return 0; }
     i=$((i + 1))
-    [ "$i" -gt "${KEPT_WAIT:-600}" ] && return 1
+    [ "$i" -gt 900 ] && return 1
     sleep 0.1
   done
 }
@@ -237,7 +237,10 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$BUILD/p
   # window_print QUEUE PRINTER: starts the window on QUEUE, presses Ctrl+P,
   # and prints the file PRINTER kept.
   window_print() {
-    local queue=$1 printer=$2 pid w kept
+    local queue=$1 printer=$2 pid w kept port=$PCL_PORT
+    [ "$printer" = PdfPrinter ] && port=$PDF_PORT
+    # A printer still printing the last job would keep this one waiting.
+    wait_for "ipptool -tv ipp://127.0.0.1:$port/ipp/print get-printer-attributes.test | grep -q 'printer-state (enum) = idle'" 180
     printf '%s\r\n' "$queue" > "$WIN_WORK/Exec/Pacemark.PRT"
     touch "$T/marker"
     sleep 0.01
@@ -254,14 +257,9 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$BUILD/p
     # PRINT once the start-up has cut the day into its report files.
     wait_for "[ -e '$WIN_WORK/A1xAqu01' ]" 30
     sleep 2
-    kept=""
-    for _ in 1 2 3; do
-      xdotool windowfocus --sync "$w" 2>/dev/null
-      xdotool key ctrl+p
-      KEPT_WAIT=150 kept=$(kept_after "$printer" "$T/marker") && break
-      kept=""
-    done
-    [ -n "$kept" ] || { echo "the window printed nothing" >&2; kill -9 "$pid"; return 1; }
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    xdotool key ctrl+p
+    kept=$(kept_after "$printer" "$T/marker") || { echo "the window printed nothing" >&2; kill -9 "$pid"; return 1; }
     queue_done "$queue" 120
     xdotool key ctrl+q
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
