@@ -254,12 +254,22 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$BUILD/p
       sleep 0.1
     done
     [ -n "$w" ] || { echo "the window did not open: $(cat "$T/window.log")" >&2; kill -9 "$pid"; return 1; }
-    # PRINT once the start-up has cut the day into its report files.
-    wait_for "[ -e '$WIN_WORK/A1xAqu01' ]" 30
-    sleep 2
-    xdotool windowfocus --sync "$w" 2>/dev/null
-    xdotool key ctrl+p
-    kept=$(kept_after "$printer" "$T/marker") || { echo "the window printed nothing" >&2; kill -9 "$pid"; return 1; }
+    # PRINT once the start-up is over and the splash gone; a key pressed
+    # while it was still up is pressed again.
+    sleep 4
+    for _ in 1 2 3; do
+      w=$(xdotool search --onlyvisible --pid "$pid" --name 'Build' 2>/dev/null | tail -n 1)
+      xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w" 2>/dev/null
+      xdotool key ctrl+p
+      wait_for "[ -n \"\$(find '$T/$printer' -type f -newer '$T/marker')\" ]" 20 && break
+    done
+    if ! kept=$(kept_after "$printer" "$T/marker"); then
+      echo "the window printed nothing; it said: $(cat "$T/window.log")" >&2
+      import -window root "$BUILD/test_driverless_window.png" 2>/dev/null
+      tail -n 5 "$T/$printer.log" >&2
+      kill -9 "$pid"
+      return 1
+    fi
     queue_done "$queue" 120
     xdotool key ctrl+q
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
