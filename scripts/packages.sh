@@ -13,12 +13,13 @@ PM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcups2-dev li
 PM_RUN_PACKAGES=(fonts-liberation fonts-dejavu-core fonts-noto-mono qt6-translations-l10n)
 # To make the Debian package.
 PM_PACKAGE_PACKAGES=(dpkg-dev file)
-# To run the tests: a real print server with a PDF printer, a virtual
-# display with a keyboard driver, image and PDF checks, the test and
-# benchmark libraries, the package checks, and the accessibility bus with
-# the screen readers' Python bindings.
+# To run the tests: a real print server with a PDF printer, simulated IPP
+# Everywhere printers (with the D-Bus and mDNS daemons they need, run
+# privately by the test), a virtual display with a keyboard driver, image
+# and PDF checks, the test and benchmark libraries, the package checks, and
+# the accessibility bus with the screen readers' Python bindings.
 PM_TEST_PACKAGES=(
-  cups printer-driver-cups-pdf
+  cups printer-driver-cups-pdf cups-ipp-utils avahi-daemon
   xvfb xauth xdotool x11-apps x11-utils imagemagick poppler-utils python3
   libgtest-dev libbenchmark-dev
   dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion

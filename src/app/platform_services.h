@@ -38,6 +38,13 @@ class Printers {
   // The kind of the printer of that name; a driver printer wherever the
   // system cannot tell.
   virtual QueueKind KindOf(const std::string& /*printer*/) { return QueueKind::kDriver; }
+  // What the printer of that name takes, for a PCL job's route: a system
+  // that can tell more than raw or driver (a driverless printer and its
+  // formats, a Windows driver's kind) says so here. It may ask the printer,
+  // so it is asked once per PCL job, not for a listing.
+  virtual PrinterKind KindOfPrinter(const std::string& printer) {
+    return KindOf(printer) == QueueKind::kRaw ? PrinterKind::kRawQueue : PrinterKind::kDriverQueue;
+  }
 };
 
 struct PlatformServices {

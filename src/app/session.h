@@ -39,7 +39,9 @@ struct PrefetchedDay;
 struct PrintedJob {
   std::string printer;
   int job_id = 0;
-  bool sent = false;  // something went to the printer or the output file
+  bool sent = false;                            // something went to the printer or the output file
+  PrintRoute route = PrintRoute::kDriverPages;  // how it went
+  JobFate fate = JobFate::kPrinted;             // and what became of it
 };
 
 // The PCL printer options' check boxes and darkness choice (-1: none, else
@@ -409,6 +411,9 @@ class Session {
   void RestorePrinter();
   // PrinterError with RawQueueText when a driver job would go to a raw queue.
   void RefuseRawQueue() const;
+  // The route of a PCL-mode job to the current printer (the raw stream into
+  // a file or with no printer).
+  PrintRoute PclJobRoute() const;
 
   SessionEnv env_;
   std::filesystem::path folder_;

@@ -79,7 +79,21 @@ void Session::RefuseRawQueue() const {
   Printers* printers = env_.services.printers;
   if (printers == nullptr || driver_to_file_) return;
   const std::string name = printers->CurrentName();
-  if (!name.empty() && printers->KindOf(name) == QueueKind::kRaw) throw PrinterError(RawQueueText(name));
+  if (name.empty()) return;
+  // Whether a queue has a driver is all pages need to know: the printer
+  // itself is not asked.
+  const PrinterKind kind =
+      printers->KindOf(name) == QueueKind::kRaw ? PrinterKind::kRawQueue : PrinterKind::kDriverQueue;
+  if (ChoosePrintRoute(kind, JobContent::kPages) == PrintRoute::kRefused) throw PrinterError(RawQueueText(name));
+}
+
+PrintRoute Session::PclJobRoute() const {
+  Printers* printers = env_.services.printers;
+  // A stream into a file, or with no printer to ask, is the raw stream.
+  if (!pcl_output_.empty() || printers == nullptr) return PrintRoute::kRawPcl;
+  const std::string name = printers->CurrentName();
+  if (name.empty()) return PrintRoute::kRawPcl;
+  return ChoosePrintRoute(printers->KindOfPrinter(name), JobContent::kPcl);
 }
 
 template <typename Write>
@@ -100,14 +114,18 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     JobFiles files(folder_);
     write(files.prn());
     PrintJob job{print_mode_, legal_flag_, duplex_flag_, {}, name, StrokeWeightOf(pcl_options_.darkness)};
+    job.route = IsPclMode(print_mode_) ? PclJobRoute() : PrintRoute::kDriverPages;
     UnavailableCanvas no_printer(kNoPrinterText);
     UnavailableSpooler no_spooler(kNoPrinterText);
     FileSpooler to_file(pcl_output_);
     // The driver canvas only for a driver job: a PCL job must not need the
     // driver printer (the CLI loads only what the job needs).
     const PrintingNeed need = JobPrintingNeed();
-    Canvas& canvas =
-        env_.services.printers && need == PrintingNeed::kDriver ? env_.services.printers->DriverCanvas() : no_printer;
+    // A PCL job drawn for a printer without PCL is a driver job as well.
+    const bool drawn = job.route == PrintRoute::kDrawnPcl;
+    Canvas& canvas = env_.services.printers && (need == PrintingNeed::kDriver || drawn)
+                         ? env_.services.printers->DriverCanvas()
+                         : no_printer;
     RawSpooler& spooler = !pcl_output_.empty() ? to_file : env_.services.spooler ? *env_.services.spooler : no_spooler;
     // A PCL job into a file goes to no printer: none is looked up for it.
     if (need == PrintingNeed::kSpooler && env_.services.printers) job.printer = env_.services.printers->CurrentName();
@@ -117,7 +135,9 @@ PrintedJob Session::RunJob(const std::string& name, Write&& write) {
     if (env_.services.printers && need != PrintingNeed::kNone) {
       printed.printer = env_.services.printers->CurrentName();
       printed.job_id = result.job_id;
+      printed.fate = result.fate;
     }
+    printed.route = job.route;
     printed.sent = true;
   } catch (...) {
     // A failed job leaves PRINT usable (and no temporary file behind), and
@@ -188,7 +208,8 @@ PrintedJob Session::PrintSchedule(bool two_up) {
     Canvas& canvas = env_.services.printers->DriverCanvas();
     canvas.SetJobName(ScheduleJobName());
     pm::PrintSchedule(lines, layout, race_date_, two_up, canvas);
-    printed = {env_.services.printers->CurrentName(), canvas.LastJobId(), true};
+    printed = {env_.services.printers->CurrentName(), canvas.LastJobId(), true, PrintRoute::kDriverPages,
+               canvas.LastJobFate()};
   }
   // The view shows the current view file again, as it was before.
   if (!view_file_.empty() && FileExists(view_file_)) SetView(ReadLines(view_file_));

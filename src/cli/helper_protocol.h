@@ -14,9 +14,12 @@
 //
 //   printers                         answered: ok, current index, names...
 //   kind PRINTER                     answered: ok, raw | driver
+//   printer-kind PRINTER             answered: ok, a printer kind's name (print/print_route.h)
 //   select INDEX                     answered: ok
 //   no-printer-message               answered: ok, text
 //   spool PRINTER FILE JOBNAME       answered: ok, job id
+//   spool-pcl PRINTER FILE JOBNAME ROUTE
+//                                    answered: ok, job id, printed | queued (ROUTE a route's name)
 //   driver-output FILE               answered: ok (the driver canvas prints into FILE)
 //   canvas driver | canvas pdf FILE PAPER(letter|legal|a4)
 //                                    answered: ok; later canvas requests go there
@@ -24,7 +27,7 @@
 //   size                             answered: ok, width, height, resolution
 //   begin | end | abort              answered: ok
 //   job-name NAME                    answered: ok
-//   job-id                           answered: ok, id of the document last ended
+//   job-id                           answered: ok, id of the document last ended, printed | queued
 //   font NAME POINTS BOLD(0|1)       streamed
 //   text X Y BYTES                   streamed (BYTES are CP437)
 //   page                             streamed
@@ -40,7 +43,7 @@
 namespace pm::cli {
 
 // Raised for every change to the requests above or their answers.
-inline constexpr int kHelperProtocol = 1;
+inline constexpr int kHelperProtocol = 2;
 inline constexpr const char* kHelperGreeting = "pacemark-print";
 // The exit status of a helper that refuses the protocol it was asked for;
 // it greets with its own protocol and "refused" first.

@@ -659,10 +659,13 @@ int CmdPrint(const Args& a) {
   }
   if (mode) session.SetJobPrintMode(*mode);
   const auto output = a.Value("--output");
-  if (output && pm::IsPclMode(session.print_mode())) session.SetPclOutput(U8(*output));
-  if (output && !pm::IsPclMode(session.print_mode())) session.SetDriverOutputToFile(true);
+  // The schedule is pages for the driver whatever the mode.
+  const bool schedule = a.Flag("--schedule");
+  const bool pcl_job = pm::IsPclMode(session.print_mode()) && !schedule;
+  if (output && pcl_job) session.SetPclOutput(U8(*output));
+  if (output && !pcl_job) session.SetDriverOutputToFile(true);
   using Need = pm::Session::PrintingNeed;
-  Need need = session.JobPrintingNeed();
+  Need need = schedule ? Need::kDriver : session.JobPrintingNeed();
   // A printer named for a job into a file is still looked up: the list is
   // the spooler's.
   if (need == Need::kNone && a.Value("--printer")) need = Need::kSpooler;
@@ -704,11 +707,17 @@ int CmdPrint(const Args& a) {
   }
   session.pcl_options() = {a.Flag("--legal"), a.Flag("--duplex")};
   try {
-    const pm::PrintedJob job = session.PrintCheckedReports(stamp);
+    const pm::PrintedJob job =
+        schedule ? session.PrintSchedule(a.Flag("--two-up")) : session.PrintCheckedReports(stamp);
+    if (schedule && !job.sent) std::cout << "no schedule line for the reports' tracks: nothing was printed\n";
     // Where the job went, when it went to a printer.
     if (!a.Value("--output") && !job.printer.empty()) {
-      std::cout << "printed on " << job.printer;
+      const bool queued = job.fate == pm::JobFate::kQueued;
+      std::cout << (queued ? "queued on " : "printed on ") << job.printer;
       if (job.job_id > 0) std::cout << " as job " << job.job_id;
+      if (job.route == pm::PrintRoute::kDrawnPcl)
+        std::cout << " (drawn as the PCL pages: " << job.printer << " takes no PCL)";
+      if (queued) std::cout << ": the printer has not answered, the job waits in the queue";
       std::cout << "\n";
     }
   } catch (const std::exception& e) {
@@ -831,7 +840,10 @@ const std::vector<Command>& Commands() {
         {"--stamp", "\"D HH:MM:SS\"", "weekday and time stamped into the lines (default: now)"},
         {"--printer", "P", "the printer to print on"},
         {"--output", "FILE", "write a PCL file (PCL modes) or a PDF (WIN modes) instead of printing"}},
-       {{"--legal", "Legal paper"}, {"--duplex", "print on both sides"}},
+       {{"--legal", "Legal paper"},
+        {"--duplex", "print on both sides"},
+        {"--schedule", "print the post-time schedule of the reports' tracks instead (Print Duza Schedule)"},
+        {"--two-up", "with --schedule: two pages side by side on one sheet"}},
        CmdPrint},
   };
   return commands;

@@ -72,9 +72,14 @@ class JobPrinting : public Printers, public RawSpooler {
   Canvas& DriverCanvas() override { return backend().printers().DriverCanvas(); }
   std::string NoPrinterMessage() override { return backend().printers().NoPrinterMessage(); }
   QueueKind KindOf(const std::string& printer) override { return backend().printers().KindOf(printer); }
+  PrinterKind KindOfPrinter(const std::string& printer) override { return backend().printers().KindOfPrinter(printer); }
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                    const std::string& job_name) override {
     return backend().spooler().SpoolRawFile(printer, file, job_name);
+  }
+  SpooledJob SpoolPclFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                          PrintRoute route) override {
+    return backend().spooler().SpoolPclFile(printer, file, job_name, route);
   }
 
   // Makes the printer of that name current; false when there is none.

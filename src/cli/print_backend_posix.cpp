@@ -293,6 +293,10 @@ class RemoteCanvas : public Canvas {
   }
   void SetJobName(const std::string& utf8) override { Ask({"job-name", utf8}); }
   int LastJobId() override { return Number(Ask({"job-id"}), 0); }
+  JobFate LastJobFate() override {
+    const std::vector<std::string> answer = Ask({"job-id"});
+    return answer.size() > 1 && answer[1] == "queued" ? JobFate::kQueued : JobFate::kPrinted;
+  }
 
  private:
   void Use() {
@@ -371,6 +375,11 @@ class HelperBackend : public PrintBackend, private Printers, private RawSpooler 
     const std::vector<std::string> answer = helper_.Ask({"kind", printer});
     return !answer.empty() && answer[0] == "raw" ? QueueKind::kRaw : QueueKind::kDriver;
   }
+  PrinterKind KindOfPrinter(const std::string& printer) override {
+    const std::vector<std::string> answer = helper_.Ask({"printer-kind", printer});
+    const std::optional<PrinterKind> kind = answer.empty() ? std::nullopt : PrinterKindNamed(answer[0]);
+    return kind ? *kind : PrinterKind::kDriverQueue;
+  }
   std::string NoPrinterMessage() override {
     const std::vector<std::string> answer = helper_.Ask({"no-printer-message"});
     return answer.empty() ? std::string(kNoPrinterText) : answer[0];
@@ -378,6 +387,12 @@ class HelperBackend : public PrintBackend, private Printers, private RawSpooler 
   // RawSpooler
   int SpoolRawFile(const std::string& printer, const fs::path& file, const std::string& job_name) override {
     return Number(helper_.Ask({"spool", printer, file.string(), job_name}), 0);
+  }
+  SpooledJob SpoolPclFile(const std::string& printer, const fs::path& file, const std::string& job_name,
+                          PrintRoute route) override {
+    const std::vector<std::string> answer =
+        helper_.Ask({"spool-pcl", printer, file.string(), job_name, PrintRouteName(route)});
+    return {Number(answer, 0), answer.size() > 1 && answer[1] == "queued" ? JobFate::kQueued : JobFate::kPrinted};
   }
 
   HelperConnection helper_;

@@ -44,6 +44,8 @@ std::vector<std::string> ErrorAnswer(const std::exception_ptr& failure) {
   }
 }
 
+const char* FateName(pm::JobFate fate) { return fate == pm::JobFate::kQueued ? "queued" : "printed"; }
+
 class Helper {
  public:
   // Carries out one request; the answer when it is one that has one.
@@ -87,6 +89,14 @@ class Helper {
     }
     if (verb == "no-printer-message") return {"ok", Backend().printers().NoPrinterMessage()};
     if (verb == "kind") return {"ok", Backend().printers().KindOf(arg(1)) == pm::QueueKind::kRaw ? "raw" : "driver"};
+    if (verb == "printer-kind") return {"ok", pm::PrinterKindName(Backend().printers().KindOfPrinter(arg(1)))};
+    if (verb == "spool-pcl") {
+      const std::optional<pm::PrintRoute> route = pm::PrintRouteNamed(arg(4));
+      if (!route) throw pm::PrinterError("The printing helper got a route it does not know: " + arg(4) + ".");
+      const pm::SpooledJob job =
+          Backend().spooler().SpoolPclFile(arg(1), std::filesystem::path(arg(2)), arg(3), *route);
+      return {"ok", std::to_string(job.id), FateName(job.fate)};
+    }
     if (verb == "pcl-sheet") {
       pm::PclSheet sheet;
       sheet.landscape = arg(1) == "1";
@@ -144,7 +154,7 @@ class Helper {
     } else if (verb == "job-name") {
       canvas.SetJobName(arg(1));
     } else if (verb == "job-id") {
-      return {"ok", std::to_string(canvas.LastJobId())};
+      return {"ok", std::to_string(canvas.LastJobId()), FateName(canvas.LastJobFate())};
     } else if (verb == "font") {
       canvas.SetFont(arg(1), number(2), arg(3) == "1");
     } else if (verb == "text") {

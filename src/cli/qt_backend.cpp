@@ -46,6 +46,7 @@ class DriverPrinters : public pm::Printers {
   }
   std::string NoPrinterMessage() override { return qt_.NoPrinterMessage(); }
   pm::QueueKind KindOf(const std::string& printer) override { return qt_.KindOf(printer); }
+  pm::PrinterKind KindOfPrinter(const std::string& printer) override { return qt_.KindOfPrinter(printer); }
 
   void SetPdfOutput(const std::filesystem::path& file) {
     if (pdf_)

@@ -1,11 +1,26 @@
-// The raw printing backend: the printers as CUPS lists them and raw jobs
-// through CUPS, with no toolkit loaded.
+// The raw printing backend: the printers as CUPS lists them, raw and IPP
+// jobs through CUPS, and PDF jobs for the PCL pages drawn, with no toolkit
+// loaded.
 #include "cli/print_backend.h"
+#include "platform/posix/cups_pdf_canvas.h"
 #include "platform/posix/cups_printers.h"
 #include "platform/posix/cups_spooler.h"
 
 namespace pm::cli {
 namespace {
+
+// A PCL job for a printer without PCL is drawn, as a PDF to its queue: the
+// PDF canvas needs no toolkit.
+class RawPrinters : public pm::CupsPrinters {
+ public:
+  pm::Canvas& DriverCanvas() override {
+    canvas_.SelectPrinter(CurrentName());
+    return canvas_;
+  }
+
+ private:
+  pm::CupsPdfCanvas canvas_;
+};
 
 class RawBackend : public PrintBackend {
  public:
@@ -17,7 +32,7 @@ class RawBackend : public PrintBackend {
   }
 
  private:
-  pm::CupsPrinters printers_;
+  RawPrinters printers_;
   pm::CupsSpooler spooler_;
 };
 

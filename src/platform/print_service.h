@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "print/print_route.h"
+
 namespace pm {
 
 // A paper size in hundredths of a millimetre, with its PWG name.
@@ -27,6 +29,13 @@ int NewestJobNamed(const std::string& printer, const std::string& title);
 // hands every job to the printer unchanged, so only raw PCL prints on it.
 // False for a driver queue and for a queue it does not know.
 bool QueueIsRaw(const std::string& printer);
+
+// What `printer` takes, for a PCL job's route. On CUPS: the queue's
+// make-and-model and device, and for a driverless queue the printer's own
+// document-format-supported (asked with a short time-out). On Windows: the
+// driver's attributes and data types. A printer the system does not know is
+// a driver printer, as QueueIsRaw has it.
+PrinterKind QueuePrinterKind(const std::string& printer);
 
 // True when the print service answers.
 bool PrintServiceRunning();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "print/print_route.h"
+
 namespace pm {
 
 enum class Orientation { Portrait, Landscape };
@@ -42,6 +44,8 @@ class Canvas {
   // The print system's number of the document last ended, 0 when there is
   // none or it cannot be told.
   virtual int LastJobId() { return 0; }
+  // What became of the document last ended, as far as the canvas watched it.
+  virtual JobFate LastJobFate() { return JobFate::kPrinted; }
 };
 
 }  // namespace pm

@@ -1,6 +1,8 @@
 #include "print/job_control.h"
 
 #include "print/page_renderer.h"
+#include "print/pcl_drawing.h"
+#include "print/pcl_sheets.h"
 #include "print/pcl_writer.h"
 #include "print/print_mode.h"
 #include "store/files.h"
@@ -47,7 +49,17 @@ JobResult DispatchJob(const PrintJob& job, const JobFiles& files, Canvas& canvas
     return result;
   }
   PclPrintFile(files.prn(), files.pcl(), letter, job.legal, job.duplex, job.stroke_weight);
-  result.job_id = spooler.SpoolRawFile(job.printer, files.pcl(), job.name);
+  if (job.route == PrintRoute::kDrawnPcl) {
+    // Read back from the stream itself, as the preview shows it.
+    canvas.SetJobName(job.name);
+    DrawPclSheets(ReadPclSheets(files.pcl()), canvas);
+    result.job_id = canvas.LastJobId();
+    result.fate = canvas.LastJobFate();
+    return result;
+  }
+  const SpooledJob sent = spooler.SpoolPclFile(job.printer, files.pcl(), job.name, job.route);
+  result.job_id = sent.id;
+  result.fate = sent.fate;
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "print/canvas.h"
+#include "print/print_route.h"
 #include "print/raw_spooler.h"
 
 namespace pm {
@@ -37,6 +38,8 @@ struct PrintJob {
   std::string printer;    // the raw spooler's printer
   std::string name;       // the job's name on the print system (UTF-8)
   int stroke_weight = 2;  // the PCL font's, from the darkness choice
+  // How a PCL-mode job reaches the printer (the driver modes ignore it).
+  PrintRoute route = PrintRoute::kRawPcl;
 };
 
 struct JobResult {
@@ -44,6 +47,7 @@ struct JobResult {
   // flag. Nothing in the PCL modes, or when no page was laid out.
   std::optional<bool> long_paper;
   int job_id = 0;  // the print system's job number; 0 when none or not known
+  JobFate fate = JobFate::kPrinted;
 };
 
 // The job names: "Pacemark - N reports", "Pacemark - <file name>" and
@@ -53,7 +57,8 @@ std::string FileJobName(const std::string& file_name_utf8);
 std::string ScheduleJobName();
 
 // Prints `files.prn()`: the driver modes render it on `canvas`, the PCL modes
-// write `files.pcl()` and hand it to `spooler`. Throws what they throw.
+// write `files.pcl()` and send it by the job's route: to `spooler`, or drawn
+// on `canvas` as the PCL printer would print it. Throws what they throw.
 JobResult DispatchJob(const PrintJob& job, const JobFiles& files, Canvas& canvas, RawSpooler& spooler);
 
 // Stand-ins for a system without a printer or a spooler: a job on them fails

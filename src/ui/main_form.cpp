@@ -984,12 +984,9 @@ void TMainForm::PrintButtonClick() {
   const std::string failure = Command([&] { job = session_.PrintCheckedReports(pm::StampNow()); });
   if (count == 0) return;
   const QString queue = FromUtf8(job.printer.empty() ? printers_.CurrentName() : job.printer);
-  if (!failure.empty())
-    ShowPrintOutcome(FromUtf8(failure));
-  else if (count == 1)
-    ShowPrintOutcome(tr("Printed 1 report on %1").arg(queue));
-  else
-    ShowPrintOutcome(tr("Printed %1 reports on %2").arg(count).arg(queue));
+  const std::string what = count == 1 ? std::string("1 report") : std::to_string(count) + " reports";
+  ShowPrintOutcome(
+      FromUtf8(failure.empty() ? pm::JobOutcomeText(what, queue.toStdString(), job.route, job.fate) : failure));
 }
 
 void TMainForm::Quickie() {
@@ -1004,7 +1001,8 @@ void TMainForm::Quickie() {
   pm::PrintedJob job;
   const std::string failure = Command([&] { job = session_.PrintCurrentView(); });
   const QString queue = FromUtf8(job.printer.empty() ? printers_.CurrentName() : job.printer);
-  ShowPrintOutcome(failure.empty() ? tr("Printed the current view on %1").arg(queue) : FromUtf8(failure));
+  ShowPrintOutcome(FromUtf8(
+      failure.empty() ? pm::JobOutcomeText("the current view", queue.toStdString(), job.route, job.fate) : failure));
 }
 
 void TMainForm::PrintDuzaClick() {
@@ -1018,7 +1016,7 @@ void TMainForm::PrintDuzaClick() {
   else if (!job.sent)
     ShowPrintOutcome(tr("No schedule line for the checked reports' tracks: nothing was printed."));
   else
-    ShowPrintOutcome(tr("Printed the schedule on %1").arg(FromUtf8(job.printer)));
+    ShowPrintOutcome(FromUtf8(pm::JobOutcomeText("the schedule", job.printer, job.route, job.fate)));
 }
 
 void TMainForm::optionsClick() {

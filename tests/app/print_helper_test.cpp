@@ -56,15 +56,15 @@ TEST_F(PrintHelper, AnythingButTheHelperGivesOneMessageNamingItAndTheProtocol) {
   };
   const Case cases[] = {
       {"a copy of the CLI", [&] { fs::copy_file(bin / "pacemark-cli", helper); },
-       "does not speak protocol 1 (it ended with status 2 and no greeting)"},
+       "does not speak protocol 2 (it ended with status 2 and no greeting)"},
       {"a link to the CLI itself", [&] { fs::create_symlink(bin / "pacemark-cli", helper); },
-       "does not speak protocol 1 (it is pacemark-cli itself)"},
-      {"a helper of another protocol", [&] { Script("printf 'pacemark-print\\t2\\trefused\\n'; exit 3"); },
-       "does not speak protocol 1 (it speaks protocol 2)"},
+       "does not speak protocol 2 (it is pacemark-cli itself)"},
+      {"a helper of another protocol", [&] { Script("printf 'pacemark-print\\t3\\trefused\\n'; exit 3"); },
+       "does not speak protocol 2 (it speaks protocol 3)"},
       {"the raw helper under the driver's name", [&] { fs::copy_file(kBin + "/pacemark-print-raw", helper); },
-       "does not speak protocol 1 (it prints raw jobs, not driver ones)"},
+       "does not speak protocol 2 (it prints raw jobs, not driver ones)"},
       {"a program that talks and stays", [&] { Script("echo hello; echo noise >&2; exec sleep 60"); },
-       "does not speak protocol 1 (it greeted with \"hello\")"},
+       "does not speak protocol 2 (it greeted with \"hello\")"},
   };
   for (const Case& c : cases) {
     fs::remove(helper);
@@ -83,7 +83,7 @@ TEST_F(PrintHelper, AMissingHelperNamesEveryPlaceLookedAt) {
   EXPECT_EQ(r.status, 1);
   const std::string installed = (dir.path() / "libexec" / "pacemark" / "pacemark-print-qt").string();
   EXPECT_EQ(r.errors, "pacemark-cli: The printing helper is missing: there is none at \"" + installed + "\" or \"" +
-                          helper.string() + "\" (pacemark-cli needs one of protocol 1).\n");
+                          helper.string() + "\" (pacemark-cli needs one of protocol 2).\n");
 }
 
 // With /proc hidden (a mount namespace of our own with an empty /proc) the
@@ -125,10 +125,10 @@ TEST_F(PrintHelper, TheRealHelperDrawsAndRefusesAnyOtherProtocol) {
   EXPECT_EQ(test::ReadAll(pdf).substr(0, 5), "%PDF-");
 
   for (const char* kind : {"pacemark-print-qt", "pacemark-print-raw"}) {
-    const test::CommandResult refused = test::RunCommand(ShellQuote(kBin + "/" + kind) + " --protocol 2 </dev/null");
+    const test::CommandResult refused = test::RunCommand(ShellQuote(kBin + "/" + kind) + " --protocol 3 </dev/null");
     EXPECT_EQ(refused.status, 3) << kind;
-    EXPECT_EQ(refused.output, "pacemark-print\t1\trefused\n") << kind;
-    EXPECT_NE(refused.errors.find("protocol 2 was asked for"), std::string::npos) << kind << refused.errors;
+    EXPECT_EQ(refused.output, "pacemark-print\t2\trefused\n") << kind;
+    EXPECT_NE(refused.errors.find("protocol 3 was asked for"), std::string::npos) << kind << refused.errors;
     // Started by hand it says what it is; it answers no request.
     const test::CommandResult bare = test::RunCommand(ShellQuote(kBin + "/" + kind) + " </dev/null");
     EXPECT_EQ(bare.status, 2) << kind;
@@ -139,7 +139,7 @@ TEST_F(PrintHelper, TheRealHelperDrawsAndRefusesAnyOtherProtocol) {
 // A helper that took the contract and then fails: its own message, or what
 // happened to it, is the one line the user sees.
 TEST_F(PrintHelper, AFailingHelperIsToldInOneLine) {
-  const std::string greet = "printf 'pacemark-print\\t1\\tdriver\\n'; ";
+  const std::string greet = "printf 'pacemark-print\\t2\\tdriver\\n'; ";
   struct Case {
     const char* what;
     std::string body;

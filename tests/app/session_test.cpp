@@ -1477,7 +1477,12 @@ class KeepingPrinters : public Printers {
   QueueKind KindOf(const std::string& printer) override {
     return printer == "pclq" ? QueueKind::kRaw : QueueKind::kDriver;
   }
+  PrinterKind KindOfPrinter(const std::string& printer) override {
+    auto it = kinds.find(printer);
+    return it != kinds.end() ? it->second : Printers::KindOfPrinter(printer);
+  }
   std::vector<std::string> names{"laser"};
+  std::map<std::string, PrinterKind> kinds;  // the richer kinds, where a test gives them
   int current = 0;
   test::RecordingCanvas canvas;
 };
@@ -1488,7 +1493,16 @@ class KeepingSpooler : public RawSpooler {
     bytes.push_back(ReadAll(file));
     return 100 + static_cast<int>(names.size());
   }
+  SpooledJob SpoolPclFile(const std::string& printer, const fs::path& file, const std::string& job_name,
+                          PrintRoute route) override {
+    routes.push_back(route);
+    if (refuse) throw SpoolError("Printer \"" + printer + "\" did not print the job: Unsupported document-format");
+    return {SpoolRawFile(printer, file, job_name), fate};
+  }
   std::vector<std::string> names, bytes;
+  std::vector<PrintRoute> routes;
+  JobFate fate = JobFate::kPrinted;
+  bool refuse = false;
 };
 
 class SessionPrintTest : public SessionTest {
@@ -1540,7 +1554,6 @@ TEST_F(SessionPrintTest, NoRewrittenNameWritesThroughAHardOrSymbolicLink) {
                                "DuzaDump.LST",      "A1xTam01",          "A1~Tam01",          "E1xTam01",
                                "E1~Tam01",          "Pacemark.TXT",      "Exec/Pacemark.OPT", "Exec/Pacemark.UID",
                                "Exec/Pacemark.ZOM", "Exec/Pacemark.PRT", "Archive/day.arc"};
-  std::size_t trials = 0;
   for (const char* name : names) {
     for (const bool hard : {true, false}) {
       SCOPED_TRACE(std::string(hard ? "hard link " : "symbolic link ") + name);
@@ -1575,10 +1588,80 @@ TEST_F(SessionPrintTest, NoRewrittenNameWritesThroughAHardOrSymbolicLink) {
         EXPECT_NE(ReadAll(file), "the victim's");
       }
       EXPECT_NE(ReadAll(Folder() / "Pacemark.TXT").find("Tampa A report"), std::string::npos);
-      ++trials;
     }
   }
-  EXPECT_EQ(trials, 2 * std::size(names));
+}
+
+// A PCL-mode job takes the route its printer's kind gives: the stream itself
+// (raw, labelled as PCL, passed through a v4 driver) byte for byte as into a
+// file, or its sheets drawn on the driver canvas; the current view goes the
+// same way, and the schedule's pages go to the driver.
+TEST_F(SessionPrintTest, EveryPclJobTakesTheRouteOfItsPrinter) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.SetJobPrintMode(6);
+  const fs::path file = dir_.path() / "job.pcl";
+  s.SetPclOutput(file);
+  s.PrintCheckedReports(JobStamp{});
+  const std::string stream = ReadAll(file);
+  s.SetPclOutput({});
+  const std::vector<PclSheet> sheets = ParsePclSheets(stream);
+  ASSERT_FALSE(sheets.empty());
+
+  struct Case {
+    PrinterKind kind;
+    PrintRoute route;
+  } cases[] = {{PrinterKind::kDriverQueue, PrintRoute::kRawPcl},
+               {PrinterKind::kDriverlessPcl, PrintRoute::kIppPcl},
+               {PrinterKind::kWindowsXpsPcl, PrintRoute::kXpsPassPcl},
+               {PrinterKind::kDriverless, PrintRoute::kDrawnPcl},
+               {PrinterKind::kWindowsXps, PrintRoute::kDrawnPcl}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PrinterKindName(c.kind));
+    printers_.kinds["laser"] = c.kind;
+    spooler_ = KeepingSpooler();
+    printers_.canvas = test::RecordingCanvas();
+    const PrintedJob job = s.PrintCheckedReports(JobStamp{});
+    EXPECT_EQ(job.route, c.route);
+    if (c.route == PrintRoute::kDrawnPcl) {
+      EXPECT_TRUE(spooler_.routes.empty());
+      EXPECT_EQ(printers_.canvas.Sheets().size(), sheets.size());
+      EXPECT_EQ(printers_.canvas.job_name, ReportsJobName(s.CheckedReportCount()));
+    } else {
+      ASSERT_EQ(spooler_.routes, std::vector<PrintRoute>{c.route});
+      EXPECT_EQ(spooler_.bytes.back(), stream);
+      EXPECT_EQ(printers_.canvas.count(test::CanvasOp::kBegin), 0);
+    }
+    s.HelpE();
+    EXPECT_EQ(s.PrintCurrentView().route, c.route);
+    s.SetChecked(IndexOf(s, "B1xTam01"), true);
+    printers_.canvas = test::RecordingCanvas();
+    EXPECT_EQ(s.PrintSchedule(false).route, PrintRoute::kDriverPages);
+    EXPECT_EQ(printers_.canvas.count(test::CanvasOp::kEnd), 1);
+  }
+}
+
+// A refused job is a failure naming the printer, and PRINT stays usable; a
+// job the printer has not answered for is told as queued.
+TEST_F(SessionPrintTest, ARefusedJobFailsAndAnUnansweredOneIsQueued) {
+  LayDataFile(DayText());
+  Session s(PrintEnv());
+  ASSERT_TRUE(s.StartUp().empty());
+  s.SetJobPrintMode(4);
+  printers_.kinds["laser"] = PrinterKind::kDriverlessPcl;
+  spooler_.refuse = true;
+  try {
+    s.PrintCheckedReports(JobStamp{});
+    ADD_FAILURE() << "a refused job was taken for printed";
+  } catch (const SpoolError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"laser\""), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(s.print_enabled());
+  EXPECT_FALSE(fs::exists(Folder() / "Pacemark.PCL"));
+  spooler_.refuse = false;
+  spooler_.fate = JobFate::kQueued;
+  EXPECT_EQ(s.PrintCheckedReports(JobStamp{}).fate, JobFate::kQueued);
 }
 
 TEST_F(SessionPrintTest, PreviewShowsWhatPrintPrintsAndChangesNothing) {

@@ -4,7 +4,12 @@ was drawn from: on every sheet, every word of every line stands where a PCL
 printer puts it (the line's cursor position, plus the pitch for each
 character before it), in the line's order, and on the line's baseline.
 
-usage: pcl_pdf_check.py STREAM.pcl BBOX.html   (BBOX from pdftotext -bbox)
+usage: pcl_pdf_check.py STREAM.pcl BBOX.html [DPI]   (BBOX from pdftotext -bbox)
+
+DPI: the PDF was drawn by a canvas that places each character on its own at
+whole device pixels of that resolution; a character may then stand up to
+one pixel off. A landscape sheet on a portrait page (a print service turns
+landscape pages onto the printer's paper) is turned back first.
 """
 import html
 import re
@@ -62,11 +67,17 @@ def sheets_of(stream):
 
 def pages_of(bbox):
     pages = []
-    for page in re.findall(r"<page [^>]*>(.*?)</page>", bbox, re.S):
+    for width, height, page in re.findall(
+            r'<page width="([-0-9.]+)" height="([-0-9.]+)">(.*?)</page>', bbox, re.S):
         words = [(float(a), float(b), float(c), float(d), html.unescape(w)) for a, b, c, d, w in re.findall(
             r'<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*?)</word>', page)]
-        pages.append(words)
+        pages.append((float(width), float(height), words))
     return pages
+
+
+def turned_back(width, words):
+    """Words of a landscape page drawn turned a quarter clockwise onto a portrait one."""
+    return [(y0, width - x1, y1, width - x0, w) for x0, y0, x1, y1, w in words]
 
 
 def main():
@@ -75,8 +86,11 @@ def main():
     pages = pages_of(open(sys.argv[2], encoding="utf-8").read())
     if len(sheets) != len(pages):
         raise SystemExit("%d sheets in the stream, %d pages in the PDF" % (len(sheets), len(pages)))
+    slack = 72.0 / float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
     checked = 0
-    for number, ((pitch, landscape, texts), words) in enumerate(zip(sheets, pages), 1):
+    for number, ((pitch, landscape, texts), (width, height, words)) in enumerate(zip(sheets, pages), 1):
+        if landscape and width < height:
+            words = turned_back(width, words)
         advance = 720.0 / pitch
         by_start = {}
         for word in words:
@@ -91,8 +105,8 @@ def main():
                 if before not in (b"", b" ") or after not in (b"", b" "):
                     continue
                 want_x = (ORIGIN_X[landscape] + x + m.start() * advance) / 10.0
-                found = [w for dx in (-1, 0, 1) for w in by_start.get(round(want_x * 10) + dx, [])
-                         if abs(w[0] - want_x) < 0.3 and w[4] == m.group(0).decode("ascii")
+                found = [w for dx in (-2, -1, 0, 1, 2) for w in by_start.get(round(want_x * 10) + dx, [])
+                         if abs(w[0] - want_x) < 0.3 + slack and w[4] == m.group(0).decode("ascii")
                          and 0 < w[3] - (ORIGIN_Y + y) / 10.0 < 4]  # below the baseline, above the next
                 if not found:
                     raise SystemExit("sheet %d: %r of line %r is not at x %.2f pt, y %d decipoints" %
@@ -108,10 +122,10 @@ def main():
             order = [w[0] for w in line_words]
             if order != sorted(order):
                 raise SystemExit("sheet %d: the words of %r are out of order" % (number, text))
-        if glyph_widths and max(glyph_widths) - min(glyph_widths) > 0.1:
+        if glyph_widths and max(glyph_widths) - min(glyph_widths) > 0.1 + 2 * slack:
             raise SystemExit("sheet %d: the characters do not advance by the pitch (%.2f to %.2f pt left over)" %
                              (number, min(glyph_widths), max(glyph_widths)))
-        if descents and max(descents) - min(descents) > 0.2:
+        if descents and max(descents) - min(descents) > 0.2 + slack:
             raise SystemExit("sheet %d: the lines are off their baselines by up to %.2f pt" %
                              (number, max(descents) - min(descents)))
     if checked == 0:

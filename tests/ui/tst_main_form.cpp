@@ -1513,6 +1513,14 @@ void TstMainForm::ctrlPPrintsAndTheStatusBarTellsTheOutcome() {
   w.key(Qt::Key_P, Qt::ControlModifier);
   QCOMPARE(while_spooling, QString("Printing 1 report..."));
   QCOMPARE(line->text(), QString("Printed 1 report on laser-two"));
+  // A printer without PCL: the pages are drawn on the driver canvas, and the
+  // line says so.
+  day.printers.kinds["laser-two"] = pm::PrinterKind::kDriverless;
+  w.key(Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(day.spooler.jobs.size(), std::size_t(2));
+  QCOMPARE(day.printers.canvas.count(pm::test::CanvasOp::kEnd), 1);
+  QCOMPARE(line->text(), QString("Printed 1 report on laser-two (drawn as the PCL pages: laser-two takes no PCL)"));
+  day.printers.kinds.clear();
   day.spooler.fail = true;
   ModalAnswers answers;
   answers.ok();

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,9 +105,14 @@ class RecordingPrinters : public Printers {
       if (name == printer) return QueueKind::kRaw;
     return QueueKind::kDriver;
   }
+  PrinterKind KindOfPrinter(const std::string& printer) override {
+    auto it = kinds.find(printer);
+    return it != kinds.end() ? it->second : Printers::KindOfPrinter(printer);
+  }
 
   std::vector<std::string> names{"laser-one", "laser-two"};
-  std::vector<std::string> raw;  // the raw queues among them
+  std::map<std::string, PrinterKind> kinds;  // what a PCL job's route sees, where a test says
+  std::vector<std::string> raw;              // the raw queues among them
   int current = 0;
   pm::test::RecordingCanvas canvas;
 };

@@ -99,10 +99,28 @@ if cupsreject "$QUEUE" 2>/dev/null; then
   cupsaccept "$QUEUE"
 fi
 
+# A PCL mode on a printer that takes no PCL (a v4 or class driver; forced
+# here, as wine's drivers are all of the classic kind): the PCL pages are
+# drawn through the GDI canvas, which wine's driver turns into PostScript,
+# and the job says so.
+if PACEMARK_TEST_PRINTER_KIND=windows-xps $RUN "$WCLI" print --workdir "$WWORK" --mode 6 --printer "$WIDE_QUEUE" \
+     --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
+  grep -q "^printed on $WIDE_QUEUE\( as job [1-9][0-9]*\)\? (drawn as the PCL pages: $WIDE_QUEUE takes no PCL)$" "$OUT/out" ||
+    fail "the drawn PCL job is not told as drawn: $(cat "$OUT/out")"
+  if received=$(pm_wait_job "$WIDE_CAPTURE" 2 60) && head -c 4 "$received" | grep -q '%!PS' &&
+     [ "$(grep -c '^%%Page:' "$received")" -ge 1 ]; then
+    pass "the PCL pages drawn through the GDI canvas: $(grep -c '^%%Page:' "$received") page(s) of PostScript"
+  else
+    fail "the drawn PCL job: no document reached the queue"
+  fi
+else
+  fail "the drawn PCL job failed: $(cat "$OUT/err")"
+fi
+
 # Driver printing (the GDI canvas, its device context opened by the wide
 # name): wine's printer driver turns the pages into PostScript for the queue.
 if $RUN "$WCLI" print --workdir "$WWORK" --mode 0 --printer "$WIDE_QUEUE" --stamp "$STAMP" >"$OUT/out" 2>"$OUT/err"; then
-  if received=$(pm_wait_job "$WIDE_CAPTURE" 2 60) && head -c 4 "$received" | grep -q '%!PS' &&
+  if received=$(pm_wait_job "$WIDE_CAPTURE" 3 60) && head -c 4 "$received" | grep -q '%!PS' &&
      [ "$(grep -c '^%%Page:' "$received")" -ge 1 ]; then
     pass "driver printing on $WIDE_QUEUE: $(grep -c '^%%Page:' "$received") page(s) of PostScript reached the queue"
   else

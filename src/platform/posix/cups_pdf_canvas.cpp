@@ -84,7 +84,7 @@ void CupsPdfCanvas::BeginDoc() {
   if (!dest) throw PrinterError("Printer \"" + printer_ + "\" is not available.");
   cupsFreeDests(1, dest);
   ChoosePaper();
-  last_job_id_ = 0;
+  last_job_ = {};
   file_ = NewJobFile();
   pdf_.SetFile(file_);
   try {
@@ -100,7 +100,7 @@ void CupsPdfCanvas::EndDoc() {
   const std::filesystem::path file = std::exchange(file_, {});
   try {
     pdf_.EndDoc();
-    last_job_id_ = SpoolDocumentFile(printer_, file, job_name_, CUPS_FORMAT_PDF);
+    last_job_ = SpoolDocumentFile(printer_, file, job_name_, CUPS_FORMAT_PDF);
   } catch (...) {
     RemoveQuietly(file);
     throw;

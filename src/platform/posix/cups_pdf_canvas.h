@@ -10,6 +10,7 @@
 
 #include "platform/pdf/pdf_canvas.h"
 #include "print/canvas.h"
+#include "print/raw_spooler.h"
 
 namespace pm {
 
@@ -38,7 +39,8 @@ class CupsPdfCanvas : public Canvas {
     job_name_ = utf8;
     pdf_.SetJobName(utf8);
   }
-  int LastJobId() override { return last_job_id_; }
+  int LastJobId() override { return last_job_.id; }
+  JobFate LastJobFate() override { return last_job_.fate; }
 
  private:
   void ChoosePaper();  // the queue's default, once per printer
@@ -48,7 +50,7 @@ class CupsPdfCanvas : public Canvas {
   std::filesystem::path file_;  // the job's PDF while it is drawn and sent
   PdfCanvas pdf_;
   std::string job_name_;
-  int last_job_id_ = 0;
+  SpooledJob last_job_;
 };
 
 }  // namespace pm

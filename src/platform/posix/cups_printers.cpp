@@ -35,4 +35,6 @@ QueueKind CupsPrinters::KindOf(const std::string& printer) {
   return QueueIsRaw(printer) ? QueueKind::kRaw : QueueKind::kDriver;
 }
 
+PrinterKind CupsPrinters::KindOfPrinter(const std::string& printer) { return QueuePrinterKind(printer); }
+
 }  // namespace pm

@@ -25,6 +25,8 @@ class CupsPrinters : public Printers {
   std::string NoPrinterMessage() override;
   // Raw when the print service has no driver for the queue.
   QueueKind KindOf(const std::string& printer) override;
+  // What the print service and the printer tell (it may ask the printer).
+  PrinterKind KindOfPrinter(const std::string& printer) override;
 
  private:
   std::vector<std::string> names_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/posix/cups_dest_name.h"
+#include "platform/posix/ipp_printer.h"
 #include "platform/print_service.h"
 #include "print/canvas.h"
 #include "store/file_error.h"
@@ -30,8 +31,9 @@ std::string Reason() {
 void Cancel(const std::string& printer, int job) { cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0); }
 
 // One job of one document; raw data takes none of the destination's options.
-int Spool(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
-          const char* format) {
+// The job is watched once handed over (see WatchQueueJob).
+SpooledJob Spool(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                 const char* format) {
   if (printer.empty()) throw SpoolError(NoPrinterMessage());
   // The printer list names an instance "queue/instance"; its saved options
   // mean nothing to raw data, and jobs go to the queue itself.
@@ -50,7 +52,7 @@ int Spool(const std::string& printer, const std::filesystem::path& file, const s
     cups_dest_t* dest = GetNamedDest(queue);
     if (dest == nullptr) throw failure(Reason());
     cupsFreeDests(1, dest);
-    return 0;
+    return {};
   }
 
   int num_options = 0;
@@ -92,18 +94,25 @@ int Spool(const std::string& printer, const std::filesystem::path& file, const s
     Cancel(queue, job);
     throw failure(reason);
   }
-  return job;
+  return WatchQueueJob(printer, queue, job);
 }
 
 }  // namespace
 
 int CupsSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                               const std::string& job_name) {
-  return Spool(printer, file, job_name, CUPS_FORMAT_RAW);
+  return Spool(printer, file, job_name, CUPS_FORMAT_RAW).id;
 }
 
-int SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
-                      const char* format) {
+SpooledJob CupsSpooler::SpoolPclFile(const std::string& printer, const std::filesystem::path& file,
+                                     const std::string& job_name, PrintRoute route) {
+  if (route == PrintRoute::kIppPcl) return SendPclToPrinter(printer, file, job_name);
+  if (route == PrintRoute::kRawPcl) return Spool(printer, file, job_name, CUPS_FORMAT_RAW);
+  return RawSpooler::SpoolPclFile(printer, file, job_name, route);
+}
+
+SpooledJob SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                             const char* format) {
   return Spool(printer, file, job_name, format);
 }
 

@@ -18,13 +18,19 @@ class CupsSpooler : public RawSpooler {
   // cannot be read. An empty file sends no job (CUPS takes no document
   // without data; the result is 0) but still fails on a printer that is not
   // there.
+  // The job is watched for a few seconds once handed over: one the printer
+  // refuses is a SpoolError too.
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name) override;
+  // kRawPcl as above; kIppPcl straight to the printer behind a driverless
+  // queue, labelled as PCL.
+  SpooledJob SpoolPclFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                          PrintRoute route) override;
 };
 
 // The same for a document of another `format` (a CUPS MIME type) that the
 // queue's filters print, with the options the printer list's entry keeps
 // (an instance's own); the errors are those of SpoolRawFile.
-int SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
-                      const char* format);
+SpooledJob SpoolDocumentFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                             const char* format);
 
 }  // namespace pm

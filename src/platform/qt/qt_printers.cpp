@@ -82,4 +82,6 @@ QPrinter* QtPrinters::DriverPrinter() {
   return &canvas_.printer();
 }
 
+PrinterKind QtPrinters::KindOfPrinter(const std::string& printer) { return QueuePrinterKind(printer); }
+
 }  // namespace pm

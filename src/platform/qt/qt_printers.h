@@ -33,6 +33,8 @@ class QtPrinters : public Printers {
   std::string NoPrinterMessage() override;
   // Raw when the print service has no driver for the queue.
   QueueKind KindOf(const std::string& printer) override;
+  // What the print service and the printer tell (it may ask the printer).
+  PrinterKind KindOfPrinter(const std::string& printer) override;
 
   // From now on the driver canvas draws into `pdf` (Letter, 600 dpi) instead
   // of a printer; the raw spooler still uses the current printer.

@@ -8,6 +8,7 @@
 
 #include <winspool.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/windows/win_text.h"
@@ -40,5 +41,68 @@ bool QueueIsRaw(const std::string& printer) {
   return raw;
 }
 std::string NoPrinterMessage() { return kNoPrinterText; }
+
+namespace {
+
+// The driver attribute of a v4 (XPS) driver, GetPrinterDriver level 8; the
+// system headers of some tool chains lack its name.
+constexpr DWORD kPrinterDriverXps = 0x00000002;
+
+// What the spooler tells of the printer's driver and print processor.
+WindowsDriverFacts DriverFacts(HANDLE handle) {
+  WindowsDriverFacts facts;
+  DWORD needed = 0;
+  GetPrinterDriverW(handle, nullptr, 8, nullptr, 0, &needed);
+  if (needed > 0) {
+    std::vector<BYTE> buffer(needed);
+    if (GetPrinterDriverW(handle, nullptr, 8, buffer.data(), needed, &needed)) {
+      const auto* info = reinterpret_cast<const DRIVER_INFO_8W*>(buffer.data());
+      facts.xps_driver = (info->dwPrinterDriverAttributes & kPrinterDriverXps) != 0;
+      if (info->pName != nullptr) facts.driver_name = Utf8FromWide(info->pName);
+    }
+  }
+  needed = 0;
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
+  std::wstring processor;
+  if (needed > 0) {
+    std::vector<BYTE> buffer(needed);
+    if (GetPrinterW(handle, 2, buffer.data(), needed, &needed)) {
+      const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+      if (info->pPrintProcessor != nullptr) processor = info->pPrintProcessor;
+      if (facts.driver_name.empty() && info->pDriverName != nullptr)
+        facts.driver_name = Utf8FromWide(info->pDriverName);
+    }
+  }
+  if (!processor.empty()) {
+    DWORD count = 0;
+    needed = 0;
+    EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, nullptr, 0, &needed, &count);
+    if (needed > 0) {
+      std::vector<BYTE> buffer(needed);
+      if (EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, buffer.data(), needed, &needed, &count)) {
+        const auto* types = reinterpret_cast<const DATATYPES_INFO_1W*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i)
+          if (types[i].pName != nullptr) facts.data_types.push_back(Utf8FromWide(types[i].pName));
+      }
+    }
+  }
+  return facts;
+}
+
+}  // namespace
+
+PrinterKind QueuePrinterKind(const std::string& printer) {
+  // The tests' way to take a route this machine's drivers do not offer.
+  if (const char* forced = std::getenv("PACEMARK_TEST_PRINTER_KIND"); forced != nullptr && *forced != '\0') {
+    if (std::optional<PrinterKind> kind = PrinterKindNamed(forced)) return *kind;
+  }
+  if (QueueIsRaw(printer)) return PrinterKind::kRawQueue;
+  HANDLE handle = nullptr;
+  std::wstring name = WideFromUtf8(printer);
+  if (printer.empty() || !OpenPrinterW(name.data(), &handle, nullptr)) return PrinterKind::kWindowsV3;
+  const WindowsDriverFacts facts = DriverFacts(handle);
+  ClosePrinter(handle);
+  return WindowsPrinterKind(facts);
+}
 
 }  // namespace pm

@@ -64,4 +64,6 @@ QueueKind WinPrinters::KindOf(const std::string& printer) {
   return QueueIsRaw(printer) ? QueueKind::kRaw : QueueKind::kDriver;
 }
 
+PrinterKind WinPrinters::KindOfPrinter(const std::string& printer) { return QueuePrinterKind(printer); }
+
 }  // namespace pm

@@ -25,6 +25,8 @@ class WinPrinters : public Printers {
   Canvas& DriverCanvas() override { return canvas_; }
   // Raw for a printer on the text-only driver.
   QueueKind KindOf(const std::string& printer) override;
+  // What the print service and the printer tell (it may ask the printer).
+  PrinterKind KindOfPrinter(const std::string& printer) override;
   // The driver's output goes into `file` instead of the printer.
   void SetOutputFile(const std::filesystem::path& file) { canvas_.SetOutputFile(file); }
 

@@ -48,8 +48,61 @@ std::string WindowsErrorText(unsigned long code) {
   return out.empty() ? "error " + std::to_string(code) : out;
 }
 
+namespace {
+
+constexpr DWORD kWatchMs = 4000;
+constexpr DWORD kWatchStepMs = 150;
+
+// Watches job `job` for a few seconds once the spooler has it: a job the
+// printer or its port refuses is deleted (it must not hold the queue) and is
+// a SpoolError; one still waiting when the watch ends is kQueued.
+SpooledJob Watch(const std::string& printer, HANDLE handle, DWORD job) {
+  DWORD status = 0;
+  std::string said;
+  for (DWORD waited = 0;; waited += kWatchStepMs) {
+    DWORD needed = 0;
+    GetJobW(handle, job, 1, nullptr, 0, &needed);
+    // A job the spooler no longer holds went to the printer.
+    if (needed == 0) return {static_cast<int>(job), JobFate::kPrinted};
+    std::vector<BYTE> buffer(needed);
+    if (!GetJobW(handle, job, 1, buffer.data(), needed, &needed)) return {static_cast<int>(job), JobFate::kPrinted};
+    const auto* info = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+    status = info->Status;
+    said = info->pStatus != nullptr ? Utf8FromWide(info->pStatus) : std::string();
+    if (status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE)) return {static_cast<int>(job), JobFate::kPrinted};
+    if (status & (JOB_STATUS_ERROR | JOB_STATUS_BLOCKED_DEVQ)) {
+      SetJobW(handle, job, 0, nullptr, JOB_CONTROL_DELETE);
+      throw SpoolError("Printer \"" + printer +
+                       "\" did not print the job: " + (said.empty() ? std::string("the printer refused it") : said));
+    }
+    if (waited >= kWatchMs) break;
+    Sleep(kWatchStepMs);
+  }
+  // Printing when the watch ends; anything else waits for the printer.
+  const bool waits =
+      (status & (JOB_STATUS_OFFLINE | JOB_STATUS_PAUSED | JOB_STATUS_USER_INTERVENTION | JOB_STATUS_PAPEROUT)) != 0 ||
+      (status & JOB_STATUS_PRINTING) == 0;
+  return {static_cast<int>(job), waits ? JobFate::kQueued : JobFate::kPrinted};
+}
+
+}  // namespace
+
 int WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesystem::path& file,
                                   const std::string& job_name) {
+  return Spool(printer, file, job_name, "RAW").id;
+}
+
+SpooledJob WinspoolSpooler::SpoolPclFile(const std::string& printer, const std::filesystem::path& file,
+                                         const std::string& job_name, PrintRoute route) {
+  if (route == PrintRoute::kRawPcl) return Spool(printer, file, job_name, "RAW");
+  // A v4 driver's port gets nothing of a RAW document: the data type that
+  // passes the bytes by the driver is XPS_PASS.
+  if (route == PrintRoute::kXpsPassPcl) return Spool(printer, file, job_name, "XPS_PASS");
+  return RawSpooler::SpoolPclFile(printer, file, job_name, route);
+}
+
+SpooledJob WinspoolSpooler::Spool(const std::string& printer, const std::filesystem::path& file,
+                                  const std::string& job_name, const char* datatype_name) {
   if (printer.empty()) throw SpoolError(kNoPrinterText);
   // Read before the job exists, so a missing file leaves nothing queued.
   InFile in(file);
@@ -60,11 +113,11 @@ int WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesys
 
   Printer p(printer);
   if (p.get() == nullptr) throw failure();
-  if (n == 0) return 0;  // an empty file prints nothing; the printer is there
+  if (n == 0) return {};  // an empty file prints nothing; the printer is there
 
   DOC_INFO_1W doc{};
   std::wstring name = WideFromUtf8(job_name.empty() ? std::string("Pacemark") : job_name);
-  std::wstring datatype = L"RAW";
+  std::wstring datatype = WideFromUtf8(datatype_name);
   doc.pDocName = name.data();
   doc.pOutputFile = nullptr;
   doc.pDatatype = datatype.data();
@@ -104,7 +157,7 @@ int WinspoolSpooler::SpoolRawFile(const std::string& printer, const std::filesys
     throw error;
   }
   if (!EndDocPrinter(p.get())) throw failure();
-  return static_cast<int>(job);
+  return Watch(printer, p.get(), job);
 }
 
 }  // namespace pm

@@ -17,7 +17,17 @@ class WinspoolSpooler : public RawSpooler {
   // begun job is deleted), or when no printer is selected; FileError when the
   // file cannot be read. An empty file sends no job but still fails on a
   // printer that is not there, as on the other systems.
+  // The job is watched a few seconds through the spooler once it has it: a
+  // job the printer refuses is deleted and is a SpoolError naming the printer.
   int SpoolRawFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name) override;
+  // kRawPcl as above, kXpsPassPcl the same bytes as an XPS_PASS document (a
+  // v4 driver's port gets nothing of a RAW one).
+  SpooledJob SpoolPclFile(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                          PrintRoute route) override;
+
+ private:
+  SpooledJob Spool(const std::string& printer, const std::filesystem::path& file, const std::string& job_name,
+                   const char* datatype);
 };
 
 // The text of a Windows error code, without its line end; "error N" when the
