@@ -39,6 +39,14 @@ done
 for tool in dbus-daemon avahi-daemon ippeveprinter ipptool cupsd lpadmin pdftotext python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
+# The mDNS daemon the simulated printers announce themselves through makes
+# its runtime folder under /run (a place built into it) and hands it to its
+# own user: only root can run it, even privately. Skipped (77) for anyone
+# else; the root run of the test command covers it.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: the private mDNS daemon needs root for its runtime folder under /run"
+  exit 77
+fi
 export QT_QPA_PLATFORM=offscreen
 
 . "$SOURCE/tests/integration/cupsd.sh"
