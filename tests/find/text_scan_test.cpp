@@ -124,7 +124,9 @@ TEST(TextPlaces, ThreadsSearchingAheadChangeNoPlace) {
 // The finder's blocks must find what a test of each column finds, ignoring
 // case, wherever a match falls against the blocks and the line's end.
 TEST(TextPlaces, FinderAgreesWithATestOfEachColumn) {
-  const std::string alphabet = "goldenGOLDEN \xB3\x87\x80" "ch";
+  const std::string alphabet =
+      "goldenGOLDEN \xB3\x87\x80"
+      "ch";
   std::mt19937 random(3);
   const auto fold = [](char c) { return static_cast<char>(FoldCp437(static_cast<unsigned char>(c))); };
   for (const std::string needle : {"golden", "GoL", "\x87h", "e", "\xB3 ", "den gol"}) {
