@@ -303,6 +303,14 @@ std::size_t CountLineEnds(std::string_view bytes) {
   return CountLf<16>(p, bytes.size());
 }
 
+// The first set lane of a mask with a lane set.
+inline std::size_t FirstSetLane16(Lanes<16>::Mask m) {
+  std::uint64_t words[2];
+  std::memcpy(words, &m, 16);
+  const int k = words[0] != 0 ? 0 : 1;
+  return 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
+}
+
 std::size_t FindLineStop(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -311,12 +319,7 @@ std::size_t FindLineStop(std::string_view bytes) {
   for (; i + 16 <= n; i += 16) {
     const auto v = Load<16>(p + i);
     const Lanes<16>::Mask m = (v == kLf) | (v == kCr) | (v == kEnd) | (v == 0xDA) | (v == 0xC0);
-    if (!Any<16>(m)) continue;
-    std::uint64_t words[2];
-    std::memcpy(words, &m, 16);
-    for (int k = 0; k < 2; ++k)
-      if (words[k] != 0)
-        return i + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
+    if (Any<16>(m)) return i + FirstSetLane16(m);
   }
   for (; i < n; ++i)
     if (stop(p[i])) return i;
@@ -334,12 +337,7 @@ std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned cha
     for (; i + 16 <= n; i += 16) {
       const auto v = Load<16>(p + i);
       const Lanes<16>::Mask m = (v == a) | (v == b);
-      if (!Any<16>(m)) continue;
-      std::uint64_t words[2];
-      std::memcpy(words, &m, 16);
-      for (int k = 0; k < 2; ++k)
-        if (words[k] != 0)
-          return i + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
+      if (Any<16>(m)) return i + FirstSetLane16(m);
     }
     for (; i < n; ++i)
       if (p[i] == a || p[i] == b) return i;
