@@ -3,6 +3,7 @@
 // report files are written.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ class MatchedLines {
     if (report >= lines_.size()) lines_.resize(report + 1);
     Kept(report, line, text);
   }
+  // Bytes that stay as they are until Emit has run (the mapped report
+  // text): a line that lies in them is kept as a view, not copied, since a
+  // common needle matches tens of thousands of lines.
+  void KeepViewsOf(std::string_view stable) { stable_ = stable; }
   // A report listed in more than one place (an X report beside each A
   // report of its track) shows its matches at its last place.
   void Emit(const std::vector<std::string>& registry, const std::vector<ListItem>& items, const LineFn& emit) {
@@ -57,24 +62,35 @@ class MatchedLines {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::size_t r = report_at[i];
       if (r == lines_.size() || last[r] != static_cast<int>(i)) continue;
-      for (const Line& l : lines_[r]) emit(static_cast<int>(i), l.line, std::string_view(bytes_).substr(l.at, l.size));
+      for (const Line& l : lines_[r])
+        emit(static_cast<int>(i), l.line, (l.viewed ? stable_ : std::string_view(bytes_)).substr(l.at, l.size));
     }
   }
 
  private:
   Keep keep_;
   std::vector<int> line_number_;
-  // A kept line's number and where its bytes are in bytes_: one buffer for
-  // all, since a common needle matches tens of thousands of lines.
+  // A kept line's number and where its bytes are: in stable_ or in bytes_,
+  // one buffer for all the copied lines.
   struct Line {
     int line;
+    bool viewed;
     std::size_t at, size;
   };
   void Kept(std::size_t report, int line, std::string_view text) {
-    lines_[report].push_back(Line{line, bytes_.size(), text.size()});
+    // Compared as addresses: the text may lie anywhere.
+    const auto from = reinterpret_cast<std::uintptr_t>(stable_.data());
+    const auto here = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::size_t at = here - from;
+    if (!stable_.empty() && here >= from && at <= stable_.size() && text.size() <= stable_.size() - at) {
+      lines_[report].push_back(Line{line, true, at, text.size()});
+      return;
+    }
+    lines_[report].push_back(Line{line, false, bytes_.size(), text.size()});
     bytes_.append(text);
   }
   std::vector<std::vector<Line>> lines_;
+  std::string_view stable_;
   std::string bytes_;
 };
 

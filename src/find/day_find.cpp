@@ -1,8 +1,15 @@
 #include "find/day_find.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "find/place_scan.h"
@@ -36,7 +43,7 @@ struct FindCursor {
 // Counts the lines of `text` in [cursor.pos, to) that the report file gets,
 // feeding them to the shortening where there is one: one by one only where
 // its state depends on them, in bulk up to the next box corner elsewhere.
-void CountLines(std::string_view text, FindCursor& c, std::size_t to, std::string& copy) {
+void CountLines(std::string_view text, FindCursor& c, std::size_t to, LineStops& stops, std::string& copy) {
   std::size_t p = c.pos;
   while (p < to) {
     if (!c.rule) {
@@ -56,8 +63,7 @@ void CountLines(std::string_view text, FindCursor& c, std::size_t to, std::strin
       if (p >= to) break;
     }
     // Most lines of a box end in CR LF and hold no corner: read at once.
-    if (const std::size_t stop = FindLineStop(text.substr(p)); stop != std::string_view::npos) {
-      const std::size_t q = p + stop;
+    if (const std::size_t q = stops.From(p); q != std::string_view::npos) {
       const bool lf = text[q] == '\n';
       if (lf || (text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n')) {
         if (c.rule->KeepPlain(PerformanceLimit::Cut(text.substr(p, q - p)))) ++c.lines;
@@ -77,13 +83,13 @@ void CountLines(std::string_view text, FindCursor& c, std::size_t to, std::strin
 
 // Brings the cursor to `to`, a line's start in the report's last part.
 void Advance(std::string_view text, const std::vector<ReportPart>& parts, FindCursor& c, std::size_t to,
-             std::string& copy) {
+             LineStops& stops, std::string& copy) {
   while (parts[c.part].next != 0) {
-    CountLines(text, c, parts[c.part].end, copy);
+    CountLines(text, c, parts[c.part].end, stops, copy);
     c.part = parts[c.part].next - 1;
     c.pos = parts[c.part].start;
   }
-  CountLines(text, c, to, copy);
+  CountLines(text, c, to, stops, copy);
 }
 
 // The names a find registers, by the rules of ReportOf (a name seen before,
@@ -153,6 +159,194 @@ class FindNames {
   std::vector<std::uint32_t> slots_;  // registry index + 1; 0 is empty
 };
 
+// What the reader of the text hands the line counter, in text order: a
+// part of a report begins at `start`, or a line [start, end) of a report
+// holds a match (the part the report file keeps of it, `kept`, in the text
+// or, where the line had to be copied, in the batch's copies).
+struct FindEvent {
+  std::uint32_t report;
+  bool match;
+  bool trimmed;  // a match's report is shortened
+  bool copied;
+  std::size_t start, end;
+  std::size_t kept_at, kept_size;
+};
+struct FindBatch {
+  std::vector<FindEvent> events;
+  std::string copies;
+};
+
+// Numbers the matching lines as their report files will: the parts of
+// each report replayed from the events, a cursor for each report that
+// holds a match counting its lines on from its last match.
+class LineCounter {
+ public:
+  LineCounter(std::string_view bytes, const SplitTrim* trim, const FoundLine& found)
+      : bytes_(bytes), trim_(trim), found_(found), stops_(bytes) {}
+
+  void Take(const FindBatch& batch) {
+    for (const FindEvent& e : batch.events) {
+      if (e.report >= first_part_.size()) {
+        first_part_.resize(e.report + 1, 0);
+        last_part_.resize(e.report + 1, 0);
+        cursor_of_.resize(e.report + 1, 0);
+      }
+      e.match ? Match(e, batch) : Part(e);
+    }
+  }
+
+ private:
+  void Part(const FindEvent& e) {
+    if (at_) parts_[last_part_[*at_] - 1].end = e.start;
+    at_ = e.report;
+    parts_.push_back(ReportPart{e.start, bytes_.size()});
+    const auto added = static_cast<std::uint32_t>(parts_.size());
+    if (last_part_[e.report] != 0) parts_[last_part_[e.report] - 1].next = added;
+    if (first_part_[e.report] == 0) first_part_[e.report] = added;
+    last_part_[e.report] = added;
+  }
+  void Match(const FindEvent& e, const FindBatch& batch) {
+    const std::string_view kept = (e.copied ? std::string_view(batch.copies) : bytes_).substr(e.kept_at, e.kept_size);
+    if (cursor_of_[e.report] == 0) {
+      const std::uint32_t first = first_part_[e.report] - 1;
+      cursors_.push_back(FindCursor{first, parts_[first].start, 0, std::nullopt});
+      if (e.trimmed) cursors_.back().rule.emplace(trim_->limit);
+      cursor_of_[e.report] = static_cast<std::uint32_t>(cursors_.size());
+    }
+    FindCursor& c = cursors_[cursor_of_[e.report] - 1];
+    Advance(bytes_, parts_, c, e.start, stops_, copy_);
+    const bool keep = !c.rule || c.rule->Keep(kept);
+    c.pos = std::min(e.end + 1, bytes_.size());
+    if (keep) found_(e.report, c.lines++, kept);
+  }
+
+  std::string_view bytes_;
+  const SplitTrim* trim_;
+  const FoundLine& found_;
+  LineStops stops_;
+  std::string copy_;
+  std::vector<ReportPart> parts_;
+  std::vector<std::uint32_t> first_part_, last_part_;  // by registry index: its first and last part + 1
+  std::vector<std::uint32_t> cursor_of_;               // by registry index: its cursor + 1, 0 until it holds a match
+  std::vector<FindCursor> cursors_;
+  std::optional<std::uint32_t> at_;
+};
+
+// The counter on a thread of its own where the process has a core for it,
+// so that a needle on many lines of a long day costs the reader no more
+// than reading those lines: batches of events go to it and come back
+// empty. Without the thread, each batch is counted when full.
+class CountingPipe {
+ public:
+  CountingPipe(LineCounter& counter, bool threaded) : counter_(counter) {
+    filling_ = Fresh();
+    if (!threaded) return;
+    try {
+      thread_ = std::thread([this] { Count(); });
+    } catch (const std::system_error&) {
+      // no thread to be had: the batches are counted here
+    }
+  }
+  ~CountingPipe() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        closed_ = true;
+      }
+      ready_.notify_one();
+      thread_.join();
+    }
+  }
+  CountingPipe(const CountingPipe&) = delete;
+  CountingPipe& operator=(const CountingPipe&) = delete;
+
+  FindBatch& batch() { return *filling_; }
+  // After each event added: hands on a full batch.
+  void Added() {
+    if (filling_->events.size() >= kBatch) HandOn();
+  }
+  // Hands on what is left and waits until all is counted; rethrows what
+  // the counter threw.
+  void Finish() {
+    HandOn();
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        closed_ = true;
+      }
+      ready_.notify_one();
+      thread_.join();
+    }
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 512;
+  std::unique_ptr<FindBatch> Fresh() {
+    std::unique_ptr<FindBatch> b;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!spare_.empty()) {
+        b = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!b) {
+      b = std::make_unique<FindBatch>();
+      b->events.reserve(kBatch);
+    }
+    b->events.clear();
+    b->copies.clear();
+    return b;
+  }
+  void HandOn() {
+    if (filling_->events.empty()) return;
+    if (!thread_.joinable()) {
+      counter_.Take(*filling_);
+      filling_->events.clear();
+      filling_->copies.clear();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      full_.push_back(std::move(filling_));
+    }
+    ready_.notify_one();
+    filling_ = Fresh();
+  }
+  void Count() {
+    for (;;) {
+      std::unique_ptr<FindBatch> b;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        ready_.wait(hold, [this] { return closed_ || !full_.empty(); });
+        if (full_.empty()) return;
+        b = std::move(full_.front());
+        full_.pop_front();
+      }
+      if (!failure_) {
+        try {
+          counter_.Take(*b);
+        } catch (...) {
+          failure_ = std::current_exception();  // read after the join
+        }
+      }
+      std::lock_guard<std::mutex> hold(mutex_);
+      spare_.push_back(std::move(b));
+    }
+  }
+
+  LineCounter& counter_;
+  std::unique_ptr<FindBatch> filling_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::unique_ptr<FindBatch>> full_;
+  std::vector<std::unique_ptr<FindBatch>> spare_;
+  bool closed_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 // A registering read of the whole text at once that also finds `finder`
 // (when not null): only the lines that may mark a report or hold a match
 // are read as lines; the line numbers are counted where a match is.
@@ -164,17 +358,14 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
   constexpr std::size_t kExpected = 1024;  // a day's reports, for room made at once
   registry.reserve(kExpected);
   FindNames names(registry, kExpected);
-  std::vector<ReportPart> parts;
-  std::vector<std::uint32_t> first_part, last_part;  // by registry index: its first and last part + 1
-  std::vector<std::uint32_t> cursor_of;              // by registry index: its cursor + 1, 0 until it holds a match
-  std::vector<std::uint8_t> trimmed_of;              // by registry index: 1 shortened, 2 not, 0 not known yet
-  for (auto* v : {&first_part, &last_part, &cursor_of}) v->reserve(kExpected);
+  std::vector<std::uint8_t> trimmed_of;  // by registry index: 1 shortened, 2 not, 0 not known yet
   trimmed_of.reserve(kExpected);
-  parts.reserve(kExpected);
-  std::vector<FindCursor> cursors;
   std::optional<std::size_t> at;
-  std::string copy, cursor_copy;
+  std::string copy;
   std::size_t next_line = 0;  // the places before it lie in lines already read
+  const unsigned cores = os::UsableCores();
+  LineCounter counter(bytes, trim, found);
+  CountingPipe pipe(counter, finder && cores >= 2);
 
   // One place of the text: its line read when it may mark a report or hold
   // a match. False when the line ends the text.
@@ -200,18 +391,12 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
       if (next && !seen && split && split->TextUnderName(name)) next.reset();
       if (next && !seen) {
         names.Add(std::move(name));
-        first_part.push_back(0);
-        last_part.push_back(0);
-        cursor_of.push_back(0);
         trimmed_of.push_back(0);
       }
       if (next && next != at) {
-        if (at) parts[last_part[*at] - 1].end = start;
         at = next;
-        parts.push_back(ReportPart{start, bytes.size()});
-        if (last_part[*at] != 0) parts[last_part[*at] - 1].next = static_cast<std::uint32_t>(parts.size());
-        if (first_part[*at] == 0) first_part[*at] = static_cast<std::uint32_t>(parts.size());
-        last_part[*at] = static_cast<std::uint32_t>(parts.size());
+        pipe.batch().events.push_back(FindEvent{static_cast<std::uint32_t>(*at), false, false, false, start, 0, 0, 0});
+        pipe.Added();
       }
     }
     // A line without a match leaves the count to the next one with a match.
@@ -220,42 +405,49 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
     const bool trimmed = trimmed_of[*at] == 1;
     const std::string_view kept = trimmed ? PerformanceLimit::Cut(line) : line;
     if (trimmed && !finder->Matches(kept)) return true;
-    if (cursor_of[*at] == 0) {
-      const std::uint32_t first = first_part[*at] - 1;
-      cursors.push_back(FindCursor{first, parts[first].start, 0, std::nullopt});
-      if (trimmed) cursors.back().rule.emplace(trim->limit);
-      cursor_of[*at] = static_cast<std::uint32_t>(cursors.size());
+    FindBatch& batch = pipe.batch();
+    // The line as read is the text's own bytes unless it had to be copied.
+    const bool copied = kept.data() != bytes.data() + start;
+    std::size_t kept_at = start;
+    if (copied) {
+      kept_at = batch.copies.size();
+      batch.copies.append(kept);
     }
-    FindCursor& c = cursors[cursor_of[*at] - 1];
-    Advance(bytes, parts, c, start, cursor_copy);
-    const bool keep = !c.rule || c.rule->Keep(kept);
-    c.pos = std::min(end + 1, bytes.size());
-    if (keep) found(*at, c.lines++, kept);
+    batch.events.push_back(
+        FindEvent{static_cast<std::uint32_t>(*at), true, trimmed, copied, start, end, kept_at, kept.size()});
+    pipe.Added();
     return true;
   };
 
   // The text a piece at a time, each piece's lines read while its bytes
   // are still at hand; on a long day the pieces ahead are searched on the
   // other cores meanwhile.
-  PlaceScan scan(bytes, wanted_pair, PlaceScan::HelpersFor(bytes.size(), os::UsableCores()));
-  for (std::size_t piece = 0; piece < scan.pieces(); ++piece) {
-    const std::vector<std::size_t>& places = scan.Piece(piece);
-    for (auto it = places.begin(); it != places.end(); ++it) {
-      // A line read passes over the other places in it at once.
-      if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;
-      if (!visit(*it)) return;
+  {
+    PlaceScan scan(bytes, wanted_pair, PlaceScan::HelpersFor(bytes.size(), cores));
+    for (std::size_t piece = 0; piece < scan.pieces(); ++piece) {
+      const std::vector<std::size_t>& places = scan.Piece(piece);
+      bool ended = false;
+      for (auto it = places.begin(); it != places.end(); ++it) {
+        // A line read passes over the other places in it at once.
+        if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;
+        if (!visit(*it)) {
+          ended = true;
+          break;
+        }
+      }
+      if (ended) break;
     }
   }
+  pipe.Finish();
 }
 
 }  // namespace
 
-void ScanAndFind(const ReportSplit& split, std::vector<std::string>& registry, const TextFinder& finder,
-                 const FoundLine& found) {
+void ScanAndFind(const ReportSplit& split, std::string_view text, std::vector<std::string>& registry,
+                 const TextFinder& finder, const FoundLine& found) {
   registry.clear();
-  const MappedFile file(split.Text());
-  FindPass(file.bytes(), split.Trim(), &split, registry,
-           finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found);
+  FindPass(text, split.Trim(), &split, registry, finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder,
+           found);
 }
 
 namespace {

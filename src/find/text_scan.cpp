@@ -243,11 +243,44 @@ __attribute__((target("avx2"))) void ScanAvx2(const unsigned char* p, std::size_
 __attribute__((target("avx2"))) std::size_t CountLfAvx2(const unsigned char* p, std::size_t n) {
   return CountLf<32>(p, n);
 }
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t LineStopMask32(const unsigned char* at) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i m = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLf)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCr))),
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kEnd)),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xDA))),
+                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xC0))))));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+}
+__attribute__((target("avx2"))) std::uint64_t LineStopMaskAvx2(const unsigned char* p) {
+  return LineStopMask32(p) | std::uint64_t{LineStopMask32(p + 32)} << 32;
+}
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 #endif
+
+inline bool IsLineStop(unsigned char c) { return c == kLf || c == kCr || c == kEnd || c == 0xDA || c == 0xC0; }
+
+// The stops of the 64 bytes at p, bit i for byte i.
+std::uint64_t LineStopMask(const unsigned char* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasAvx2()) return LineStopMaskAvx2(p);
+#endif
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const auto v = Load<16>(p + 16 * k);
+    const Lanes<16>::Mask m = (v == kLf) | (v == kCr) | (v == kEnd) | (v == 0xDA) | (v == 0xC0);
+    std::uint64_t words[2];
+    std::memcpy(words, &m, 16);
+    for (int w = 0; w < 2; ++w) {
+      const std::uint64_t bits = ((words[w] & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56;
+      mask |= bits << (16 * k + 8 * w);
+    }
+  }
+  return mask;
+}
 
 }  // namespace
 
@@ -314,7 +347,6 @@ inline std::size_t FirstSetLane16(Lanes<16>::Mask m) {
 std::size_t FindLineStop(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  const auto stop = [](unsigned char c) { return c == kLf || c == kCr || c == kEnd || c == 0xDA || c == 0xC0; };
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const auto v = Load<16>(p + i);
@@ -322,7 +354,25 @@ std::size_t FindLineStop(std::string_view bytes) {
     if (Any<16>(m)) return i + FirstSetLane16(m);
   }
   for (; i < n; ++i)
-    if (stop(p[i])) return i;
+    if (IsLineStop(p[i])) return i;
+  return std::string_view::npos;
+}
+
+std::size_t LineStops::Next(std::size_t pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
+  const std::size_t n = bytes_.size();
+  for (; pos < n; pos += valid_) {
+    base_ = pos;
+    if (n - pos >= 64) {
+      valid_ = 64;
+      mask_ = LineStopMask(p + pos);
+    } else {
+      valid_ = n - pos;
+      mask_ = 0;
+      for (std::size_t i = 0; i < valid_; ++i) mask_ |= std::uint64_t{IsLineStop(p[pos + i])} << i;
+    }
+    if (mask_ != 0) return pos + static_cast<std::size_t>(__builtin_ctzll(mask_));
+  }
   return std::string_view::npos;
 }
 

@@ -4,6 +4,7 @@
 // processor has.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,29 @@ std::size_t CountLineEnds(std::string_view bytes);
 // The position of the first byte of a line that ends it (LF), changes how
 // it reads (CR, 0x1A) or may start or end a graph box (0xDA, 0xC0), or npos.
 std::size_t FindLineStop(std::string_view bytes);
+
+// The stops FindLineStop looks for, for a caller that walks a text line by
+// line: found 64 bytes at a time and kept, so that each block is looked at
+// once however short the lines.
+class LineStops {
+ public:
+  explicit LineStops(std::string_view bytes) : bytes_(bytes) {}
+  // The position of the first stop at or after `pos`, or npos.
+  std::size_t From(std::size_t pos) {
+    if (const std::size_t in = pos - base_; in < valid_) {  // pos before base_ wraps past valid_
+      if (const std::uint64_t rest = mask_ >> in; rest != 0)
+        return pos + static_cast<std::size_t>(__builtin_ctzll(rest));
+      pos = base_ + valid_;
+    }
+    return Next(pos);
+  }
+
+ private:
+  std::size_t Next(std::size_t pos);
+  std::string_view bytes_;
+  std::size_t base_ = 0, valid_ = 0;  // the block looked at last
+  std::uint64_t mask_ = 0;            // its stops, bit i for byte base_ + i
+};
 
 // The position of the first byte that is `a` or `b`, or npos.
 std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned char b);

@@ -2,6 +2,7 @@
 // graph box, a line at a time, so that it runs both over a twin file and
 // inside the split as the lines go by.
 #pragma once
+#include <cstddef>
 #include <string_view>
 
 namespace pm {
@@ -11,13 +12,17 @@ class PerformanceLimit {
   explicit PerformanceLimit(int limit);  // brought into 1..14
 
   // The part of a line the shortened report keeps: its first 127 characters.
-  static std::string_view Cut(std::string_view line);
+  static std::string_view Cut(std::string_view line) { return line.substr(0, kLineCapacity); }
   // Feeds the next line of the full report (cut); true when it stays.
   bool Keep(std::string_view line);
   // Keep for a line the caller knows holds neither corner byte (0xDA,
   // 0xC0), so neither a box's top nor its bottom: the same answer without
   // looking for them.
-  bool KeepPlain(std::string_view line);
+  bool KeepPlain(std::string_view line) {
+    const bool performance = At(line, kBarColumn1) == kBar && At(line, kBarColumn2) == kBar;
+    if (in_box_ && performance) ++count_;
+    return !(count_ > limit_ || (in_box_ && count_ == limit_ && !performance));
+  }
   // What Keep does with any line that holds neither corner byte of a box's
   // top and bottom (0xDA, 0xC0), as things stand: 1 when it keeps such
   // lines (outside a box), -1 when it drops them all (the box's lines used
@@ -26,6 +31,13 @@ class PerformanceLimit {
   int Settled() const { return !in_box_ ? 1 : count_ >= limit_ ? -1 : 0; }
 
  private:
+  static constexpr std::size_t kLineCapacity = 127;
+  static constexpr std::size_t kBarColumn1 = 41;  // characters 42 and 64, counted from 0
+  static constexpr std::size_t kBarColumn2 = 63;
+  static constexpr unsigned char kBar = 0xB3;
+  static unsigned char At(std::string_view line, std::size_t i) {
+    return i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+  }
   int limit_;
   bool in_box_ = false;
   int count_ = 0;

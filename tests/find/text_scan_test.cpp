@@ -63,8 +63,31 @@ TEST(TextPlaces, AgreeWithATestOfEachByte) {
       EXPECT_EQ(CountLineEnds(text), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
       const std::size_t either = text.find_first_of("\xC4\xB3");
       EXPECT_EQ(FindEitherByte(text, 0xC4, 0xB3), either);
-      EXPECT_EQ(FindLineStop(text), text.find_first_of(std::string_view("\n\r\x1A\xDA\xC0", 5)));
+      const std::string_view stop_bytes("\n\r\x1A\xDA\xC0", 5);
+      EXPECT_EQ(FindLineStop(text), text.find_first_of(stop_bytes));
+      // Asked forwards from stop to stop, then back and forth at random:
+      // the block it keeps must never answer for another place.
+      LineStops stops(text);
+      for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t stop = stops.From(at);
+        ASSERT_EQ(stop, text.find_first_of(stop_bytes, at)) << what << ", from " << at;
+        at = stop == std::string::npos ? text.size() + 1 : stop + 1;
+      }
+      for (int ask = 0; ask < 20; ++ask) {
+        const std::size_t at = random() % (text.size() + 2);
+        ASSERT_EQ(stops.From(at), text.find_first_of(stop_bytes, at)) << what << ", from " << at;
+      }
     }
+  }
+  // Stops far apart: blocks without one are passed over, a stop in the
+  // last bytes short of a block is found.
+  for (const std::size_t at : {0, 63, 64, 65, 200, 298, 299}) {
+    std::string text(300, 'x');
+    text[at] = '\xC0';
+    LineStops stops(text);
+    EXPECT_EQ(stops.From(0), at);
+    EXPECT_EQ(stops.From(at + 1), std::string::npos);
+    EXPECT_EQ(stops.From(at), at);
   }
 }
 
