@@ -362,14 +362,18 @@ def main():
 
     # ---- find at 10,000 reports against ripgrep over the same report text,
     # a rare needle and a common one, on every core and on two
+    # Both search the very same file: a copy's pages can sit in the page
+    # cache in smaller pieces than the original's, and mapping them costs
+    # several milliseconds more.
     find_ten = work("find-ten")
     os.makedirs(find_ten)
     shutil.copy(ten_txt, os.path.join(find_ten, "Pacemark.TXT"))
+    find_ten_txt = os.path.join(find_ten, "Pacemark.TXT")
     for cores, prefix in (("all cores", []), ("2 cores", [tool("taskset"), "-c", "0,1"])):
         for kind, needle in (("rare", "Golden Charm"), ("common", "Race")):
             t = paired({
                 "find": (prefix + [cli, "find", "--workdir", find_ten, needle], env, None, work("find.out")),
-                "rg -i -F": (prefix + [tool("rg"), "-i", "-F", needle, ten_txt], env, None, work("rg.out")),
+                "rg -i -F": (prefix + [tool("rg"), "-i", "-F", needle, find_ten_txt], env, None, work("rg.out")),
             })
             row(f"find, 10,000 reports, {kind} needle, {cores}", t, "find", ["rg -i -F"], 1.2)
 
