@@ -2,9 +2,11 @@
 // order), handed out in list order: what find and watch give before the
 // report files are written.
 #pragma once
+#include <algorithm>
 #include <cstddef>
-#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,10 +37,6 @@ class MatchedLines {
     if (report >= lines_.size()) lines_.resize(report + 1);
     Kept(report, line, text);
   }
-  // Bytes that stay as they are until Emit has run (the mapped report
-  // text): a line that lies in them is kept as a view, not copied, since a
-  // common needle matches tens of thousands of lines.
-  void KeepViewsOf(std::string_view stable) { stable_ = stable; }
   // A report listed in more than one place (an X report beside each A
   // report of its track) shows its matches at its last place.
   void Emit(const std::vector<std::string>& registry, const std::vector<ListItem>& items, const LineFn& emit) {
@@ -62,36 +60,37 @@ class MatchedLines {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::size_t r = report_at[i];
       if (r == lines_.size() || last[r] != static_cast<int>(i)) continue;
-      for (const Line& l : lines_[r])
-        emit(static_cast<int>(i), l.line, (l.viewed ? stable_ : std::string_view(bytes_)).substr(l.at, l.size));
+      for (const Line& l : lines_[r]) emit(static_cast<int>(i), l.line, l.text);
     }
   }
 
  private:
   Keep keep_;
   std::vector<int> line_number_;
-  // A kept line's number and where its bytes are: in stable_ or in bytes_,
-  // one buffer for all the copied lines.
+  // A kept line's number and its bytes, copied while they are at hand (a
+  // common needle matches tens of thousands of lines, all over the text)
+  // into blocks that never move, so that handing them out reads them in
+  // the order they were kept.
   struct Line {
     int line;
-    bool viewed;
-    std::size_t at, size;
+    std::string_view text;
   };
   void Kept(std::size_t report, int line, std::string_view text) {
-    // Compared as addresses: the text may lie anywhere.
-    const auto from = reinterpret_cast<std::uintptr_t>(stable_.data());
-    const auto here = reinterpret_cast<std::uintptr_t>(text.data());
-    const std::size_t at = here - from;
-    if (!stable_.empty() && here >= from && at <= stable_.size() && text.size() <= stable_.size() - at) {
-      lines_[report].push_back(Line{line, true, at, text.size()});
-      return;
+    static constexpr std::size_t kBlock = 256 * 1024;
+    if (text.size() > room_) {
+      room_ = std::max(kBlock, text.size());
+      blocks_.push_back(std::unique_ptr<char[]>(new char[room_]));
+      used_ = 0;
     }
-    lines_[report].push_back(Line{line, false, bytes_.size(), text.size()});
-    bytes_.append(text);
+    char* at = blocks_.back().get() + used_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    room_ -= text.size();
+    lines_[report].push_back(Line{line, std::string_view(at, text.size())});
   }
   std::vector<std::vector<Line>> lines_;
-  std::string_view stable_;
-  std::string bytes_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0, room_ = 0;  // of the last block
 };
 
 }  // namespace pm

@@ -37,11 +37,8 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   if (!FileExists(Path("Pacemark.TXT"))) return true;
   const SplitTrim trim = TrimForBuild(settings_);
   ReportSplit split(ResolveName(folder_, "Pacemark.TXT"), folder_, &trim);
-  // Mapped until the lines are handed out: most are handed out from it.
-  const MappedFile text(split.Text());
   MatchedLines found;
-  found.KeepViewsOf(text.bytes());
-  ScanAndFind(split, text.bytes(), store_.registry, finder,
+  ScanAndFind(split, store_.registry, finder,
               [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
   refresh_e_ = true;
   RebuildList(/*e_trimmed=*/true);

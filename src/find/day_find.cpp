@@ -371,18 +371,25 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
   // a match. False when the line ends the text.
   auto visit = [&](std::size_t place) {
     if (place < next_line) return true;
+    int raw = -1;  // 1: the needle stands in the bytes at the place, 0: it plainly does not
     if (finder) {
       // A pair's place whose bytes plainly do not hold the needle: no line
       // to read for it.
       const char b = bytes[place];
       if (b != '\x0C' && b != '\x02' && b != '\x1A' && place >= pair.offset &&
-          finder->RawMatchAt(bytes, place - pair.offset) == 0)
+          (raw = finder->RawMatchAt(bytes, place - pair.offset)) == 0)
         return true;
     }
     const auto [start, end] = LineAround(bytes, place, next_line);
     next_line = end + 1;
     std::string_view line;
     if (!LineAsRead(bytes.substr(start, end - start), copy, line)) return false;
+    // A line read as its own bytes holds the needle where the bytes do, if
+    // that is before its end (a 0x1A cuts it): no search of the line then.
+    const std::size_t hit_end = raw == 1 && line.data() == bytes.data() + start
+                                    ? place - pair.offset - start + finder->size()
+                                    : std::string_view::npos;
+    const auto matches = [&](std::string_view l) { return hit_end <= l.size() || finder->Matches(l); };
     if (std::string name = MarkerName(line); !name.empty()) {
       bool seen = false;
       std::optional<std::size_t> next = names.Find(name, seen);
@@ -400,11 +407,11 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
       }
     }
     // A line without a match leaves the count to the next one with a match.
-    if (!at || !finder || !finder->Matches(line)) return true;
+    if (!at || !finder || !matches(line)) return true;
     if (trimmed_of[*at] == 0) trimmed_of[*at] = trim && trim->wanted && trim->wanted(registry[*at]) ? 1 : 2;
     const bool trimmed = trimmed_of[*at] == 1;
     const std::string_view kept = trimmed ? PerformanceLimit::Cut(line) : line;
-    if (trimmed && !finder->Matches(kept)) return true;
+    if (trimmed && !matches(kept)) return true;
     FindBatch& batch = pipe.batch();
     // The line as read is the text's own bytes unless it had to be copied.
     const bool copied = kept.data() != bytes.data() + start;
@@ -443,11 +450,12 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
 
 }  // namespace
 
-void ScanAndFind(const ReportSplit& split, std::string_view text, std::vector<std::string>& registry,
-                 const TextFinder& finder, const FoundLine& found) {
+void ScanAndFind(const ReportSplit& split, std::vector<std::string>& registry, const TextFinder& finder,
+                 const FoundLine& found) {
   registry.clear();
-  FindPass(text, split.Trim(), &split, registry, finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder,
-           found);
+  const MappedFile file(split.Text());
+  FindPass(file.bytes(), split.Trim(), &split, registry,
+           finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found);
 }
 
 namespace {

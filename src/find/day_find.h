@@ -17,12 +17,10 @@ namespace pm {
 // finds `finder`: `found` gets each line a report file gets that holds a
 // match, with the report's registry index and the line's number in that
 // file (from 0). The lines between are passed over in bulk where no
-// shortening needs to see them. `text` is the split's text as read (see
-// MappedFile); a line handed to `found` views it wherever the line's bytes
-// stand in it unchanged. Throws FileError.
+// shortening needs to see them. Throws FileError.
 using FoundLine = std::function<void(std::size_t report, int line, std::string_view text)>;
-void ScanAndFind(const ReportSplit& split, std::string_view text, std::vector<std::string>& registry,
-                 const TextFinder& finder, const FoundLine& found);
+void ScanAndFind(const ReportSplit& split, std::vector<std::string>& registry, const TextFinder& finder,
+                 const FoundLine& found);
 
 // A report text kept apart from the day (an archive), read piece by piece:
 // each call gives the next piece, which ends just past an LF (the last one

@@ -252,6 +252,35 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t LineStopMask
                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xC0))))));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t EitherMaskAvx2(const unsigned char* at, __m256i a,
+                                                                                   __m256i b) {
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  const __m256i m0 = _mm256_or_si256(_mm256_cmpeq_epi8(v0, a), _mm256_cmpeq_epi8(v0, b));
+  const __m256i m1 = _mm256_or_si256(_mm256_cmpeq_epi8(v1, a), _mm256_cmpeq_epi8(v1, b));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(m0)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m1))} << 32;
+}
+
+// The first of bytes a or b in the n bytes at p (n >= 64), in one pass.
+__attribute__((target("avx2"))) std::size_t EitherByteAvx2(const unsigned char* p, std::size_t n, unsigned char a,
+                                                           unsigned char b) {
+  const __m256i va = _mm256_set1_epi8(static_cast<char>(a));
+  const __m256i vb = _mm256_set1_epi8(static_cast<char>(b));
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    Ahead(p, i, n);
+    if (const std::uint64_t m = EitherMaskAvx2(p + i, va, vb); m != 0)
+      return i + static_cast<std::size_t>(__builtin_ctzll(m));
+  }
+  // The last block overlaps the one before: its early bytes held neither.
+  if (i < n) {
+    if (const std::uint64_t m = EitherMaskAvx2(p + n - 64, va, vb); m != 0)
+      return n - 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+  }
+  return std::string_view::npos;
+}
+
 __attribute__((target("avx2"))) std::uint64_t LineStopMaskAvx2(const unsigned char* p) {
   return LineStopMask32(p) | std::uint64_t{LineStopMask32(p + 32)} << 32;
 }
@@ -393,6 +422,11 @@ std::size_t FindEitherByte(std::string_view bytes, unsigned char a, unsigned cha
       if (p[i] == a || p[i] == b) return i;
     return std::string_view::npos;
   }
+#if defined(__x86_64__) || defined(__i386__)
+  // One pass for both: two calls of memchr read the bytes up to the later
+  // of the two, which can lie far beyond the first.
+  if (HasAvx2()) return EitherByteAvx2(p, n, a, b);
+#endif
   const void* pa = std::memchr(bytes.data(), a, n);
   const std::size_t limit = pa ? static_cast<std::size_t>(static_cast<const char*>(pa) - bytes.data()) : n;
   const void* pb = limit ? std::memchr(bytes.data(), b, limit) : nullptr;
