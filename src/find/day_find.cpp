@@ -369,7 +369,11 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
 
   // One place of the text: its line read when it may mark a report or hold
   // a match. False when the line ends the text.
-  auto visit = [&](std::size_t place) {
+  using Place = std::vector<std::size_t>::const_iterator;
+  // `later`: the places of the piece from this one on, up to `last`; the
+  // piece ends at `piece_end`.
+  auto visit = [&](Place later, Place last, std::size_t piece_end) {
+    const std::size_t place = *later;
     if (place < next_line) return true;
     int raw = -1;  // 1: the needle stands in the bytes at the place, 0: it plainly does not
     if (finder) {
@@ -390,7 +394,15 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
                                     ? place - pair.offset - start + finder->size()
                                     : std::string_view::npos;
     const auto matches = [&](std::string_view l) { return hit_end <= l.size() || finder->Matches(l); };
-    if (std::string name = MarkerName(line); !name.empty()) {
+    // Only a line that holds a form feed or an STX can mark a report, and
+    // those bytes are places: the line's places tell, unless it goes on
+    // past the piece.
+    bool may_mark = end >= piece_end;
+    for (; !may_mark && later != last && *later < end; ++later) {
+      const char c = bytes[*later];
+      may_mark = c == '\x0C' || c == '\x02';
+    }
+    if (std::string name = may_mark ? MarkerName(line) : std::string(); !name.empty()) {
       bool seen = false;
       std::optional<std::size_t> next = names.Find(name, seen);
       // A text split from elsewhere may sit in the folder under a report's
@@ -433,11 +445,12 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
     PlaceScan scan(bytes, wanted_pair, PlaceScan::HelpersFor(bytes.size(), cores));
     for (std::size_t piece = 0; piece < scan.pieces(); ++piece) {
       const std::vector<std::size_t>& places = scan.Piece(piece);
+      const std::size_t piece_end = scan.PieceEnd(piece);
       bool ended = false;
       for (auto it = places.begin(); it != places.end(); ++it) {
         // A line read passes over the other places in it at once.
         if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;
-        if (!visit(*it)) {
+        if (!visit(it, places.cend(), piece_end)) {
           ended = true;
           break;
         }

@@ -41,6 +41,8 @@ PlaceScan::PlaceScan(std::string_view bytes, const NeedlePair* pair, unsigned he
   }
 }
 
+std::size_t PlaceScan::PieceEnd(std::size_t i) const { return std::min((i + 1) * kPiece, bytes_.size()); }
+
 PlaceScan::~PlaceScan() {
   stop_.store(true);
   reading_.store(pieces_ + kRing);  // wakes a helper that waits for room

@@ -27,6 +27,8 @@ class PlaceScan {
   PlaceScan& operator=(const PlaceScan&) = delete;
 
   std::size_t pieces() const { return pieces_; }
+  // Where piece `i` of the text ends.
+  std::size_t PieceEnd(std::size_t i) const;
   // The places of piece `i`, ascending; asked for in order from 0, each
   // once. Valid until the next call.
   const std::vector<std::size_t>& Piece(std::size_t i);
