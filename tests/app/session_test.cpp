@@ -1994,6 +1994,7 @@ TEST_F(SessionTest, FindGivesWhatReadingEveryLineOfTheFilesGives) {
   line(std::string(120, ' ') + "golden charm cut at the 127th character");
   line("\f@A1xTam92");
   line("GOLDEN CHARM in capitals");
+  line("golden charm, then a report's mark: \f@A1xTam95");
   line("\f@a1xtam91 again: the report goes on");
   line("golden charm in the part after another report");
   struct Day {
