@@ -112,14 +112,29 @@ std::size_t TextFinder::Find(std::string_view line, std::size_t from) const {
   const auto first = static_cast<unsigned char>(needle_[0]);
   const auto second = static_cast<unsigned char>(n > 1 ? needle_[1] : 0);
   const unsigned char second_other = t.other[second];
+  const auto candidates = [&](std::size_t block) {
+    return Bits16(EitherCase(Load16(data + block), first, first_[1]) &
+                  EitherCase(Load16(data + block + 1), second, second_other));
+  };
   std::size_t at = from;
   for (; n > 1 && at + 17 <= line.size() && at + 15 <= last; at += 16) {
-    unsigned bits = Bits16(EitherCase(Load16(data + at), first, first_[1]) &
-                           EitherCase(Load16(data + at + 1), second, second_other));
-    for (; bits != 0; bits &= bits - 1) {
+    for (unsigned bits = candidates(at); bits != 0; bits &= bits - 1) {
       const std::size_t c = at + static_cast<std::size_t>(__builtin_ctz(bits));
       if (rest_matches(c)) return c;
     }
+  }
+  // The columns left (fewer than 16) in one last block, which ends with the
+  // line where it can, its lanes before `at` (tested already) and past
+  // `last` left out.
+  if (n > 1 && at <= last && line.size() >= 17) {
+    const std::size_t block = std::min(at, line.size() - 17);
+    const unsigned below = at > block ? (1u << (at - block)) - 1 : 0;
+    const unsigned beyond = ~((2u << (last - block)) - 1);
+    for (unsigned bits = candidates(block) & ~below & ~beyond & 0xFFFFu; bits != 0; bits &= bits - 1) {
+      const std::size_t c = block + static_cast<std::size_t>(__builtin_ctz(bits));
+      if (rest_matches(c)) return c;
+    }
+    return std::string_view::npos;
   }
   for (; at <= last; ++at)
     if (t.fold[static_cast<unsigned char>(data[at])] == first && rest_matches(at)) return at;

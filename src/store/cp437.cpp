@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace pm {
 namespace {
@@ -85,17 +86,33 @@ std::u16string Cp437ToUtf16(std::string_view bytes) {
   return out;
 }
 
-void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
-  // Printable ASCII is itself in both: a run of it goes over at once.
-  const auto plain = [](char b) { return b >= 0x20 && b <= 0x7E; };
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t j = i;
-    while (j < bytes.size() && plain(bytes[j])) ++j;
-    out.append(bytes.data() + i, j - i);
-    if (j == bytes.size()) break;
-    AppendUtf8(out, kTable[static_cast<unsigned char>(bytes[j])]);
-    i = j + 1;
+// Each byte's character in UTF-8 (one to three bytes) and its length: a
+// report's lines are full of box characters, each three bytes.
+struct Utf8Table {
+  unsigned char bytes[256][3];
+  unsigned char size[256];
+  Utf8Table() {
+    for (int b = 0; b < 256; ++b) {
+      std::string one;
+      AppendUtf8(one, kTable[b]);
+      size[b] = static_cast<unsigned char>(one.size());
+      std::memcpy(bytes[b], one.data(), one.size());
+    }
   }
+};
+
+void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
+  static const Utf8Table table;
+  // Room for the longest, written in place, then cut to what was written.
+  const std::size_t at = out.size();
+  out.resize(at + 3 * bytes.size());
+  char* to = out.data() + at;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    std::memcpy(to, table.bytes[b], 3);
+    to += table.size[b];
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <random>
 #include <string>
@@ -157,6 +158,14 @@ TEST(TextPlaces, FinderAgreesWithATestOfEachColumn) {
     for (int round = 0; round < 300; ++round) {
       std::string line(random() % 90, ' ');
       for (char& c : line) c = alphabet[random() % alphabet.size()];
+      // Half the lines hold the needle somewhere, in either case, so that
+      // every column of a line gets matches to find.
+      if (round % 2 == 0 && line.size() >= needle.size()) {
+        const std::size_t at = random() % (line.size() - needle.size() + 1);
+        for (std::size_t i = 0; i < needle.size(); ++i)
+          line[at + i] =
+              random() % 2 ? needle[i] : static_cast<char>(std::toupper(static_cast<unsigned char>(needle[i])));
+      }
       const std::size_t from = random() % (line.size() + 2);
       std::size_t expected = std::string_view::npos;
       for (std::size_t at = from; at + needle.size() <= line.size() && expected == std::string_view::npos; ++at) {
