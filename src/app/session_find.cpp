@@ -2,6 +2,10 @@
 // files once written, else from one read of the report text.
 #include "app/session.h"
 
+#include <memory>
+#include <system_error>
+#include <thread>
+
 #include "app/matched_lines.h"
 #include "find/day_find.h"
 #include "store/files.h"
@@ -37,13 +41,32 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   if (!FileExists(Path("Pacemark.TXT"))) return true;
   const SplitTrim trim = TrimForBuild(settings_);
   ReportSplit split(ResolveName(folder_, "Pacemark.TXT"), folder_, &trim);
+  auto text = std::make_unique<MappedFile>(split.Text());
   MatchedLines found;
-  ScanAndFind(split, store_.registry, finder,
-              [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); });
-  refresh_e_ = true;
-  RebuildList(/*e_trimmed=*/true);
-  found.Emit(store_.registry, items_,
-             [&](int item, int line, std::string_view text) { FindInLine(finder, item, line, text, match); });
+  // The list is made while the lines are still being numbered.
+  ScanAndFind(
+      split, text->bytes(), store_.registry, finder,
+      [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); },
+      [&] {
+        refresh_e_ = true;
+        RebuildList(/*e_trimmed=*/true);
+      });
+  // The lines are copies: a long text is let go of on the side meanwhile,
+  // since unmapping it takes a while.
+  std::thread let_go;
+  try {
+    let_go = std::thread([text = std::move(text)]() mutable { text.reset(); });
+  } catch (const std::system_error&) {
+    text.reset();
+  }
+  try {
+    found.Emit(store_.registry, items_,
+               [&](int item, int line, std::string_view text) { FindInLine(finder, item, line, text, match); });
+  } catch (...) {
+    let_go.join();
+    throw;
+  }
+  let_go.join();
   return true;
 }
 

@@ -351,7 +351,8 @@ class CountingPipe {
 // (when not null): only the lines that may mark a report or hold a match
 // are read as lines; the line numbers are counted where a match is.
 void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* split,
-              std::vector<std::string>& registry, const TextFinder* finder, const FoundLine& found) {
+              std::vector<std::string>& registry, const TextFinder* finder, const FoundLine& found,
+              const std::function<void()>& registered) {
   constexpr std::size_t kSample = 16 * 1024;
   const NeedlePair pair = finder ? finder->RarestPair(bytes.substr(0, kSample)) : NeedlePair{};
   const NeedlePair* const wanted_pair = finder ? &pair : nullptr;
@@ -458,17 +459,17 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
       if (ended) break;
     }
   }
+  if (registered) registered();
   pipe.Finish();
 }
 
 }  // namespace
 
-void ScanAndFind(const ReportSplit& split, std::vector<std::string>& registry, const TextFinder& finder,
-                 const FoundLine& found) {
+void ScanAndFind(const ReportSplit& split, std::string_view text, std::vector<std::string>& registry,
+                 const TextFinder& finder, const FoundLine& found, const std::function<void()>& registered) {
   registry.clear();
-  const MappedFile file(split.Text());
-  FindPass(file.bytes(), split.Trim(), &split, registry,
-           finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found);
+  FindPass(text, split.Trim(), &split, registry, finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found,
+           registered);
 }
 
 namespace {
