@@ -4,12 +4,12 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,21 +40,35 @@ class MatchedLines {
   // A report listed in more than one place (an X report beside each A
   // report of its track) shows its matches at its last place.
   void Emit(const std::vector<std::string>& registry, const std::vector<ListItem>& items, const LineFn& emit) {
-    // A hash of its own: with the library's string hash a table of a few
-    // reports is searched key by key, for each of the day's items.
-    struct NameHash {
-      std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    // One flat table of the reports with lines, open addressing on a hash
+    // of the name: a day's thousands of names cost no allocation each.
+    std::size_t size = 16, with_lines = 0;
+    for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i) with_lines += !lines_[i].empty();
+    while (size < 2 * with_lines) size *= 2;
+    std::vector<std::uint32_t> slots(size, 0);  // registry index + 1; 0 is empty
+    const auto hash = [](std::string_view name) {
+      std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+      for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
     };
-    std::unordered_map<std::string_view, std::size_t, NameHash> index;
-    for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i)
-      if (!lines_[i].empty()) index.emplace(registry[i], i);
+    for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i) {
+      if (lines_[i].empty()) continue;
+      std::size_t at = hash(registry[i]) & (size - 1);
+      while (slots[at] != 0 && registry[slots[at] - 1] != registry[i]) at = (at + 1) & (size - 1);
+      if (slots[at] == 0) slots[at] = static_cast<std::uint32_t>(i + 1);  // the first of equal names stays
+    }
+    const auto find = [&](std::string_view name) -> std::size_t {
+      for (std::size_t at = hash(name) & (size - 1); slots[at] != 0; at = (at + 1) & (size - 1))
+        if (registry[slots[at] - 1] == name) return slots[at] - 1;
+      return lines_.size();
+    };
     std::vector<int> last(lines_.size(), -1);
     std::vector<std::size_t> report_at(items.size(), lines_.size());  // none
-    for (std::size_t i = 0; i < items.size() && !index.empty(); ++i) {
+    for (std::size_t i = 0; i < items.size() && with_lines != 0; ++i) {
       if (items[i].name.empty()) continue;
-      if (auto it = index.find(items[i].name); it != index.end()) {
-        report_at[i] = it->second;
-        last[it->second] = static_cast<int>(i);
+      if (const std::size_t r = find(items[i].name); r != lines_.size()) {
+        report_at[i] = r;
+        last[r] = static_cast<int>(i);
       }
     }
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace pm {
@@ -107,8 +108,23 @@ void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
   const std::size_t at = out.size();
   out.resize(at + 3 * bytes.size());
   char* to = out.data() + at;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
+  const char* from = bytes.data();
+  const char* const end = from + bytes.size();
+  while (from < end) {
+    // Eight bytes of printable ASCII (0x20 to 0x7E: no top bit, none that
+    // 1 added to or 0x20 taken from gives one) go over as they are.
+    if (end - from >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, from, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+      if (((w | (w + kOnes) | (w - 0x20 * kOnes)) & 0x80 * kOnes) == 0) {
+        std::memcpy(to, from, 8);
+        to += 8;
+        from += 8;
+        continue;
+      }
+    }
+    const auto b = static_cast<unsigned char>(*from++);
     std::memcpy(to, table.bytes[b], 3);
     to += table.size[b];
   }
