@@ -40,34 +40,49 @@ struct FindCursor {
   std::optional<PerformanceLimit> rule;
 };
 
-// Counts the lines of `text` in [cursor.pos, to) that the report file gets,
-// feeding them to the shortening where there is one: one by one only where
-// its state depends on them, in bulk up to the next box corner elsewhere.
+// Counts the lines of `text` in [cursor.pos, to) that the report file gets:
+// in bulk without a shortening; with one, line by line from stop to stop
+// (LineStops), since a report's boxes come every few lines and most lines
+// end in CR LF with no other stop, or hold one corner, a box's top or its
+// bottom. Other lines are read as the reader reads them.
 void CountLines(std::string_view text, FindCursor& c, std::size_t to, LineStops& stops, std::string& copy) {
   std::size_t p = c.pos;
+  if (!c.rule) {
+    if (p < to) c.lines += static_cast<int>(CountLineEnds(text.substr(p, to - p)));
+    c.pos = std::max(p, to);
+    return;
+  }
+  PerformanceLimit& rule = *c.rule;
+  // The end of a line whose stop is at q, past its LF: npos unless it ends
+  // there (an LF, or a CR before one).
+  const auto line_end = [&](std::size_t q) {
+    if (q == std::string_view::npos) return std::string_view::npos;
+    if (text[q] == '\n') return q + 1;
+    return text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n' ? q + 2 : std::string_view::npos;
+  };
   while (p < to) {
-    if (!c.rule) {
-      c.lines += static_cast<int>(CountLineEnds(text.substr(p, to - p)));
-      p = to;
-      break;
+    const std::size_t q = stops.From(p);
+    if (const std::size_t next = line_end(q); next != std::string_view::npos) {
+      // A plain line: outside a box kept, in a box past its limit dropped
+      // (and either way it leaves the rule as it is), else for the rule.
+      const int settled = rule.Settled();
+      if (settled > 0 || (settled == 0 && rule.KeepPlain(PerformanceLimit::Cut(text.substr(p, q - p))))) ++c.lines;
+      p = next;
+      continue;
     }
-    if (const int settled = c.rule->Settled(); settled != 0) {
-      const std::size_t corner = FindEitherByte(text.substr(p, to - p), 0xDA, 0xC0);
-      std::size_t start = to;
-      if (corner != std::string_view::npos) {
-        const std::size_t r = text.rfind('\n', p + corner);
-        start = r == std::string_view::npos || r < p ? p : r + 1;
-      }
-      if (settled > 0) c.lines += static_cast<int>(CountLineEnds(text.substr(p, start - p)));
-      p = start;
-      if (p >= to) break;
-    }
-    // Most lines of a box end in CR LF and hold no corner: read at once.
-    if (const std::size_t q = stops.From(p); q != std::string_view::npos) {
-      const bool lf = text[q] == '\n';
-      if (lf || (text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n')) {
-        if (c.rule->KeepPlain(PerformanceLimit::Cut(text.substr(p, q - p)))) ++c.lines;
-        p = q + (lf ? 1 : 2);
+    if (const auto corner = static_cast<unsigned char>(text[q]); corner == 0xDA || corner == 0xC0) {
+      // One corner and then the line's end: only there can the line hold
+      // a box's top or bottom, each of which has one corner, its first.
+      const std::size_t r = stops.From(q + 1);
+      if (const std::size_t next = line_end(r); next != std::string_view::npos) {
+        const std::string_view line = PerformanceLimit::Cut(text.substr(p, r - p));
+        const std::string_view from_corner = line.substr(std::min(q - p, line.size()));
+        const bool top =
+            corner == 0xDA && from_corner.substr(0, PerformanceLimit::kBoxTop.size()) == PerformanceLimit::kBoxTop;
+        const bool bottom = corner == 0xC0 &&
+                            from_corner.substr(0, PerformanceLimit::kBoxBottom.size()) == PerformanceLimit::kBoxBottom;
+        if (rule.KeepSeen(line, top, bottom)) ++c.lines;
+        p = next;
         continue;
       }
     }
@@ -75,7 +90,7 @@ void CountLines(std::string_view text, FindCursor& c, std::size_t to, LineStops&
     const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
     std::string_view line;
     LineAsRead(text.substr(p, end - p), copy, line);  // the text's end is never before `to`
-    if (c.rule->Keep(PerformanceLimit::Cut(line))) ++c.lines;
+    if (rule.Keep(PerformanceLimit::Cut(line))) ++c.lines;
     p = end + 1;
   }
   c.pos = p;

@@ -13,8 +13,30 @@ class PerformanceLimit {
 
   // The part of a line the shortened report keeps: its first 127 characters.
   static std::string_view Cut(std::string_view line) { return line.substr(0, kLineCapacity); }
+  // "┌────────┬───────" and "└────────┴────────────┘" in CP437: a line
+  // that holds one starts or ends a graph box.
+  static constexpr std::string_view kBoxTop = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+  static constexpr std::string_view kBoxBottom =
+      "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
+
   // Feeds the next line of the full report (cut); true when it stays.
-  bool Keep(std::string_view line);
+  bool Keep(std::string_view line) {
+    return KeepSeen(line, line.find(kBoxTop) != std::string_view::npos,
+                    line.find(kBoxBottom) != std::string_view::npos);
+  }
+  // Keep for a line the caller has looked at already: whether it holds
+  // the box's top and its bottom.
+  bool KeepSeen(std::string_view line, bool top, bool bottom) {
+    if (top) {
+      in_box_ = true;
+      count_ = 0;
+    }
+    if (bottom) {
+      in_box_ = false;
+      count_ = 0;
+    }
+    return KeepPlain(line);
+  }
   // Keep for a line the caller knows holds neither corner byte (0xDA,
   // 0xC0), so neither a box's top nor its bottom: the same answer without
   // looking for them.
