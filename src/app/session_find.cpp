@@ -59,14 +59,17 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   } catch (const std::system_error&) {
     text.reset();
   }
+  const auto joined = [&let_go] {
+    if (let_go.joinable()) let_go.join();
+  };
   try {
     found.Emit(store_.registry, items_,
                [&](int item, int line, std::string_view text) { FindInLine(finder, item, line, text, match); });
   } catch (...) {
-    let_go.join();
+    joined();
     throw;
   }
-  let_go.join();
+  joined();
   return true;
 }
 
