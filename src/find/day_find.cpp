@@ -174,6 +174,9 @@ class FindNames {
   std::vector<std::uint32_t> slots_;  // registry index + 1; 0 is empty
 };
 
+// A byte that may mark a report (form feed, STX) or cut a line (0x1A).
+inline bool IsMarkByte(char b) { return b == '\x0C' || b == '\x02' || b == '\x1A'; }
+
 // What the reader of the text hands the line counter, in text order: a
 // part of a report begins at `start`, or a line [start, end) of a report
 // holds a match (the part the report file keeps of it, `kept`, in the text
@@ -266,11 +269,14 @@ class LineCounter {
 // empty. Without the thread, each batch is counted when full.
 class CountingPipe {
  public:
-  CountingPipe(LineCounter& counter, bool threaded) : counter_(counter) {
+  // `scan` (may be null): a scan the thread may help far ahead.
+  CountingPipe(LineCounter& counter, bool threaded, PlaceScan* scan) : counter_(counter) {
     filling_ = Fresh();
     if (!threaded) return;
     try {
       thread_ = std::thread([this] { Count(); });
+      if (scan) scan->FarHelpWanted();
+      scan_ = scan;
     } catch (const std::system_error&) {
       // no thread to be had: the batches are counted here
     }
@@ -289,6 +295,12 @@ class CountingPipe {
   CountingPipe& operator=(const CountingPipe&) = delete;
 
   FindBatch& batch() { return *filling_; }
+  // The reader has moved on to piece `piece`: far help may have more to do.
+  void Nudge(std::size_t piece) {
+    if (!scan_) return;
+    pieces_read_.store(piece, std::memory_order_relaxed);
+    ready_.notify_one();
+  }
   // After each event added: hands on a full batch.
   void Added() {
     if (filling_->events.size() >= kBatch) HandOn();
@@ -338,17 +350,32 @@ class CountingPipe {
     {
       std::lock_guard<std::mutex> hold(mutex_);
       full_.push_back(std::move(filling_));
+      ++handed_;
     }
     ready_.notify_one();
     filling_ = Fresh();
   }
   void Count() {
+    bool idle = false;  // far help found nothing to do since the last wake-up
     for (;;) {
       std::unique_ptr<FindBatch> b;
       {
         std::unique_lock<std::mutex> hold(mutex_);
-        ready_.wait(hold, [this] { return closed_ || !full_.empty(); });
-        if (full_.empty()) return;
+        for (;;) {
+          if (!full_.empty()) break;
+          if (closed_) return;
+          // Far help while the lines to number are few: with many the
+          // counter has no time to spare, and searching would only put it
+          // behind.
+          if (scan_ && !idle && handed_ * kPiecesABatch <= pieces_read_.load(std::memory_order_relaxed)) {
+            hold.unlock();
+            idle = !scan_->HelpFar();
+            hold.lock();
+            continue;
+          }
+          ready_.wait(hold);
+          idle = false;
+        }
         b = std::move(full_.front());
         full_.pop_front();
       }
@@ -365,6 +392,12 @@ class CountingPipe {
   }
 
   LineCounter& counter_;
+  PlaceScan* scan_ = nullptr;
+  // Far help goes on while a batch comes no more often than every so many
+  // pieces read (a needle on a line in a few hundred).
+  static constexpr std::size_t kPiecesABatch = 16;
+  std::size_t handed_ = 0;  // batches handed on (under the mutex)
+  std::atomic<std::size_t> pieces_read_{0};
   std::unique_ptr<FindBatch> filling_;
   std::mutex mutex_;
   std::condition_variable ready_;
@@ -397,7 +430,10 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
   // pages behind it; with them it has none.
   const unsigned helpers = PlaceScan::HelpersFor(bytes.size(), cores);
   LineCounter counter(bytes, trim, found, helpers == 0 ? mapped : nullptr);
-  CountingPipe pipe(counter, finder && cores >= 2);
+  // The scan outlives the pipe, whose thread may search it far ahead.
+  PlaceScan scan(bytes, wanted_pair, helpers);
+  const bool far = helpers == 0 && PlaceScan::WorthHelping(bytes.size());
+  CountingPipe pipe(counter, finder && cores >= 2, far ? &scan : nullptr);
 
   // One place of the text: its line read when it may mark a report or hold
   // a match. False when the line ends the text.
@@ -474,9 +510,9 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
   // are still at hand; on a long day the pieces ahead are searched on the
   // other cores meanwhile.
   {
-    PlaceScan scan(bytes, wanted_pair, helpers);
     for (std::size_t piece = 0; piece < scan.pieces(); ++piece) {
       const std::vector<std::size_t>& places = scan.Piece(piece);
+      if (piece % 4 == 0) pipe.Nudge(piece);
       const std::size_t piece_end = scan.PieceEnd(piece);
       bool ended = false;
       for (auto it = places.begin(); it != places.end(); ++it) {

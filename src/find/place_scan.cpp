@@ -19,14 +19,36 @@ constexpr std::size_t kWake = kRing / 4;
 // half of the search saves (measured on a 1,000-report day of 8 MB).
 constexpr std::size_t kHelpedSize = 24u << 20;
 constexpr unsigned kMostHelpers = 3;
+// How far ahead of the reader far help begins: the reader takes a while to
+// get there, and the pieces between are its own.
+constexpr std::size_t kFar = 8;
 
 }  // namespace
 
 unsigned PlaceScan::HelpersFor(std::size_t size, unsigned cores) {
-  // With one other core the helper and the reader only take turns on the
-  // mapped pages (measured slower than the reader alone at 10,000 reports).
-  if (size < kHelpedSize || cores < 4) return 0;
+  // With one other core a helper of its own only takes turns with the
+  // reader (measured slower than the reader alone at 10,000 reports): far
+  // help from a thread with time to spare does better there.
+  if (!WorthHelping(size) || cores < 4) return 0;
   return std::min(cores - 1, kMostHelpers);
+}
+
+bool PlaceScan::WorthHelping(std::size_t size) { return size >= kHelpedSize; }
+
+bool PlaceScan::HelpFar() {
+  const std::size_t reading = reading_.load();
+  far_next_ = std::max(far_next_, reading + kFar);
+  // The slot of a piece is free once the reader is past the piece before it
+  // in the same slot.
+  for (; far_next_ < pieces_ && far_next_ < reading + kRing; ++far_next_) {
+    Slot& slot = slots_[far_next_ % kRing];
+    const auto mine = static_cast<std::uint32_t>(far_next_ + 1);
+    std::uint32_t before = slot.taken.load();
+    if (before >= mine || !slot.taken.compare_exchange_strong(before, mine)) continue;  // the reader's already
+    ScanInto(far_next_++);
+    return true;
+  }
+  return false;
 }
 
 PlaceScan::PlaceScan(std::string_view bytes, const NeedlePair* pair, unsigned helpers)
@@ -55,7 +77,7 @@ void PlaceScan::ScanInto(std::size_t piece) {
   slot.places.clear();
   const std::size_t from = piece * kPiece;
   FindTextPlaces(bytes_, from, std::min(from + kPiece, bytes_.size()), pair_, slot.places);
-  slot.ready.store(piece + 1, std::memory_order_release);
+  slot.ready.store(static_cast<std::uint32_t>(piece + 1), std::memory_order_release);
   slot.ready.notify_all();
 }
 
@@ -78,13 +100,32 @@ const std::vector<std::size_t>& PlaceScan::Piece(std::size_t i) {
   reading_.store(i);
   if (!threads_.empty() && i % kWake == 0) reading_.notify_all();
   Slot& slot = slots_[i % kRing];
+  const auto want = static_cast<std::uint32_t>(i + 1);
+  if (far_) {
+    // Not taken by the far helper: the reader searches it itself, into the
+    // slot if the helper's last search into it is over.
+    std::uint32_t before = slot.taken.load();
+    if (before < want && slot.ready.load(std::memory_order_acquire) == before &&
+        slot.taken.compare_exchange_strong(before, want)) {
+      ScanInto(i);
+      return slot.places;
+    }
+    // Taken: the reader never waits on a thread that may be held up by
+    // its other work, or not running at all; it searches the piece itself
+    // if the places are not there yet.
+    if (before == want && slot.ready.load(std::memory_order_acquire) == want) return slot.places;
+    own_.clear();
+    const std::size_t from = i * kPiece;
+    FindTextPlaces(bytes_, from, std::min(from + kPiece, bytes_.size()), pair_, own_);
+    return own_;
+  }
   // Not taken yet: the reader searches it itself rather than wait.
   std::size_t next = i;
   if (claimed_.load() == i && claimed_.compare_exchange_strong(next, i + 1)) {
     ScanInto(i);
     return slot.places;
   }
-  for (std::size_t ready; (ready = slot.ready.load(std::memory_order_acquire)) != i + 1;) slot.ready.wait(ready);
+  for (std::uint32_t ready; (ready = slot.ready.load(std::memory_order_acquire)) != want;) slot.ready.wait(ready);
   return slot.places;
 }
 

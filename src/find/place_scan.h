@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -35,11 +36,22 @@ class PlaceScan {
 
   // How many helper threads a text of `size` bytes is worth on `cores`.
   static unsigned HelpersFor(std::size_t size, unsigned cores);
+  // Whether a text of `size` bytes is worth any help at all.
+  static bool WorthHelping(std::size_t size);
+
+  // For a scan without helper threads, a thread of the caller's that has
+  // time to spare between its other work may search pieces well ahead of
+  // the reader, where the reader will not be for a while: it never waits
+  // on them. Searches one such piece if there is one; false when none is
+  // due. Call FarHelpWanted before the first Piece.
+  void FarHelpWanted() { far_ = true; }
+  bool HelpFar();
 
  private:
   struct Slot {
     std::vector<std::size_t> places;
-    std::atomic<std::size_t> ready{0};  // the piece + 1 whose places it holds
+    std::atomic<std::uint32_t> ready{0};  // the piece + 1 whose places it holds
+    std::atomic<std::uint32_t> taken{0};  // the piece + 1 last taken to be searched into it (far help)
   };
   void ScanInto(std::size_t piece);
   void Help();
@@ -51,6 +63,9 @@ class PlaceScan {
   std::atomic<std::size_t> claimed_{0};  // the pieces taken by someone
   std::atomic<std::size_t> reading_{0};  // the piece the caller reads
   std::atomic<bool> stop_{false};
+  bool far_ = false;
+  std::vector<std::size_t> own_;  // the places of a piece the reader searched beside the far helper
+  std::size_t far_next_ = 0;      // the far helper's next piece
   std::vector<std::thread> threads_;
 };
 

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,6 +142,29 @@ TEST(TextPlaces, ThreadsSearchingAheadChangeNoPlace) {
       found.insert(found.end(), piece.begin(), piece.end());
     }
     EXPECT_EQ(found, expected) << helpers << " helpers";
+  }
+  // A thread of the caller's helping far ahead between spells of other
+  // work (here: none, or a stall now and then); the reader that catches up
+  // with it searches for itself and never waits.
+  for (const int stall_every : {0, 3}) {
+    PlaceScan scan(text, &pair, 0);
+    scan.FarHelpWanted();
+    std::atomic<bool> done{false};
+    std::thread far([&] {
+      for (int n = 1; !done.load(); ++n) {
+        if (!scan.HelpFar() || (stall_every != 0 && n % stall_every == 0))
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < scan.pieces(); ++i) {
+      const std::vector<std::size_t>& piece = scan.Piece(i);
+      found.insert(found.end(), piece.begin(), piece.end());
+      if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));  // the reader busy now and then
+    }
+    done.store(true);
+    far.join();
+    EXPECT_EQ(found, expected) << "far help, a stall every " << stall_every;
   }
   // Left in the middle, the threads stop and are joined.
   PlaceScan left(text, &pair, 3);
