@@ -45,7 +45,7 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
   MatchedLines found;
   // The list is made while the lines are still being numbered.
   ScanAndFind(
-      split, *text, store_.registry, finder,
+      split, text->bytes(), store_.registry, finder,
       [&](std::size_t report, int line, std::string_view text) { found.Add(report, line, text); },
       [&] {
         refresh_e_ = true;

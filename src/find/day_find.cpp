@@ -199,20 +199,10 @@ struct FindBatch {
 // holds a match counting its lines on from its last match.
 class LineCounter {
  public:
-  // `mapped` (may be null): the text's file, whose pages behind the count
-  // are let go of on the way.
-  LineCounter(std::string_view bytes, const SplitTrim* trim, const FoundLine& found, const MappedFile* mapped)
-      : bytes_(bytes), trim_(trim), found_(found), mapped_(mapped), stops_(bytes) {}
+  LineCounter(std::string_view bytes, const SplitTrim* trim, const FoundLine& found)
+      : bytes_(bytes), trim_(trim), found_(found), stops_(bytes) {}
 
   void Take(const FindBatch& batch) {
-    // The pages well behind the count are let go of here, beside the
-    // reader, rather than all at the end while nothing else can go on: a
-    // report continued far on reads them again from the file.
-    if (mapped_ && !batch.events.empty() && batch.events.front().start > forgotten_ + 2 * kForgetStep) {
-      const std::size_t to = batch.events.front().start - kForgetStep;
-      mapped_->Forget(bytes_.substr(forgotten_, to - forgotten_));
-      forgotten_ = to;
-    }
     for (const FindEvent& e : batch.events) {
       if (e.report >= first_part_.size()) {
         first_part_.resize(e.report + 1, 0);
@@ -248,12 +238,9 @@ class LineCounter {
     if (keep) found_(e.report, c.lines++, kept);
   }
 
-  static constexpr std::size_t kForgetStep = 2u << 20;
   std::string_view bytes_;
   const SplitTrim* trim_;
   const FoundLine& found_;
-  const MappedFile* mapped_;
-  std::size_t forgotten_ = 0;  // the pages before it are let go of
   LineStops stops_;
   std::string copy_;
   std::vector<ReportPart> parts_;
@@ -413,7 +400,7 @@ class CountingPipe {
 // are read as lines; the line numbers are counted where a match is.
 void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* split,
               std::vector<std::string>& registry, const TextFinder* finder, const FoundLine& found,
-              const std::function<void()>& registered, const MappedFile* mapped) {
+              const std::function<void()>& registered) {
   constexpr std::size_t kSample = 16 * 1024;
   const NeedlePair pair = finder ? finder->RarestPair(bytes.substr(0, kSample)) : NeedlePair{};
   const NeedlePair* const wanted_pair = finder ? &pair : nullptr;
@@ -426,10 +413,8 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
   std::string copy;
   std::size_t next_line = 0;  // the places before it lie in lines already read
   const unsigned cores = os::UsableCores();
-  // Without helpers the counter has time to spare, and lets go of the
-  // pages behind it; with them it has none.
   const unsigned helpers = PlaceScan::HelpersFor(bytes.size(), cores);
-  LineCounter counter(bytes, trim, found, helpers == 0 ? mapped : nullptr);
+  LineCounter counter(bytes, trim, found);
   // The scan outlives the pipe, whose thread may search it far ahead.
   PlaceScan scan(bytes, wanted_pair, helpers);
   const bool far = helpers == 0 && PlaceScan::WorthHelping(bytes.size());
@@ -532,11 +517,11 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
 
 }  // namespace
 
-void ScanAndFind(const ReportSplit& split, const MappedFile& text, std::vector<std::string>& registry,
+void ScanAndFind(const ReportSplit& split, std::string_view text, std::vector<std::string>& registry,
                  const TextFinder& finder, const FoundLine& found, const std::function<void()>& registered) {
   registry.clear();
-  FindPass(text.bytes(), split.Trim(), &split, registry,
-           finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found, registered, &text);
+  FindPass(text, split.Trim(), &split, registry, finder.empty() || !finder.CanMatchInLines() ? nullptr : &finder, found,
+           registered);
 }
 
 namespace {

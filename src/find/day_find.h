@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "find/text_find.h"
-#include "store/files.h"
 #include "store/report_split.h"
 
 namespace pm {
@@ -20,12 +19,11 @@ namespace pm {
 // file (from 0). The lines between are passed over in bulk where no
 // shortening needs to see them. `found` may be called on another thread
 // than the caller's, one call at a time, each report's lines in order, all
-// before the return. `text` is split.Text() as mapped or read; its pages
-// read may leave memory on the way (MappedFile::Forget).
+// before the return. `text` is split.Text() as mapped or read (MappedFile).
 // `registered`, when given, is called on the caller's thread once
 // `registry` is whole, while lines may still be counted. Throws FileError.
 using FoundLine = std::function<void(std::size_t report, int line, std::string_view text)>;
-void ScanAndFind(const ReportSplit& split, const MappedFile& text, std::vector<std::string>& registry,
+void ScanAndFind(const ReportSplit& split, std::string_view text, std::vector<std::string>& registry,
                  const TextFinder& finder, const FoundLine& found, const std::function<void()>& registered = nullptr);
 
 // A report text kept apart from the day (an archive), read piece by piece:

@@ -2004,7 +2004,7 @@ TEST_F(SessionTest, FindGivesWhatReadingEveryLineOfTheFilesGives) {
   const std::string generated = SampleReportText(SampleOptions{60, 19000, 7});
   const std::vector<Day> days = {
       {"generated", SampleReportText(SampleOptions{120, 19000, 3})},
-      // Long enough that the count lets go of the pages behind it.
+      // Long enough that its matching lines go to the counter in many batches.
       {"a long day", SampleReportText(SampleOptions{1300, 19000, 5})},
       {"tricky lines", generated + tricky},
       {"a needle in the last line, no line end", generated + tricky + "\f@A1xTam93\r\nlast golden charm"},
