@@ -89,15 +89,7 @@ unset QT_QPA_PLATFORM
 wineserver -k 2>/dev/null || true  # a server started without the display would not see it
 
 step "unit and window tests under wine"
-# A test that fails is run once more, alone, and named: under wine on a
-# loaded machine a window test has been seen to fail one run in three (the
-# printed text of PRINT pressed while the report files were being written,
-# not reproduced when run alone); a second failure fails the build.
-if ! (cd "$WBUILD" && ctest --output-on-failure -j"$(((JOBS + 1) / 2))"); then
-  step "the failed tests once more, alone"
-  (cd "$WBUILD" && ctest --output-on-failure --rerun-failed)
-  echo "windows.sh: the tests above failed once under wine and passed alone" >&2
-fi
+(cd "$WBUILD" && ctest --output-on-failure -j"$(((JOBS + 1) / 2))")
 
 step "the Windows CLI against the Linux one"
 bash "$ROOT/tests/windows/compare_cli.sh" "$LBUILD" "$WBUILD"

@@ -691,7 +691,10 @@ std::string UnstampedTexts(const pm::test::RecordingCanvas& canvas) {
 }
 
 QString Unstamped(QString text) {
-  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d"));
+  // The stamp, or what a line's end leaves of it ("2 02:07:2"): two jobs
+  // printed seconds apart differ there.
+  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d|(?<= )[1-7] \\d\\d:[\\d:]{0,5}$"),
+                                        QRegularExpression::MultilineOption);
   return text.replace(stamp, QStringLiteral("S"));
 }
 
