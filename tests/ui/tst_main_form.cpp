@@ -675,11 +675,18 @@ void TstMainForm::printButtonPrintsAndRecoversFromAFailedJob() {
 
 namespace {
 
-// The job stamp ("D HH:MM:SS") taken out, so two jobs a second apart compare.
+// The job stamp ("D HH:MM:SS"), or what a line's end leaves of it
+// ("2 02:07:2"): two jobs printed seconds apart differ there.
+const QRegularExpression& JobStampPattern() {
+  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d|(?<= )[1-7] \\d\\d:[\\d:]{0,5}$"),
+                                        QRegularExpression::MultilineOption);
+  return stamp;
+}
+
+// The job stamp taken out, so that two jobs seconds apart compare.
 std::string Unstamped(std::string bytes) {
-  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d"));
   QString text = QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
-  text.replace(stamp, QStringLiteral("S"));
+  text.replace(JobStampPattern(), QStringLiteral("S"));
   return text.toLatin1().toStdString();
 }
 
@@ -690,13 +697,7 @@ std::string UnstampedTexts(const pm::test::RecordingCanvas& canvas) {
   return all;
 }
 
-QString Unstamped(QString text) {
-  // The stamp, or what a line's end leaves of it ("2 02:07:2"): two jobs
-  // printed seconds apart differ there.
-  static const QRegularExpression stamp(QStringLiteral("[1-7] \\d\\d:\\d\\d:\\d\\d|(?<= )[1-7] \\d\\d:[\\d:]{0,5}$"),
-                                        QRegularExpression::MultilineOption);
-  return text.replace(stamp, QStringLiteral("S"));
-}
+QString Unstamped(QString text) { return text.replace(JobStampPattern(), QStringLiteral("S")); }
 
 // What a sheet holds, a line per text, as the preview tells a page's.
 template <typename Texts, typename Bytes>
