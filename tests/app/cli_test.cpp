@@ -213,14 +213,19 @@ TEST(Cli, AKilledPclKeepsTheOldTarget) {
   const std::string expect = ReadAll(dir / "expect.pcl");
   fs::remove(dir / "expect.pcl");
   int old_kept = 0, new_whole = 0;
-  for (int micros = 0; micros <= 60000; micros += 2000) {
+  const std::string run = ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") + " pcl " +
+                          ShellQuote(prn.string()) + " " + ShellQuote(target.string()) + " --layout J";
+  // Killed at moments across the first 60 ms, and then, last, let run to
+  // its end (on a loaded machine no killed run may have got that far).
+  for (int micros = 0; micros <= 62000; micros += 2000) {
     WriteAll(target, "the old stream");
-    const std::string run = ShellQuote(std::string(PACEMARK_BIN_DIR) + "/pacemark-cli") + " pcl " +
-                            ShellQuote(prn.string()) + " " + ShellQuote(target.string()) + " --layout J";
-    test::RunCommand("sh -c " + ShellQuote(run + " & p=$!; sleep " + std::to_string(micros / 1e6) +
-                                           "; kill -9 $p 2>/dev/null; wait $p"));
+    const bool last = micros > 60000;
+    test::RunCommand("sh -c " + ShellQuote(last ? run
+                                                : run + " & p=$!; sleep " + std::to_string(micros / 1e6) +
+                                                      "; kill -9 $p 2>/dev/null; wait $p"));
     const std::string left = ReadAll(target);
     if (left == "the old stream") {
+      EXPECT_FALSE(last) << "the run let finish left the old stream";
       ++old_kept;
     } else {
       EXPECT_TRUE(left == expect) << "killed after " << micros << " us: " << left.size() << " bytes of "
@@ -228,7 +233,7 @@ TEST(Cli, AKilledPclKeepsTheOldTarget) {
       ++new_whole;
     }
   }
-  // Some kills came in the middle, and the later runs finished.
+  // Some kills came in the middle, and a run that ended wrote it whole.
   EXPECT_GT(old_kept, 0);
   EXPECT_GT(new_whole, 0);
 }
