@@ -187,20 +187,33 @@ else
 fi
 
 # ---- SIGTERM in the first moments of the start: while the program waits for
-# the folder's lock (held by another for a second), before any window is
-# there, the signal is held, and handled as the close once the window can
-# close
-flock "$WORK/Pacemark.LCK" sleep 1 &
+# the folder's lock (held by another until the signal is sent, at most a
+# minute, however slow the machine), before any window is there, the signal
+# is held, and handled as the close once the window can close
+# The holder is the sleep itself, the lock on its descriptor 9.
+(
+  exec 9>>"$WORK/Pacemark.LCK"
+  flock 9
+  exec sleep 60
+) &
 HOLDER=$!
 for _ in $(seq 1 500); do flock -n "$WORK/Pacemark.LCK" true || break; sleep 0.001; done
 "$PROGRAM" >"$T/early.out" 2>"$T/early.err" &
 EARLY_PID=$!
 PIDS+=("$EARLY_PID")
-caught() { awk '/^SigCgt:/ { exit !(and(strtonum("0x" $2), 16384)) }' "/proc/$EARLY_PID/status" 2>/dev/null; }
-for _ in $(seq 1 300); do caught && break; sleep 0.001; done
+# SIGTERM (15) caught: bit 14 of the mask, read in the shell (Debian's awk
+# has no bit operations).
+caught() {
+  local mask
+  mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$EARLY_PID/status" 2>/dev/null)
+  [ -n "$mask" ] && (((16#$mask >> 14) & 1))
+}
+for _ in $(seq 1 10000); do caught && break; sleep 0.001; done
+caught || fail "the program did not hold SIGTERM while it waited for the lock"
 kill -0 "$HOLDER" 2>/dev/null || fail "the lock was let go before the early SIGTERM: the trial proves nothing"
 kill -TERM "$EARLY_PID"
-wait "$HOLDER"
+kill "$HOLDER" 2>/dev/null  # the lock goes with it
+wait "$HOLDER" 2>/dev/null || true
 if wait_gone "$EARLY_PID" 30; then
   wait "$EARLY_PID"
   STATUS=$?
