@@ -89,7 +89,10 @@ unset QT_QPA_PLATFORM
 wineserver -k 2>/dev/null || true  # a server started without the display would not see it
 
 step "unit and window tests under wine"
-(cd "$WBUILD" && ctest --output-on-failure -j"$(((JOBS + 1) / 2))")
+# A test that runs out of time is run once more: wine itself has been seen
+# to hang starting a program beside others (a test of two error texts,
+# done in a second otherwise). A test that fails is not run again.
+(cd "$WBUILD" && ctest --output-on-failure -j"$(((JOBS + 1) / 2))" --repeat after-timeout:2)
 
 step "the Windows CLI against the Linux one"
 bash "$ROOT/tests/windows/compare_cli.sh" "$LBUILD" "$WBUILD"
