@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/catalogue.h"
+#include "store/name_hash.h"
 
 namespace pm {
 
@@ -46,19 +47,14 @@ class MatchedLines {
     for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i) with_lines += !lines_[i].empty();
     while (size < 2 * with_lines) size *= 2;
     std::vector<std::uint32_t> slots(size, 0);  // registry index + 1; 0 is empty
-    const auto hash = [](std::string_view name) {
-      std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-      for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    };
     for (std::size_t i = 0; i < registry.size() && i < lines_.size(); ++i) {
       if (lines_[i].empty()) continue;
-      std::size_t at = hash(registry[i]) & (size - 1);
+      std::size_t at = HashName(registry[i]) & (size - 1);
       while (slots[at] != 0 && registry[slots[at] - 1] != registry[i]) at = (at + 1) & (size - 1);
       if (slots[at] == 0) slots[at] = static_cast<std::uint32_t>(i + 1);  // the first of equal names stays
     }
     const auto find = [&](std::string_view name) -> std::size_t {
-      for (std::size_t at = hash(name) & (size - 1); slots[at] != 0; at = (at + 1) & (size - 1))
+      for (std::size_t at = HashName(name) & (size - 1); slots[at] != 0; at = (at + 1) & (size - 1))
         if (registry[slots[at] - 1] == name) return slots[at] - 1;
       return lines_.size();
     };
@@ -94,17 +90,17 @@ class MatchedLines {
     if (text.size() > room_) {
       room_ = std::max(kBlock, text.size());
       blocks_.push_back(std::unique_ptr<char[]>(new char[room_]));
-      used_ = 0;
+      free_ = blocks_.back().get();
     }
-    char* at = blocks_.back().get() + used_;
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
-    used_ += text.size();
+    if (!text.empty()) std::memcpy(free_, text.data(), text.size());
+    lines_[report].push_back(Line{line, std::string_view(free_, text.size())});
+    free_ += text.size();
     room_ -= text.size();
-    lines_[report].push_back(Line{line, std::string_view(at, text.size())});
   }
   std::vector<std::vector<Line>> lines_;
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = 0, room_ = 0;  // of the last block
+  char* free_ = nullptr;  // the last block's first byte not used
+  std::size_t room_ = 0;  // its bytes from there on
 };
 
 }  // namespace pm

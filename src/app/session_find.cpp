@@ -52,24 +52,15 @@ bool Session::FindWithoutStartUp(const TextFinder& finder, const TextMatchFn& ma
         RebuildList(/*e_trimmed=*/true);
       });
   // The lines are copies: a long text is let go of on the side meanwhile,
-  // since unmapping it takes a while.
-  std::thread let_go;
+  // since unmapping it takes a while (joined however the output ends).
+  std::jthread let_go;
   try {
-    let_go = std::thread([text = std::move(text)]() mutable { text.reset(); });
+    let_go = std::jthread([text = std::move(text)]() mutable { text.reset(); });
   } catch (const std::system_error&) {
     text.reset();
   }
-  const auto joined = [&let_go] {
-    if (let_go.joinable()) let_go.join();
-  };
-  try {
-    found.Emit(store_.registry, items_,
-               [&](int item, int line, std::string_view text) { FindInLine(finder, item, line, text, match); });
-  } catch (...) {
-    joined();
-    throw;
-  }
-  joined();
+  found.Emit(store_.registry, items_,
+             [&](int item, int line, std::string_view text) { FindInLine(finder, item, line, text, match); });
   return true;
 }
 

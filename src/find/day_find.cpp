@@ -15,6 +15,7 @@
 #include "find/place_scan.h"
 #include "find/text_scan.h"
 #include "store/files.h"
+#include "store/name_hash.h"
 #include "store/os_file.h"
 #include "store/performance_limit.h"
 #include "store/report_split.h"
@@ -153,12 +154,8 @@ class FindNames {
   // The folded twin name (names are 3 to 15 characters) and its hash.
   struct Key {
     explicit Key(std::string_view name) : size(std::min(name.size(), sizeof bytes)) {
-      std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-      for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = i == 2 ? '~' : FoldAscii(name[i]);
-        h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-      }
-      hash = static_cast<std::size_t>(h ^ (h >> 29));
+      for (std::size_t i = 0; i < size; ++i) bytes[i] = i == 2 ? '~' : FoldAscii(name[i]);
+      hash = HashName(view());
     }
     std::string_view view() const { return {bytes, size}; }
     char bytes[16];
@@ -268,16 +265,7 @@ class CountingPipe {
       // no thread to be had: the batches are counted here
     }
   }
-  ~CountingPipe() {
-    if (thread_.joinable()) {
-      {
-        std::lock_guard<std::mutex> hold(mutex_);
-        closed_ = true;
-      }
-      ready_.notify_one();
-      thread_.join();
-    }
-  }
+  ~CountingPipe() { Join(); }
   CountingPipe(const CountingPipe&) = delete;
   CountingPipe& operator=(const CountingPipe&) = delete;
 
@@ -296,18 +284,21 @@ class CountingPipe {
   // the counter threw.
   void Finish() {
     HandOn();
-    if (thread_.joinable()) {
-      {
-        std::lock_guard<std::mutex> hold(mutex_);
-        closed_ = true;
-      }
-      ready_.notify_one();
-      thread_.join();
-    }
+    Join();
     if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
+  // Closes the pipe and waits for the thread, which counts what is left.
+  void Join() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_one();
+    thread_.join();
+  }
   static constexpr std::size_t kBatch = 512;
   std::unique_ptr<FindBatch> Fresh() {
     std::unique_ptr<FindBatch> b;
@@ -432,8 +423,7 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
     if (finder) {
       // A pair's place whose bytes plainly do not hold the needle: no line
       // to read for it.
-      const char b = bytes[place];
-      if (b != '\x0C' && b != '\x02' && b != '\x1A' && place >= pair.offset &&
+      if (!IsMarkByte(bytes[place]) && place >= pair.offset &&
           (raw = finder->RawMatchAt(bytes, place - pair.offset)) == 0)
         return true;
     }
@@ -494,23 +484,19 @@ void FindPass(std::string_view bytes, const SplitTrim* trim, const ReportSplit* 
   // The text a piece at a time, each piece's lines read while its bytes
   // are still at hand; on a long day the pieces ahead are searched on the
   // other cores meanwhile.
-  {
+  const auto read = [&] {
     for (std::size_t piece = 0; piece < scan.pieces(); ++piece) {
       const std::vector<std::size_t>& places = scan.Piece(piece);
       if (piece % 4 == 0) pipe.Nudge(piece);
       const std::size_t piece_end = scan.PieceEnd(piece);
-      bool ended = false;
       for (auto it = places.begin(); it != places.end(); ++it) {
         // A line read passes over the other places in it at once.
         if (*it < next_line && (it = std::lower_bound(it, places.end(), next_line)) == places.end()) break;
-        if (!visit(it, places.cend(), piece_end)) {
-          ended = true;
-          break;
-        }
+        if (!visit(it, places.cend(), piece_end)) return;
       }
-      if (ended) break;
     }
-  }
+  };
+  read();
   if (registered) registered();
   pipe.Finish();
 }

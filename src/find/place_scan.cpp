@@ -72,11 +72,14 @@ PlaceScan::~PlaceScan() {
   for (std::thread& t : threads_) t.join();
 }
 
+void PlaceScan::ScanPiece(std::size_t piece, std::vector<std::size_t>& out) const {
+  out.clear();
+  FindTextPlaces(bytes_, piece * kPiece, PieceEnd(piece), pair_, out);
+}
+
 void PlaceScan::ScanInto(std::size_t piece) {
   Slot& slot = slots_[piece % kRing];
-  slot.places.clear();
-  const std::size_t from = piece * kPiece;
-  FindTextPlaces(bytes_, from, std::min(from + kPiece, bytes_.size()), pair_, slot.places);
+  ScanPiece(piece, slot.places);
   slot.ready.store(static_cast<std::uint32_t>(piece + 1), std::memory_order_release);
   slot.ready.notify_all();
 }
@@ -114,9 +117,7 @@ const std::vector<std::size_t>& PlaceScan::Piece(std::size_t i) {
     // its other work, or not running at all; it searches the piece itself
     // if the places are not there yet.
     if (before == want && slot.ready.load(std::memory_order_acquire) == want) return slot.places;
-    own_.clear();
-    const std::size_t from = i * kPiece;
-    FindTextPlaces(bytes_, from, std::min(from + kPiece, bytes_.size()), pair_, own_);
+    ScanPiece(i, own_);
     return own_;
   }
   // Not taken yet: the reader searches it itself rather than wait.

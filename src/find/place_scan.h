@@ -53,6 +53,7 @@ class PlaceScan {
     std::atomic<std::uint32_t> ready{0};  // the piece + 1 whose places it holds
     std::atomic<std::uint32_t> taken{0};  // the piece + 1 last taken to be searched into it (far help)
   };
+  void ScanPiece(std::size_t piece, std::vector<std::size_t>& out) const;  // its places, in place of out's
   void ScanInto(std::size_t piece);
   void Help();
 

@@ -56,6 +56,12 @@ __attribute__((always_inline)) inline bool Any(typename Lanes<W>::Mask m) {
   return any != 0;
 }
 
+// The top bit of each of a word's bytes gathered into one byte, the first
+// byte's lowest.
+inline unsigned TopBits(std::uint64_t word) {
+  return static_cast<unsigned>(((word & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
+}
+
 // Hands the position of every set lane of `m` (a block at `at`) to `out`.
 template <int W>
 __attribute__((always_inline)) inline void AddSetLanes(typename Lanes<W>::Mask m, std::size_t at,
@@ -63,8 +69,7 @@ __attribute__((always_inline)) inline void AddSetLanes(typename Lanes<W>::Mask m
   std::uint64_t words[W / 8];
   std::memcpy(words, &m, W);
   for (int k = 0; k < W / 8; ++k) {
-    // The top bit of each of the word's bytes gathered into one byte.
-    auto bits = static_cast<unsigned>(((words[k] & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
+    auto bits = TopBits(words[k]);
     for (; bits != 0; bits &= bits - 1)
       out.push_back(at + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctz(bits)));
   }
@@ -303,10 +308,7 @@ std::uint64_t LineStopMask(const unsigned char* p) {
     const Lanes<16>::Mask m = (v == kLf) | (v == kCr) | (v == kEnd) | (v == 0xDA) | (v == 0xC0);
     std::uint64_t words[2];
     std::memcpy(words, &m, 16);
-    for (int w = 0; w < 2; ++w) {
-      const std::uint64_t bits = ((words[w] & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56;
-      mask |= bits << (16 * k + 8 * w);
-    }
+    for (int w = 0; w < 2; ++w) mask |= std::uint64_t{TopBits(words[w])} << (16 * k + 8 * w);
   }
   return mask;
 }
@@ -373,19 +375,7 @@ inline std::size_t FirstSetLane16(Lanes<16>::Mask m) {
   return 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(__builtin_ctzll(words[k]) / 8);
 }
 
-std::size_t FindLineStop(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const auto v = Load<16>(p + i);
-    const Lanes<16>::Mask m = (v == kLf) | (v == kCr) | (v == kEnd) | (v == 0xDA) | (v == 0xC0);
-    if (Any<16>(m)) return i + FirstSetLane16(m);
-  }
-  for (; i < n; ++i)
-    if (IsLineStop(p[i])) return i;
-  return std::string_view::npos;
-}
+std::size_t FindLineStop(std::string_view bytes) { return LineStops(bytes).From(0); }
 
 std::size_t LineStops::Next(std::size_t pos) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
